@@ -1,0 +1,17 @@
+# Tests: one GoogleTest executable per call, registered with CTest under a label
+# (unit, integration, gui, ui, e2e).
+enable_testing()
+include(GoogleTest)
+
+# zuvo_add_test(NAME name LABEL label SOURCES ... [LIBS ...] [TIMEOUT s] [ENV VAR=value ...])
+function(zuvo_add_test)
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${T_NAME}
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENV}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
