@@ -1,0 +1,69 @@
+#include "appshell/core/task_runtime.hpp"
+
+#include <algorithm>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+namespace appshell {
+
+namespace {
+
+std::size_t default_workers() {
+    return std::max<std::size_t>(2, std::thread::hardware_concurrency());
+}
+
+// Blocking look-ups are rare and short; a handful of threads is plenty.
+constexpr std::size_t blocking_threads = 8;
+
+} // namespace
+
+TaskRuntime::TaskRuntime(std::size_t workers, std::size_t blocking_threads)
+    : workers_(workers), blocking_(blocking_threads) {}
+
+TaskRuntime::~TaskRuntime() {
+    stop();
+}
+
+boost::asio::any_io_executor TaskRuntime::executor() {
+    return workers_.get_executor();
+}
+
+boost::asio::any_io_executor TaskRuntime::blocking_executor() {
+    return blocking_.get_executor();
+}
+
+void TaskRuntime::spawn(boost::asio::awaitable<void> task) {
+    boost::asio::co_spawn(workers_, std::move(task), [](std::exception_ptr error) {
+        if (error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "task ended with an exception: %s\n", e.what());
+            } catch (...) {
+                std::fprintf(stderr, "task ended with an unknown exception\n");
+            }
+            std::terminate();
+        }
+    });
+}
+
+void TaskRuntime::stop() {
+    workers_.stop();
+    blocking_.stop();
+    workers_.join();
+    blocking_.join();
+}
+
+TaskRuntime& task_runtime() {
+    static TaskRuntime runtime(default_workers(), blocking_threads);
+    return runtime;
+}
+
+void spawn_task(boost::asio::awaitable<void> task) {
+    task_runtime().spawn(std::move(task));
+}
+
+} // namespace appshell

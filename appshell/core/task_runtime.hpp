@@ -1,0 +1,44 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <cstddef>
+#include <functional>
+
+namespace appshell {
+
+// The shell's task runtime: a pool of worker threads that runs every task the
+// program starts, plus a separate pool for blocking calls (name look-ups) so that
+// they never occupy a worker. Created once, on first use, and kept for the life of
+// the process.
+class TaskRuntime {
+  public:
+    explicit TaskRuntime(std::size_t workers, std::size_t blocking_threads);
+    ~TaskRuntime();
+    TaskRuntime(const TaskRuntime&) = delete;
+    TaskRuntime& operator=(const TaskRuntime&) = delete;
+
+    boost::asio::any_io_executor executor();
+    boost::asio::any_io_executor blocking_executor();
+
+    // Starts the task detached: nobody joins it, it runs to its end on its own.
+    // An exception escaping the task is a programming error and ends the process.
+    void spawn(boost::asio::awaitable<void> task);
+
+    // Stops accepting work and joins the threads. Tests use it; the program never
+    // stops its runtime.
+    void stop();
+
+  private:
+    boost::asio::thread_pool workers_;
+    boost::asio::thread_pool blocking_;
+};
+
+// The process-wide runtime, created on the first call.
+TaskRuntime& task_runtime();
+
+// Obtains the runtime (creating it when needed) and starts the task detached.
+void spawn_task(boost::asio::awaitable<void> task);
+
+} // namespace appshell
