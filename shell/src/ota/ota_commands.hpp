@@ -1,0 +1,29 @@
+#pragma once
+
+#include "appshell/core/app_handle.hpp"
+#include "shell/src/lib/command_result.hpp"
+
+#include <boost/asio/awaitable.hpp>
+#include <string>
+
+// The seven bundle-update commands as the dispatcher runs them: each finds the bundle
+// manager (else "OTA manager not initialized"), runs its operation and answers JSON
+// text or an error text.
+namespace zuvo::ota {
+
+// Asks the update server for a newer bundle; answers the status after the check.
+boost::asio::awaitable<shell::CommandResult> ota_check_update(std::string js_version);
+// Answers the current status.
+boost::asio::awaitable<shell::CommandResult> ota_get_status();
+// Downloads the update held by the last check; answers null.
+boost::asio::awaitable<shell::CommandResult> ota_download_update();
+// Makes the pending bundle the active one; answers null.
+boost::asio::awaitable<shell::CommandResult> ota_activate_pending();
+// Activates, then reloads the main window from the ota origin; answers null.
+boost::asio::awaitable<shell::CommandResult> ota_hot_reload(appshell::AppHandle app);
+// Downloads, then hot-reloads; answers null.
+boost::asio::awaitable<shell::CommandResult> ota_download_and_reload(appshell::AppHandle app);
+// Forgets every downloaded bundle; answers null.
+boost::asio::awaitable<shell::CommandResult> ota_reset();
+
+} // namespace zuvo::ota
