@@ -1,0 +1,18 @@
+const { defineConfig } = require("eslint/config");
+const expoConfig = require("eslint-config-expo/flat");
+
+module.exports = defineConfig([
+  expoConfig,
+  { ignores: ["dist/*", "node_modules/*"] },
+  {
+    // Screens and components use the themed wrappers, never the raw primitive.
+    files: ["app/**/*.tsx", "src/**/*.tsx"],
+    ignores: ["src/components/ThemedText.tsx"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        { paths: [{ name: "react-native", importNames: ["Text"], message: "Use ThemedText." }] },
+      ],
+    },
+  },
+]);

@@ -1,0 +1,122 @@
+// The program's commands as the page uses them: name, argument keys, result.
+// Declared once here; callers go through `command`, which keeps both typed.
+import { invoke } from "./bridge";
+
+export type TrayConnectionState = "connected" | "connecting" | "disconnected" | "error";
+
+export interface TrayTexts {
+  open: string;
+  minimize: string;
+  connect: string;
+  disconnect: string;
+  disconnectFrom: string;
+  connectWith: string;
+  speedtest: string;
+  settings: string;
+  quit: string;
+}
+
+export interface VpnConfig {
+  private_key: string;
+  public_key: string;
+  preshared_key: string | null;
+  endpoint: string;
+  addresses: string[];
+  allowed_ips: string[];
+  dns: string[];
+  mtu: number | null;
+  keepalive: number | null;
+}
+
+export interface DnsFilters {
+  ads: boolean;
+  trackers: boolean;
+  malware: boolean;
+  adult: boolean;
+  gambling: boolean;
+  social: boolean;
+}
+
+export interface UiConnectionStatus {
+  state: string;
+  error: string | null;
+  connected_at: string | null;
+  endpoint: string | null;
+  last_handshake: string | null;
+  tx_bytes: number;
+  rx_bytes: number;
+  tx_bandwidth: number;
+  rx_bandwidth: number;
+}
+
+export interface KeypairResult {
+  private_key: string;
+  public_key: string;
+}
+
+export interface UiLogEntry {
+  timestamp: string;
+  level: string;
+  target: string;
+  message: string;
+}
+
+export interface OtaStatus {
+  currentVersion: string | null;
+  currentBundleHash: string | null;
+  pendingVersion: string | null;
+  hasUpdate: boolean;
+  [field: string]: unknown;
+}
+
+type NoArgs = Record<string, never>;
+
+/** The 35 program commands the page calls. */
+export interface Commands {
+  vpn_connect: [NoArgs, string];
+  vpn_disconnect: [NoArgs, string];
+  vpn_get_status: [NoArgs, UiConnectionStatus];
+  vpn_set_config: [{ config: VpnConfig }, string];
+  vpn_generate_keypair: [NoArgs, KeypairResult];
+  vpn_get_public_key: [NoArgs, string];
+  vpn_get_dns_filters: [NoArgs, DnsFilters];
+  vpn_set_dns_filters: [{ filters: DnsFilters }, null];
+  vpn_get_allow_local_network: [NoArgs, boolean];
+  vpn_set_allow_local_network: [{ allow: boolean }, null];
+  vpn_is_daemon_connected: [NoArgs, boolean];
+  vpn_get_daemon_logs: [{ count: number }, UiLogEntry[]];
+  vpn_get_crash_reporting: [NoArgs, boolean];
+  vpn_set_crash_reporting: [{ enabled: boolean }, string];
+  vpn_get_daemon_version: [NoArgs, string];
+  vpn_get_app_version: [NoArgs, string];
+  vpn_check_daemon_needs_update: [NoArgs, string | null];
+  vpn_start_daemon: [NoArgs, null];
+  vpn_update_daemon: [NoArgs, null];
+  vpn_uninstall_app: [NoArgs, null];
+  set_tray_connection_state: [{ state: TrayConnectionState; tooltip?: string; server?: string }, null];
+  register_tray_translations: [{ lang: string } & TrayTexts, null];
+  set_tray_language: [{ lang: string }, null];
+  set_window_visible_cmd: [{ visible: boolean }, null];
+  ota_check_update: [{ jsVersion: string }, OtaStatus];
+  ota_get_status: [NoArgs, OtaStatus];
+  ota_download_update: [NoArgs, null];
+  ota_activate_pending: [NoArgs, null];
+  ota_reset: [NoArgs, null];
+  ota_hot_reload: [NoArgs, null];
+  get_window_mode: [NoArgs, string];
+  set_window_mode: [{ mode: string }, null];
+  speedtest_start: [{ config: string }, null];
+  speedtest_cancel: [NoArgs, null];
+  tcp_ping: [{ host: string; port: number; timeoutMs: number }, number];
+}
+
+export type CommandName = keyof Commands;
+export type CommandArgs<K extends CommandName> = Commands[K][0];
+export type CommandResult<K extends CommandName> = Commands[K][1];
+
+export function command<K extends CommandName>(
+  name: K,
+  ...args: CommandArgs<K> extends NoArgs ? [] : [CommandArgs<K>]
+): Promise<CommandResult<K>> {
+  return invoke<CommandResult<K>>(name, args[0] ?? {});
+}
