@@ -15,6 +15,8 @@ struct Json {
 // is rejected with.
 using CommandResult = std::expected<Json, std::string>;
 
-inline CommandResult json_null() { return Json{"null"}; }
+inline CommandResult json_null() {
+    return Json{"null"};
+}
 
 } // namespace zuvo::shell
