@@ -11,7 +11,8 @@ std::string os_error_text(int code);
 
 // The same text for an error of the system (or generic) category. Errors of other
 // categories (a library's own codes, such as end of file) are not OS errors: they
-// give their message alone.
+// give their message alone. Asio's boost::system::error_code converts to this
+// with its category mapped, so a failed socket call reads the same way.
 std::string os_error_text(const std::error_code& error);
 
 } // namespace zuvo

@@ -12,7 +12,8 @@ namespace zuvo {
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
 // SHA-256 (FIPS 180-4) fed piece by piece, e.g. while a download streams in.
-// Fails only when memory runs out (std::bad_alloc).
+// Fails only when memory runs out (std::bad_alloc). A moved-from hasher may only be
+// assigned to or destroyed.
 class Sha256 {
   public:
     Sha256();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <ostream>
+#include <random>
 #include <string>
 
 namespace {
@@ -107,6 +108,22 @@ TEST(Base64, RoundTripsEveryLengthAndByteValue) {
         ASSERT_TRUE(decoded.has_value()) << decoded.error();
         ASSERT_EQ(*decoded, data) << "length " << length;
         data.push_back(static_cast<std::uint8_t>(length * 167 + 13));
+    }
+}
+
+// Strictness makes decoding one-to-one: whatever decodes is the canonical encoding
+// of its result, so no second spelling of the same bytes is ever accepted.
+TEST(Base64, AcceptsOnlyCanonicalText) {
+    constexpr std::string_view symbols = "AQgw/+9z=\n";
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 200'000; ++round) {
+        std::string text(random() % 13, ' ');
+        for (auto& c : text) {
+            c = symbols[random() % symbols.size()];
+        }
+        if (const auto decoded = zuvo::base64_decode(text)) {
+            ASSERT_EQ(zuvo::base64_encode(*decoded), text);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "common/util/os_error.hpp"
 
+#include <boost/asio/error.hpp>
 #include <cerrno>
 #include <future>
 #include <gtest/gtest.h>
@@ -32,6 +33,13 @@ INSTANTIATE_TEST_SUITE_P(
                     OsErrorCase{EACCES, "Permission denied (os error 13)"},
                     OsErrorCase{ECONNREFUSED, "Connection refused (os error 111)"},
                     OsErrorCase{EPIPE, "Broken pipe (os error 32)"}));
+
+TEST(OsErrorText, AsioErrorsReadLikeTheSystems) {
+    const boost::system::error_code refused = boost::asio::error::connection_refused;
+    EXPECT_EQ(zuvo::os_error_text(refused), "Connection refused (os error 111)");
+    const boost::system::error_code eof = boost::asio::error::eof;
+    EXPECT_EQ(zuvo::os_error_text(eof), "End of file");
+}
 
 TEST(OsErrorText, ErrorOfAnotherCategoryIsNotCalledAnOsError) {
     const auto error = std::make_error_code(std::future_errc::broken_promise);
