@@ -25,7 +25,7 @@ struct Ipv6Address {
 using IpAddress = std::variant<Ipv4Address, Ipv6Address>;
 
 struct SocketAddress {
-    IpAddress ip;
+    IpAddress ip{};
     std::uint16_t port = 0;
     bool operator==(const SocketAddress&) const = default;
 };

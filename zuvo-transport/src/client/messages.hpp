@@ -28,15 +28,15 @@ struct DnsFilters {
 
 // The tunnel configuration that the daemon applies; texts are passed on unchanged.
 struct VpnConfig {
-    std::string private_key;
-    std::string public_key;
-    std::string preshared_key;
-    SocketAddress endpoint;
-    std::vector<std::string> addresses;
-    std::vector<std::string> allowed_ips;
-    std::vector<IpAddress> dns;
+    std::string private_key{};
+    std::string public_key{};
+    std::string preshared_key{};
+    SocketAddress endpoint{};
+    std::vector<std::string> addresses{};
+    std::vector<std::string> allowed_ips{};
+    std::vector<IpAddress> dns{};
     std::uint16_t mtu = 0;
-    std::optional<std::uint16_t> keepalive;
+    std::optional<std::uint16_t> keepalive{};
     bool operator==(const VpnConfig&) const = default;
 };
 
@@ -72,28 +72,28 @@ struct ConnectionState {
 
 // The daemon's view of the tunnel; the client passes the numbers on unread.
 struct DaemonStatus {
-    ConnectionState state;
-    std::optional<std::string> error;
-    std::optional<std::uint64_t> connected_at;
-    std::optional<SocketAddress> endpoint;
-    std::optional<std::uint64_t> last_handshake;
-    std::optional<std::uint64_t> tx_bytes;
-    std::optional<std::uint64_t> rx_bytes;
-    std::optional<std::uint64_t> tx_bandwidth;
-    std::optional<std::uint64_t> rx_bandwidth;
-    std::optional<std::uint32_t> handshake_count;
-    std::optional<std::uint64_t> time_since_last_handshake_secs;
-    std::optional<std::uint32_t> estimated_rtt_ms;
-    std::optional<double> packet_loss_ratio;
-    std::optional<std::uint64_t> connection_duration_secs;
+    ConnectionState state{};
+    std::optional<std::string> error{};
+    std::optional<std::uint64_t> connected_at{};
+    std::optional<SocketAddress> endpoint{};
+    std::optional<std::uint64_t> last_handshake{};
+    std::optional<std::uint64_t> tx_bytes{};
+    std::optional<std::uint64_t> rx_bytes{};
+    std::optional<std::uint64_t> tx_bandwidth{};
+    std::optional<std::uint64_t> rx_bandwidth{};
+    std::optional<std::uint32_t> handshake_count{};
+    std::optional<std::uint64_t> time_since_last_handshake_secs{};
+    std::optional<std::uint32_t> estimated_rtt_ms{};
+    std::optional<double> packet_loss_ratio{};
+    std::optional<std::uint64_t> connection_duration_secs{};
     bool operator==(const DaemonStatus&) const = default;
 };
 
 struct DaemonLogEntry {
     std::uint64_t timestamp = 0;
-    std::string level;
-    std::string target;
-    std::string message;
+    std::string level{};
+    std::string target{};
+    std::string message{};
     bool operator==(const DaemonLogEntry&) const = default;
 };
 
@@ -209,7 +209,7 @@ struct DaemonResponse {
         bool operator==(const Err&) const = default;
     };
 
-    std::variant<Ok, Err> value;
+    std::variant<Ok, Err> value{};
     bool operator==(const DaemonResponse&) const = default;
 };
 
@@ -223,7 +223,7 @@ struct Message {
         bool operator==(const Response&) const = default;
     };
 
-    std::variant<Request, Response> value;
+    std::variant<Request, Response> value{};
     bool operator==(const Message&) const = default;
 };
 
@@ -232,7 +232,7 @@ using MessageId = std::array<std::uint8_t, 16>;
 
 struct Envelope {
     MessageId id{};
-    Message message;
+    Message message{};
     // Milliseconds since 1970-01-01 00:00 UTC when the envelope was built.
     std::uint64_t timestamp = 0;
     bool operator==(const Envelope&) const = default;

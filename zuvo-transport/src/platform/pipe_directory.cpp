@@ -1,0 +1,65 @@
+#include "zuvo-transport/src/platform/pipe_directory.hpp"
+
+#include "common/util/os_error.hpp"
+#include "zuvo-transport/src/platform/pipe_name.hpp"
+#include "zuvo_build_settings.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <cerrno>
+#include <sys/un.h>
+
+namespace zuvo::transport {
+
+namespace {
+
+namespace asio = boost::asio;
+using stream_protocol = asio::local::stream_protocol;
+
+TransportError io_error(int code) {
+    return TransportError{TransportError::Io{os_error_text(code)}};
+}
+
+} // namespace
+
+PipeDirectory::PipeDirectory() : directory_(build_settings::pipe_dir) {}
+
+PipeDirectory::PipeDirectory(std::filesystem::path directory) : directory_(std::move(directory)) {}
+
+std::expected<std::filesystem::path, TransportError>
+PipeDirectory::socket_path(std::string_view pipe_name) const {
+    if (!pipe_name.starts_with(PIPE_PREFIX)) {
+        return std::unexpected(io_error(EINVAL));
+    }
+    const auto name = pipe_name.substr(PIPE_PREFIX.size());
+    // The name becomes one file name in the directory: it can neither climb out
+    // of it nor reach into a subfolder.
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+        return std::unexpected(io_error(EINVAL));
+    }
+    auto path = directory_ / std::string(name);
+    if (path.native().size() >= sizeof(sockaddr_un::sun_path)) {
+        return std::unexpected(io_error(ENAMETOOLONG));
+    }
+    return path;
+}
+
+asio::awaitable<std::expected<stream_protocol::socket, TransportError>>
+PipeDirectory::open(std::string pipe_name) const {
+    auto path = socket_path(pipe_name);
+    if (!path) {
+        co_return std::unexpected(path.error());
+    }
+    stream_protocol::socket socket(co_await asio::this_coro::executor);
+    // One attempt: a missing socket or a refusing peer fails at once.
+    auto [error] = co_await socket.async_connect(stream_protocol::endpoint(path->native()),
+                                                 asio::as_tuple(asio::use_awaitable));
+    if (error) {
+        co_return std::unexpected(TransportError::from(error));
+    }
+    co_return std::move(socket);
+}
+
+} // namespace zuvo::transport
