@@ -40,13 +40,18 @@ export interface DnsFilters {
 export interface UiConnectionStatus {
   state: string;
   error: string | null;
-  connected_at: string | null;
+  connected_at: number | null;
   endpoint: string | null;
-  last_handshake: string | null;
-  tx_bytes: number;
-  rx_bytes: number;
-  tx_bandwidth: number;
-  rx_bandwidth: number;
+  last_handshake: number | null;
+  tx_bytes: number | null;
+  rx_bytes: number | null;
+  tx_bandwidth: number | null;
+  rx_bandwidth: number | null;
+  handshake_count: number | null;
+  time_since_last_handshake_secs: number | null;
+  estimated_rtt_ms: number | null;
+  packet_loss_ratio: number | null;
+  connection_duration_secs: number | null;
 }
 
 export interface KeypairResult {

@@ -1,0 +1,8 @@
+/** The program's self-update flow; not wired in yet. */
+export class AppUpdateStore {
+  readonly storeName = "appUpdate";
+
+  constructor(_root?: unknown) {}
+
+  async init(): Promise<void> {}
+}

@@ -1,0 +1,8 @@
+/** Connect-code purchases; not wired in yet. */
+export class ConnectCodeStore {
+  readonly storeName = "connectCode";
+
+  constructor(_root?: unknown) {}
+
+  async init(): Promise<void> {}
+}

@@ -1,0 +1,27 @@
+import { Toast } from "@/components/toast/Toast";
+import type { ToastType } from "@/components/toast/ToastQueue";
+
+/** Lets stores raise toasts without knowing the component that shows them. */
+export class ToastStore {
+  readonly storeName = "toast";
+
+  constructor(_root?: unknown) {}
+
+  async init(): Promise<void> {}
+
+  show(type: ToastType, text: string, title = ""): void {
+    Toast.show({ type, title, text });
+  }
+  error(text: string): void {
+    this.show("error", text);
+  }
+  info(text: string): void {
+    this.show("info", text);
+  }
+  warn(text: string): void {
+    this.show("warn", text);
+  }
+  success(text: string): void {
+    this.show("success", text);
+  }
+}

@@ -1,0 +1,333 @@
+// A scriptable stand-in for the shell's injected object. vitest installs it on
+// a bare `window`; the Playwright tests bundle this file and inject it as an
+// init script. It answers the program commands the page uses and the plugin
+// commands of the bridge contract from a small model, records every call, and
+// lets a test emit events, choose the platform and script failures.
+import type { ShellBridge, ShellPlatform } from "../shell/bridge";
+import type { DnsFilters, OtaStatus, TrayTexts, UiLogEntry, VpnConfig } from "../shell/commands";
+
+export interface FakeCall {
+  cmd: string;
+  args: Record<string, unknown>;
+}
+
+export interface FakeHttpResponse {
+  status: number;
+  statusText?: string;
+  headers?: [string, string][];
+  body?: string;
+}
+
+export interface FakeModel {
+  daemonConnected: boolean;
+  vpnState: string;
+  vpnError: string | null;
+  config: VpnConfig | null;
+  publicKey: string;
+  dnsFilters: DnsFilters;
+  allowLocalNetwork: boolean;
+  crashReporting: boolean;
+  daemonVersion: string;
+  daemonNeedsUpdate: string | null;
+  daemonLogs: UiLogEntry[];
+  appVersion: string;
+  windowMode: string;
+  windowVisible: boolean;
+  trayLanguage: string | null;
+  trayTranslations: Record<string, TrayTexts>;
+  trayState: { state: string; tooltip?: string; server?: string } | null;
+  ota: OtaStatus;
+  pingMs: number;
+  tempDir: string;
+  files: Record<string, string>;
+  secrets: Record<string, string>;
+  autostart: boolean;
+  hostname: string;
+  locale: string;
+  /** Status and body per URL; anything else answers 404. */
+  http: Record<string, FakeHttpResponse>;
+  update: { version: string; body: string | null; date: string | null } | null;
+}
+
+export interface FakeShellOptions {
+  platform?: Partial<ShellPlatform>;
+  model?: Partial<FakeModel>;
+  /** Commands that reject with the given text instead of answering. */
+  failures?: Record<string, string>;
+}
+
+export interface FakeShell extends ShellBridge {
+  model: FakeModel;
+  calls: FakeCall[];
+  failures: Record<string, string>;
+  emit(event: string, payload: unknown): void;
+  callsTo(cmd: string): FakeCall[];
+  listenerCount(event: string): number;
+}
+
+type Args = Record<string, unknown>;
+type Handler = (args: Args) => unknown;
+
+function defaultModel(): FakeModel {
+  return {
+    daemonConnected: true,
+    vpnState: "disconnected",
+    vpnError: null,
+    config: null,
+    publicKey: "",
+    dnsFilters: { ads: false, trackers: false, malware: false, adult: false, gambling: false, social: false },
+    allowLocalNetwork: true,
+    crashReporting: true,
+    daemonVersion: "0.9.0",
+    daemonNeedsUpdate: null,
+    daemonLogs: [],
+    appVersion: "0.9.0",
+    windowMode: "",
+    windowVisible: true,
+    trayLanguage: null,
+    trayTranslations: {},
+    trayState: null,
+    ota: { currentVersion: null, currentBundleHash: null, pendingVersion: null, hasUpdate: false },
+    pingMs: 20,
+    tempDir: "/tmp",
+    files: {},
+    secrets: {},
+    autostart: false,
+    hostname: "test-host",
+    locale: "en-US",
+    http: {},
+    update: null,
+  };
+}
+
+// Required argument keys of each program command, in the order the shell reads them.
+const REQUIRED: Record<string, string[]> = {
+  vpn_set_config: ["config"],
+  vpn_set_dns_filters: ["filters"],
+  vpn_set_allow_local_network: ["allow"],
+  vpn_get_daemon_logs: ["count"],
+  vpn_set_crash_reporting: ["enabled"],
+  set_tray_connection_state: ["state"],
+  register_tray_translations: [
+    "lang", "open", "minimize", "connect", "disconnect", "disconnectFrom", "connectWith",
+    "speedtest", "settings", "quit",
+  ],
+  set_tray_language: ["lang"],
+  set_window_visible_cmd: ["visible"],
+  ota_check_update: ["jsVersion"],
+  set_window_mode: ["mode"],
+  speedtest_start: ["config"],
+  tcp_ping: ["host", "port", "timeoutMs"],
+};
+
+function random44(): string {
+  const bytes = new Uint8Array(32);
+  globalThis.crypto.getRandomValues(bytes);
+  return btoa(String.fromCharCode(...bytes));
+}
+
+function commands(m: FakeModel): Record<string, Handler> {
+  const needDaemon = () => {
+    if (!m.daemonConnected) throw "Daemon not connected";
+  };
+  const status = () => ({
+    state: m.vpnState,
+    error: m.vpnError,
+    connected_at: m.vpnState === "connected" ? 1_700_000_000 : null,
+    endpoint: m.config?.endpoint ?? null,
+    last_handshake: null,
+    tx_bytes: 0,
+    rx_bytes: 0,
+    tx_bandwidth: 0,
+    rx_bandwidth: 0,
+    handshake_count: null,
+    time_since_last_handshake_secs: null,
+    estimated_rtt_ms: null,
+    packet_loss_ratio: null,
+    connection_duration_secs: null,
+  });
+  return {
+    vpn_connect: () => (needDaemon(), (m.vpnState = "connected"), "Connected"),
+    vpn_disconnect: () => (needDaemon(), (m.vpnState = "disconnected"), "Disconnected"),
+    vpn_get_status: () => (needDaemon(), status()),
+    vpn_set_config: (a) => (needDaemon(), (m.config = a.config as VpnConfig), "Config set"),
+    vpn_generate_keypair: () => {
+      needDaemon();
+      m.publicKey = random44();
+      return { private_key: "", public_key: m.publicKey };
+    },
+    vpn_get_public_key: () => (needDaemon(), m.publicKey),
+    vpn_get_dns_filters: () => (needDaemon(), { ...m.dnsFilters }),
+    vpn_set_dns_filters: (a) => (needDaemon(), (m.dnsFilters = a.filters as DnsFilters), null),
+    vpn_get_allow_local_network: () => (needDaemon(), m.allowLocalNetwork),
+    vpn_set_allow_local_network: (a) => (needDaemon(), (m.allowLocalNetwork = Boolean(a.allow)), null),
+    vpn_is_daemon_connected: () => m.daemonConnected,
+    vpn_get_daemon_logs: (a) => (needDaemon(), m.daemonLogs.slice(-Number(a.count))),
+    vpn_get_crash_reporting: () => m.crashReporting,
+    vpn_set_crash_reporting: (a) => {
+      needDaemon();
+      m.crashReporting = Boolean(a.enabled);
+      return m.crashReporting ? "Crash reporting enabled" : "Crash reporting disabled";
+    },
+    vpn_get_daemon_version: () => (needDaemon(), m.daemonVersion),
+    vpn_get_app_version: () => m.appVersion,
+    vpn_check_daemon_needs_update: () => (needDaemon(), m.daemonNeedsUpdate),
+    vpn_start_daemon: () => {
+      throw "vpn_start_daemon is only supported on Linux";
+    },
+    vpn_update_daemon: () => {
+      throw "vpn_update_daemon is only supported on macOS";
+    },
+    vpn_uninstall_app: () => {
+      throw "vpn_uninstall_app is only supported on macOS";
+    },
+    set_tray_connection_state: (a) => {
+      const state: { state: string; tooltip?: string; server?: string } = { state: String(a.state) };
+      if (typeof a.tooltip === "string") state.tooltip = a.tooltip;
+      if (typeof a.server === "string") state.server = a.server;
+      m.trayState = state;
+      return null;
+    },
+    register_tray_translations: (a) => {
+      const { lang, ...texts } = a;
+      m.trayTranslations[String(lang)] = texts as unknown as TrayTexts;
+      return null;
+    },
+    set_tray_language: (a) => ((m.trayLanguage = String(a.lang)), null),
+    set_window_visible_cmd: (a) => ((m.windowVisible = a.visible === true), null),
+    ota_check_update: () => ({ ...m.ota }),
+    ota_get_status: () => ({ ...m.ota }),
+    ota_download_update: () => null,
+    ota_activate_pending: () => null,
+    ota_reset: () => null,
+    ota_hot_reload: () => null,
+    get_window_mode: () => (m.windowMode === "" ? "tray" : m.windowMode),
+    set_window_mode: (a) => ((m.windowMode = String(a.mode)), null),
+    speedtest_start: () => null,
+    speedtest_cancel: () => null,
+    tcp_ping: () => m.pingMs,
+  };
+}
+
+function pluginCommands(m: FakeModel, platform: ShellPlatform): Record<string, Handler> {
+  const file = (a: Args) => String(a.path);
+  return {
+    "plugin:window|hide": () => ((m.windowVisible = false), null),
+    "plugin:window|start_dragging": () => null,
+    "plugin:os|platform": () => platform.os,
+    "plugin:os|family": () => platform.family,
+    "plugin:os|arch": () => platform.arch,
+    "plugin:os|version": () => "10.0.22631",
+    "plugin:os|hostname": () => m.hostname,
+    "plugin:os|locale": () => m.locale,
+    "plugin:app|version": () => m.appVersion,
+    "plugin:app|name": () => "ZUVO",
+    "plugin:app|identifier": () => "com.zuvo.client",
+    "plugin:app|shell_version": () => "1.0.0",
+    "plugin:path|resolve_directory": (a) => {
+      if (a.directory === "temp") return m.tempDir;
+      return `/home/user/.local/share${a.directory === "appData" ? "/com.zuvo.client" : ""}`;
+    },
+    "plugin:path|join": (a) => (a.paths as string[]).join("/").replace(/\/+/g, "/"),
+    "plugin:fs|read_text_file": (a) => {
+      const text = m.files[file(a)];
+      if (text === undefined) throw `failed to open file at path: ${file(a)} with error: No such file or directory (os error 2)`;
+      return text;
+    },
+    "plugin:fs|write_text_file": (a) => ((m.files[file(a)] = String(a.contents)), null),
+    "plugin:fs|exists": (a) => file(a) in m.files,
+    "plugin:fs|remove": (a) => {
+      if (!(file(a) in m.files)) throw `No such file or directory (os error 2)`;
+      delete m.files[file(a)];
+      return null;
+    },
+    "plugin:http|fetch": (a) => {
+      const url = String(a.url);
+      const answer = m.http[url] ?? { status: 404, body: "" };
+      return {
+        status: answer.status,
+        statusText: answer.statusText ?? "",
+        url,
+        headers: answer.headers ?? [["content-type", "application/json"]],
+        body: answer.body ?? "",
+      };
+    },
+    "plugin:shell|open": () => null,
+    "plugin:process|exit": () => null,
+    "plugin:process|restart": () => null,
+    "plugin:autostart|enable": () => ((m.autostart = true), null),
+    "plugin:autostart|disable": () => ((m.autostart = false), null),
+    "plugin:autostart|is_enabled": () => m.autostart,
+    "plugin:notification|is_permission_granted": () => true,
+    "plugin:notification|request_permission": () => "granted",
+    "plugin:notification|notify": () => null,
+    "plugin:updater|check": () =>
+      m.update ? { rid: 1, currentVersion: m.appVersion, ...m.update } : null,
+    "plugin:updater|download_and_install": () => null,
+    "plugin:secure-storage|get": (a) => m.secrets[String(a.key)] ?? null,
+    "plugin:secure-storage|set": (a) => ((m.secrets[String(a.key)] = String(a.value)), null),
+    "plugin:secure-storage|delete": (a) => (delete m.secrets[String(a.key)], null),
+  };
+}
+
+export function createFakeShell(options: FakeShellOptions = {}): FakeShell {
+  const platform: ShellPlatform = { os: "windows", family: "windows", arch: "x86_64", ...options.platform };
+  const model: FakeModel = { ...defaultModel(), ...options.model };
+  const handlers = { ...commands(model), ...pluginCommands(model, platform) };
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  const calls: FakeCall[] = [];
+  const failures: Record<string, string> = { ...options.failures };
+
+  const answer = (cmd: string, args: Args): unknown => {
+    if (cmd in failures) throw failures[cmd];
+    const handler = handlers[cmd];
+    if (!handler) throw cmd.startsWith("plugin:") ? `Command ${cmd} not allowed by ACL` : `Command ${cmd} not found`;
+    for (const key of REQUIRED[cmd] ?? []) {
+      if (!(key in args)) throw `invalid args \`${key}\` for command \`${cmd}\`: command ${cmd} missing required key ${key}`;
+    }
+    return handler(args);
+  };
+
+  return {
+    isShell: true,
+    platform,
+    model,
+    calls,
+    failures,
+    invoke(cmd: string, args: object): Promise<unknown> {
+      const copy = JSON.parse(JSON.stringify(args ?? {})) as Args;
+      calls.push({ cmd, args: copy });
+      try {
+        const result = answer(cmd, copy);
+        return Promise.resolve(result === undefined ? null : JSON.parse(JSON.stringify(result)));
+      } catch (error) {
+        return Promise.reject(typeof error === "string" ? error : String(error));
+      }
+    },
+    listen(event: string, handler: (payload: unknown) => void) {
+      const set = listeners.get(event) ?? new Set();
+      listeners.set(event, set);
+      const entry = (payload: unknown) => handler(payload);
+      set.add(entry);
+      return () => {
+        set.delete(entry);
+      };
+    },
+    emit(event: string, payload: unknown) {
+      for (const handler of [...(listeners.get(event) ?? [])]) handler(payload);
+    },
+    callsTo(cmd: string) {
+      return calls.filter((call) => call.cmd === cmd);
+    },
+    listenerCount(event: string) {
+      return listeners.get(event)?.size ?? 0;
+    },
+  };
+}
+
+/** Puts a fake on `target.__ZUVO__` (the page's window, or a bare object in vitest). */
+export function installFakeShell(target: { __ZUVO__?: unknown }, options: FakeShellOptions = {}): FakeShell {
+  const fake = createFakeShell(options);
+  target.__ZUVO__ = fake;
+  return fake;
+}

@@ -1,0 +1,69 @@
+// Tagged loggers: every message goes to the log store (once linked) and, from
+// the logger's level upwards, to the console with a coloured level code.
+
+export type LogLevel = "debug" | "log" | "info" | "warn" | "error";
+
+export const LOG_LEVELS: readonly LogLevel[] = ["debug", "log", "info", "warn", "error"];
+
+const ESC = "\u001b";
+const RESET = `${ESC}[0m`;
+const CONSOLE_PREFIX: Record<LogLevel, string> = {
+  debug: `${ESC}[90mDBG${RESET}`,
+  log: `${ESC}[37mLOG${RESET}`,
+  info: `${ESC}[36mINF${RESET}`,
+  warn: `${ESC}[33mWRN${RESET}`,
+  error: `${ESC}[31mERR${RESET}`,
+};
+
+/** What a logger needs of the log store and of the root store above it. */
+export interface LogSink {
+  addLog(level: LogLevel, tag: string, message: string, args: unknown[]): void;
+  rootType(): string | undefined;
+}
+
+export class Logger {
+  static store: LogSink | null = null;
+
+  readonly tag: string;
+  private printed = new Set<LogLevel>(LOG_LEVELS);
+
+  constructor(tag: string, level: string = "log") {
+    this.tag = tag;
+    this.setLevel(level);
+  }
+
+  setLevel(level: string): void {
+    const from = LOG_LEVELS.indexOf(level as LogLevel);
+    this.printed = new Set(from < 0 ? LOG_LEVELS : LOG_LEVELS.slice(from));
+  }
+
+  get fullTag(): string {
+    const type = Logger.store?.rootType();
+    return Logger.store && type !== undefined ? `[${type}]${this.tag}` : this.tag;
+  }
+
+  debug(message: string, ...args: unknown[]): void {
+    this.write("debug", message, args);
+  }
+  log(message: string, ...args: unknown[]): void {
+    this.write("log", message, args);
+  }
+  info(message: string, ...args: unknown[]): void {
+    this.write("info", message, args);
+  }
+  warn(message: string, ...args: unknown[]): void {
+    this.write("warn", message, args);
+  }
+  error(message: string, ...args: unknown[]): void {
+    this.write("error", message, args);
+  }
+
+  private write(level: LogLevel, message: string, args: unknown[]): void {
+    const tag = this.fullTag;
+    if (this.printed.has(level)) {
+      const method = level === "debug" ? "debug" : level;
+      console[method](`${CONSOLE_PREFIX[level]} ${tag}: ${message}`, ...args);
+    }
+    Logger.store?.addLog(level, tag, message, args);
+  }
+}
