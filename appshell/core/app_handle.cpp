@@ -26,4 +26,76 @@ std::optional<EmbeddedAsset> AppHandle::lookup_embedded_asset(std::string_view p
     return backend_->lookup_embedded_asset(path);
 }
 
+namespace {
+
+constexpr const char* no_windows = "window operations are not available";
+
+} // namespace
+
+std::expected<void, std::string> AppBackend::show_window(const WindowRef&) {
+    return std::unexpected(no_windows);
+}
+std::expected<void, std::string> AppBackend::hide_window(const WindowRef&) {
+    return std::unexpected(no_windows);
+}
+std::expected<void, std::string> AppBackend::unminimize_window(const WindowRef&) {
+    return std::unexpected(no_windows);
+}
+std::expected<void, std::string> AppBackend::focus_window(const WindowRef&) {
+    return std::unexpected(no_windows);
+}
+std::expected<void, std::string> AppBackend::center_window(const WindowRef&) {
+    return std::unexpected(no_windows);
+}
+std::expected<PhysicalSize, std::string> AppBackend::outer_size(const WindowRef&) {
+    return std::unexpected(no_windows);
+}
+std::expected<PhysicalPosition, std::string> AppBackend::outer_position(const WindowRef&) {
+    return std::unexpected(no_windows);
+}
+std::expected<void, std::string> AppBackend::set_outer_position(const WindowRef&,
+                                                                PhysicalPosition) {
+    return std::unexpected(no_windows);
+}
+std::expected<std::optional<Monitor>, std::string> AppBackend::primary_monitor() {
+    return std::unexpected(no_windows);
+}
+std::expected<void, std::string> AppBackend::set_window_icon(const WindowRef&, Image) {
+    return std::unexpected(no_windows);
+}
+
+std::expected<void, std::string> AppHandle::show_window(const WindowRef& window) const {
+    return backend_->show_window(window);
+}
+std::expected<void, std::string> AppHandle::hide_window(const WindowRef& window) const {
+    return backend_->hide_window(window);
+}
+std::expected<void, std::string> AppHandle::unminimize_window(const WindowRef& window) const {
+    return backend_->unminimize_window(window);
+}
+std::expected<void, std::string> AppHandle::focus_window(const WindowRef& window) const {
+    return backend_->focus_window(window);
+}
+std::expected<void, std::string> AppHandle::center_window(const WindowRef& window) const {
+    return backend_->center_window(window);
+}
+std::expected<PhysicalSize, std::string> AppHandle::outer_size(const WindowRef& window) const {
+    return backend_->outer_size(window);
+}
+std::expected<PhysicalPosition, std::string>
+AppHandle::outer_position(const WindowRef& window) const {
+    return backend_->outer_position(window);
+}
+std::expected<void, std::string> AppHandle::set_outer_position(const WindowRef& window,
+                                                               PhysicalPosition position) const {
+    return backend_->set_outer_position(window, position);
+}
+std::expected<std::optional<Monitor>, std::string> AppHandle::primary_monitor() const {
+    return backend_->primary_monitor();
+}
+std::expected<void, std::string> AppHandle::set_window_icon(const WindowRef& window,
+                                                            Image icon) const {
+    return backend_->set_window_icon(window, std::move(icon));
+}
+
 } // namespace appshell

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appshell/core/window_types.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -45,6 +47,21 @@ class AppBackend {
     virtual std::expected<std::filesystem::path, std::string> app_data_dir() = 0;
     // A compiled-in file by manifest path (prefix and percent rules applied), or none.
     virtual std::optional<EmbeddedAsset> lookup_embedded_asset(std::string_view path) = 0;
+
+    // Window operations. They run on the event loop's thread and wait for it there;
+    // a backend without windows answers every one with an error.
+    virtual std::expected<void, std::string> show_window(const WindowRef& window);
+    virtual std::expected<void, std::string> hide_window(const WindowRef& window);
+    virtual std::expected<void, std::string> unminimize_window(const WindowRef& window);
+    virtual std::expected<void, std::string> focus_window(const WindowRef& window);
+    virtual std::expected<void, std::string> center_window(const WindowRef& window);
+    virtual std::expected<PhysicalSize, std::string> outer_size(const WindowRef& window);
+    virtual std::expected<PhysicalPosition, std::string> outer_position(const WindowRef& window);
+    virtual std::expected<void, std::string> set_outer_position(const WindowRef& window,
+                                                                PhysicalPosition position);
+    // The primary monitor, or none when the display names none.
+    virtual std::expected<std::optional<Monitor>, std::string> primary_monitor();
+    virtual std::expected<void, std::string> set_window_icon(const WindowRef& window, Image icon);
 };
 
 // The handle of the running application: cheap to copy, valid for the life of the
@@ -60,6 +77,18 @@ class AppHandle {
                                                      std::string url) const;
     std::expected<std::filesystem::path, std::string> app_data_dir() const;
     std::optional<EmbeddedAsset> lookup_embedded_asset(std::string_view path) const;
+
+    std::expected<void, std::string> show_window(const WindowRef& window) const;
+    std::expected<void, std::string> hide_window(const WindowRef& window) const;
+    std::expected<void, std::string> unminimize_window(const WindowRef& window) const;
+    std::expected<void, std::string> focus_window(const WindowRef& window) const;
+    std::expected<void, std::string> center_window(const WindowRef& window) const;
+    std::expected<PhysicalSize, std::string> outer_size(const WindowRef& window) const;
+    std::expected<PhysicalPosition, std::string> outer_position(const WindowRef& window) const;
+    std::expected<void, std::string> set_outer_position(const WindowRef& window,
+                                                        PhysicalPosition position) const;
+    std::expected<std::optional<Monitor>, std::string> primary_monitor() const;
+    std::expected<void, std::string> set_window_icon(const WindowRef& window, Image icon) const;
 
   private:
     std::shared_ptr<AppBackend> backend_;

@@ -1,0 +1,192 @@
+#include "appshell/core/embedded_lookup.hpp"
+
+#include <algorithm>
+#include <array>
+#include <glib.h>
+#include <memory>
+#include <ranges>
+
+namespace appshell {
+
+namespace {
+
+struct MimeRow {
+    std::string_view extension;
+    std::string_view type;
+};
+
+// The file kinds of a web user interface, sorted by extension for bisection.
+constexpr std::array<MimeRow, 22> mime_rows{{
+    {"css", "text/css"},
+    {"gif", "image/gif"},
+    {"htm", "text/html"},
+    {"html", "text/html"},
+    {"ico", "image/x-icon"},
+    {"jpeg", "image/jpeg"},
+    {"jpg", "image/jpeg"},
+    {"js", "text/javascript"},
+    {"json", "application/json"},
+    {"map", "text/plain"},
+    {"mjs", "application/javascript"},
+    {"otf", "application/font-sfnt"},
+    {"png", "image/png"},
+    {"svg", "image/svg+xml"},
+    {"ttf", "font/ttf"},
+    {"txt", "text/plain"},
+    {"wasm", "application/wasm"},
+    {"webmanifest", "application/manifest+json"},
+    {"webp", "image/webp"},
+    {"woff", "application/font-woff"},
+    {"woff2", "font/woff2"},
+    {"xml", "text/xml"},
+}};
+
+constexpr std::string_view octet_stream = "application/octet-stream";
+
+std::string ascii_lower(std::string_view text) {
+    std::string lower(text);
+    std::ranges::transform(lower, lower.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    return lower;
+}
+
+// The path's components joined by "/": empty and "." components fall away.
+std::string normalize(std::string_view path) {
+    std::string joined;
+    for (auto part : path | std::views::split('/')) {
+        std::string_view component(part.begin(), part.end());
+        if (component.empty() || component == ".") {
+            continue;
+        }
+        if (!joined.empty()) {
+            joined += '/';
+        }
+        joined += component;
+    }
+    return joined;
+}
+
+std::string trim_spaces(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::string percent_decode(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = hex_value(text[i + 1]);
+            const int low = hex_value(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                bytes += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        bytes += text[i];
+    }
+    std::unique_ptr<gchar, decltype(&g_free)> valid(
+        g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size())), g_free);
+    return valid.get();
+}
+
+std::string mime_type_for(std::string_view path) {
+    const auto slash = path.rfind('/');
+    const auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) {
+        return std::string(octet_stream);
+    }
+    const std::string extension = ascii_lower(name.substr(dot + 1));
+    const auto row =
+        std::ranges::lower_bound(mime_rows, std::string_view(extension), {}, &MimeRow::extension);
+    if (row == mime_rows.end() || row->extension != extension) {
+        return std::string(octet_stream);
+    }
+    return std::string(row->type);
+}
+
+std::string complete_policy(std::string_view csp, const std::vector<std::string>& sources,
+                            const std::vector<std::string>& unmodified_directives) {
+    const bool keep_script_src =
+        std::ranges::find(unmodified_directives, "script-src") != unmodified_directives.end();
+    std::string completed;
+    for (auto part : csp | std::views::split(';')) {
+        std::string directive = trim_spaces(std::string_view(part.begin(), part.end()));
+        if (directive.empty()) {
+            continue;
+        }
+        const auto name = std::string_view(directive).substr(0, directive.find(' '));
+        if (name == "script-src" && !keep_script_src) {
+            for (const auto& source : sources) {
+                directive += ' ';
+                directive += source;
+            }
+        }
+        if (!completed.empty()) {
+            completed += "; ";
+        }
+        completed += directive;
+    }
+    return completed;
+}
+
+std::optional<EmbeddedAsset> serve_embedded(const AssetSource& assets, const PagePolicy& policy,
+                                            std::string_view decoded_path) {
+    std::string path = normalize(decoded_path);
+    if (path.empty()) {
+        path = "index.html";
+    }
+    const std::array<std::string, 4> candidates{path, path + ".html", path + "/index.html",
+                                                "index.html"};
+    for (const auto& candidate : candidates) {
+        const std::string key = "/" + normalize(candidate);
+        auto bytes = assets.get(key);
+        if (!bytes) {
+            continue;
+        }
+        EmbeddedAsset asset{std::move(*bytes), mime_type_for(key), std::nullopt};
+        if (asset.mime_type == "text/html" && policy.csp) {
+            asset.content_security_policy =
+                complete_policy(*policy.csp, assets.csp_hashes(key), policy.unmodified_directives);
+        }
+        return asset;
+    }
+    return std::nullopt;
+}
+
+std::optional<EmbeddedAsset> lookup_embedded(const AssetSource& assets, const PagePolicy& policy,
+                                             std::string_view manifest_path) {
+    std::string_view text = manifest_path;
+    if (text.ends_with('/')) {
+        text.remove_suffix(1);
+    }
+    std::string decoded = percent_decode(text);
+    if (decoded.starts_with('/')) {
+        decoded.erase(0, 1);
+    }
+    return serve_embedded(assets, policy, decoded);
+}
+
+} // namespace appshell

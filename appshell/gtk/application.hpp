@@ -1,0 +1,88 @@
+#pragma once
+
+#include "appshell/core/app_handle.hpp"
+#include "appshell/core/context.hpp"
+#include "appshell/core/invocation.hpp"
+#include "appshell/core/plugin.hpp"
+#include "appshell/gtk/scheme.hpp"
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace appshell {
+
+class GtkBackend;
+
+// An event of a window, handed to the window-event handler on the main thread.
+class WindowEvent {
+  public:
+    enum class Kind { close_requested, focused };
+
+    static WindowEvent close_requested() { return WindowEvent(Kind::close_requested, false); }
+    static WindowEvent focus_changed(bool focused) { return WindowEvent(Kind::focused, focused); }
+
+    Kind kind() const { return kind_; }
+    // For Kind::focused: whether the window gained (true) or lost the focus.
+    bool focused() const { return focused_; }
+    // For Kind::close_requested: keeps the window open.
+    void prevent_close() { close_prevented_ = true; }
+    bool close_prevented() const { return close_prevented_; }
+
+  private:
+    WindowEvent(Kind kind, bool focused) : kind_(kind), focused_(focused) {}
+    Kind kind_;
+    bool focused_;
+    bool close_prevented_ = false;
+};
+
+// The built application. run() hands the calling (main) thread to the GTK loop.
+class App {
+  public:
+    explicit App(std::shared_ptr<GtkBackend> backend);
+
+    AppHandle handle() const;
+    // Runs the loop: plugins are set up in order, then the setup step, then events
+    // flow. Returns only when the last window is gone; the caller then exits.
+    void run();
+
+  private:
+    std::shared_ptr<GtkBackend> backend_;
+};
+
+using SetupHandler = std::function<void(App&)>;
+using WindowEventHandler = std::function<void(const WindowRef&, WindowEvent&)>;
+// Receives every program command (names without "plugin:") on the main thread and
+// answers through the invocation's responder, also "Command {} not found".
+using InvokeHandler = std::function<void(Invocation, const AppHandle&)>;
+
+class Builder {
+  public:
+    Builder();
+    ~Builder();
+    Builder(Builder&&) noexcept;
+    Builder& operator=(Builder&&) noexcept;
+
+    Builder& plugin(std::unique_ptr<Plugin> plugin);
+    // The scheme's pages are reached as "<scheme>://localhost/…"; navigations to
+    // "http://<scheme>.localhost/…" are mapped there and never reach the network.
+    Builder& register_asynchronous_uri_scheme_protocol(std::string scheme, SchemeHandler handler);
+    Builder& setup(SetupHandler handler);
+    Builder& on_window_event(WindowEventHandler handler);
+    Builder& invoke_handler(InvokeHandler handler);
+
+    // Initialises GTK on the calling thread (which becomes the main thread) and
+    // creates the windows of the context, hidden or shown as configured.
+    std::expected<App, std::string> build(ShellContext context);
+
+  private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+// The scheme the embedded files are served from: "app://localhost/".
+inline constexpr const char* application_scheme = "app";
+
+} // namespace appshell

@@ -1,0 +1,558 @@
+#include "appshell/gtk/gtk_backend.hpp"
+
+#include "appshell/core/event_name.hpp"
+#include "appshell/core/task_runtime.hpp"
+#include "appshell/gtk/bridge.hpp"
+#include "appshell/gtk/bridge_script.hpp"
+#include "appshell/gtk/main_thread.hpp"
+
+#include <cstdlib>
+#include <fmt/format.h>
+#include <libsoup/soup.h>
+#include <sys/utsname.h>
+
+namespace appshell {
+
+namespace {
+
+std::string machine_architecture() {
+    utsname names{};
+    if (uname(&names) != 0) {
+        return "unknown";
+    }
+    return names.machine;
+}
+
+std::string page_uri(const std::string& scheme, std::string_view path) {
+    return scheme + "://localhost/" + std::string(path.starts_with('/') ? path.substr(1) : path);
+}
+
+std::string scheme_of(std::string_view uri) {
+    const auto colon = uri.find(':');
+    return colon == std::string_view::npos ? std::string() : std::string(uri.substr(0, colon));
+}
+
+// The path of a URI, up to "?" or "#", still percent-encoded.
+std::string_view raw_path(std::string_view uri) {
+    auto rest = uri;
+    if (const auto authority = rest.find("://"); authority != std::string_view::npos) {
+        rest.remove_prefix(authority + 3);
+        const auto slash = rest.find('/');
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    }
+    return rest.substr(0, rest.find_first_of("?#"));
+}
+
+boost::asio::awaitable<void> serve_embedded_request(std::shared_ptr<const AssetSource> assets,
+                                                    PagePolicy policy, std::string path,
+                                                    SchemeResponder responder) {
+    SchemeResponse response;
+    auto asset = assets ? serve_embedded(*assets, policy, percent_decode(path)) : std::nullopt;
+    if (!asset) {
+        const std::string_view text = "Not Found";
+        response.status = 404;
+        response.headers.emplace_back("Content-Type", "text/plain");
+        response.body.assign(text.begin(), text.end());
+    } else {
+        response.headers.emplace_back("Content-Type", asset->mime_type);
+        if (asset->content_security_policy) {
+            response.headers.emplace_back("Content-Security-Policy",
+                                          *asset->content_security_policy);
+        }
+        response.body = std::move(asset->bytes);
+    }
+    responder.respond(std::move(response));
+    co_return;
+}
+
+// One scheme request; finished exactly once, always on the main thread. A request
+// whose responder is dropped unanswered fails instead of hanging the page.
+class PendingSchemeRequest {
+  public:
+    explicit PendingSchemeRequest(WebKitURISchemeRequest* request)
+        : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+    ~PendingSchemeRequest() {
+        auto* request = request_;
+        const bool finished = finished_;
+        auto release = [request, finished] {
+            if (!finished) {
+                GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED,
+                                                    "the request was not answered");
+                webkit_uri_scheme_request_finish_error(request, error);
+                g_error_free(error);
+            }
+            g_object_unref(request);
+        };
+        if (is_main_thread()) {
+            release();
+        } else {
+            post_to_main(release);
+        }
+    }
+    PendingSchemeRequest(const PendingSchemeRequest&) = delete;
+    PendingSchemeRequest& operator=(const PendingSchemeRequest&) = delete;
+
+    void finish(SchemeResponse response) {
+        finished_ = true;
+        const gsize size = response.body.size();
+        auto body = std::make_unique<std::vector<std::uint8_t>>(std::move(response.body));
+        GBytes* bytes = g_bytes_new_with_free_func(
+            body->data(), size,
+            [](gpointer owned) {
+                std::unique_ptr<std::vector<std::uint8_t>>(
+                    static_cast<std::vector<std::uint8_t>*>(owned));
+            },
+            body.get());
+        body.release();
+        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+        g_bytes_unref(bytes);
+        WebKitURISchemeResponse* answer =
+            webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+        g_object_unref(stream);
+        webkit_uri_scheme_response_set_status(answer, response.status, nullptr);
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        for (const auto& [name, value] : response.headers) {
+            if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+                webkit_uri_scheme_response_set_content_type(answer, value.c_str());
+            }
+            soup_message_headers_append(headers, name.c_str(), value.c_str());
+        }
+        webkit_uri_scheme_response_set_http_headers(answer, headers);
+        webkit_uri_scheme_request_finish_with_response(request_, answer);
+        g_object_unref(answer);
+    }
+
+  private:
+    WebKitURISchemeRequest* request_;
+    bool finished_ = false;
+};
+
+struct SchemeTarget {
+    GtkBackend* backend;
+    std::string scheme;
+};
+
+std::vector<std::uint8_t> read_body(GInputStream* stream) {
+    std::vector<std::uint8_t> body;
+    if (stream == nullptr) {
+        return body;
+    }
+    std::uint8_t chunk[16384];
+    while (body.size() < max_invocation_payload) {
+        const gssize got = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
+        if (got <= 0) {
+            break;
+        }
+        body.insert(body.end(), chunk, chunk + got);
+    }
+    return body;
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+    const auto* target = static_cast<SchemeTarget*>(data);
+    SchemeRequest incoming;
+    incoming.uri = webkit_uri_scheme_request_get_uri(request);
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    incoming.method = method != nullptr ? method : "GET";
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        soup_message_headers_foreach(
+            headers,
+            [](const char* name, const char* value, gpointer list) {
+                static_cast<decltype(incoming.headers)*>(list)->emplace_back(name, value);
+            },
+            &incoming.headers);
+    }
+    incoming.body = read_body(webkit_uri_scheme_request_get_http_body(request));
+
+    auto pending = std::make_shared<PendingSchemeRequest>(request);
+    SchemeResponder responder([pending](SchemeResponse response) {
+        if (is_main_thread()) {
+            pending->finish(std::move(response));
+        } else {
+            post_to_main([pending, response = std::move(response)]() mutable {
+                pending->finish(std::move(response));
+            });
+        }
+    });
+    SchemeContext context{
+        target->backend->handle(),
+        target->backend->label_of(webkit_uri_scheme_request_get_web_view(request))};
+    target->backend->serve_scheme(target->scheme, std::move(incoming), std::move(context),
+                                  std::move(responder));
+}
+
+std::expected<std::filesystem::path, std::string> user_data_dir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/') {
+        return std::filesystem::path(xdg);
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return std::filesystem::path(home) / ".local" / "share";
+    }
+    return std::unexpected("neither XDG_DATA_HOME nor HOME names a folder");
+}
+
+} // namespace
+
+GtkBackend::GtkBackend(ShellContext context, BackendParts parts)
+    : context_(std::move(context)), parts_(std::move(parts)),
+      policy_{context_.configuration.app.security.csp,
+              context_.configuration.app.security.dangerous_disable_asset_csp_modification},
+      bridge_(bridge_script(machine_architecture())) {}
+
+GtkBackend::~GtkBackend() = default;
+
+AppHandle GtkBackend::handle() {
+    return AppHandle(shared_from_this());
+}
+
+std::expected<void, std::string> GtkBackend::create_windows() {
+    const auto data_dir = app_data_dir();
+    if (data_dir) {
+        const auto cache = std::filesystem::path(g_get_user_cache_dir()) /
+                           context_.configuration.identifier / "webview";
+        GObjectPtr<WebKitWebsiteDataManager> manager(
+            webkit_website_data_manager_new("base-data-directory", (*data_dir / "webview").c_str(),
+                                            "base-cache-directory", cache.c_str(), nullptr));
+        web_context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+    } else {
+        web_context_.reset(webkit_web_context_new());
+    }
+
+    std::vector<std::string> schemes{application_scheme};
+    for (const auto& [name, handler] : parts_.schemes) {
+        schemes.push_back(name);
+    }
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
+    for (const auto& scheme : schemes) {
+        auto target = std::make_unique<SchemeTarget>(this, scheme);
+        webkit_web_context_register_uri_scheme(
+            web_context_.get(), scheme.c_str(), on_scheme_request, target.release(),
+            [](gpointer owned) {
+                std::unique_ptr<SchemeTarget>(static_cast<SchemeTarget*>(owned));
+            });
+        webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    }
+
+    for (const auto& settings : context_.configuration.app.windows) {
+        if (!settings.create) {
+            continue;
+        }
+        WebKitWebView* view = create_view(settings);
+        WebviewWindow::Callbacks callbacks{
+            [this, label = settings.label](WindowEvent& event) {
+                if (parts_.window_event) {
+                    parts_.window_event(WindowRef{label}, event);
+                }
+            },
+            [this, label = settings.label] { window_destroyed(label); },
+            [this](std::string_view uri) { return map_local_origin(uri); }};
+        auto window = std::make_unique<WebviewWindow>(settings, view, context_.default_window_icon,
+                                                      callbacks);
+        window->load(page_uri(application_scheme, settings.url));
+        {
+            std::lock_guard lock(labels_mutex_);
+            labels_.insert(settings.label);
+        }
+        windows_.emplace(settings.label, std::move(window));
+    }
+    return {};
+}
+
+WebKitWebView* GtkBackend::create_view(const WindowSettings& settings) {
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    std::string script = bridge_;
+    for (const auto& plugin : parts_.plugins) {
+        if (auto extra = plugin->page_script()) {
+            script += "\n" + *extra;
+        }
+    }
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, user_script);
+    webkit_user_script_unref(user_script);
+    connect_bridge(manager, this, settings.label);
+
+    auto* view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
+                                     "user-content-manager", manager, nullptr));
+    g_object_unref(manager);
+    WebKitSettings* web_settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_javascript(web_settings, !settings.javascript_disabled);
+    webkit_settings_set_enable_developer_extras(web_settings, settings.devtools.value_or(false));
+    if (settings.user_agent) {
+        webkit_settings_set_user_agent(web_settings, settings.user_agent->c_str());
+    }
+    return view;
+}
+
+void GtkBackend::run(App& app) {
+    loop_running_ = true;
+    post_to_main([this, &app] {
+        const AppHandle app_handle = handle();
+        for (const auto& plugin : parts_.plugins) {
+            plugin->setup(app_handle);
+        }
+        if (parts_.setup) {
+            parts_.setup(app);
+        }
+    });
+    if (!windows_.empty()) {
+        gtk_main();
+    }
+    loop_running_ = false;
+}
+
+void GtkBackend::window_destroyed(const std::string& label) {
+    {
+        std::lock_guard lock(labels_mutex_);
+        labels_.erase(label);
+    }
+    // The window object is still inside its own signal; drop it afterwards.
+    post_to_main([this, label] {
+        windows_.erase(label);
+        if (windows_.empty()) {
+            gtk_main_quit();
+        }
+    });
+}
+
+std::optional<std::string> GtkBackend::map_local_origin(std::string_view uri) const {
+    for (const auto& [scheme, handler] : parts_.schemes) {
+        const std::string origin = "http://" + scheme + ".localhost";
+        if (!uri.starts_with(origin)) {
+            continue;
+        }
+        const auto rest = uri.substr(origin.size());
+        if (rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#') {
+            const std::string_view path = rest.empty() || rest.front() != '/' ? "/" : "";
+            return scheme + "://localhost" + std::string(path) + std::string(rest);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string GtkBackend::label_of(WebKitWebView* view) const {
+    for (const auto& [label, window] : windows_) {
+        if (window->view() == view) {
+            return label;
+        }
+    }
+    return {};
+}
+
+bool GtkBackend::is_local_page(WebKitWebView* view) const {
+    const char* uri = webkit_web_view_get_uri(view);
+    const std::string scheme = scheme_of(uri != nullptr ? uri : "");
+    if (scheme == application_scheme) {
+        return true;
+    }
+    for (const auto& [name, handler] : parts_.schemes) {
+        if (scheme == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void GtkBackend::dispatch(Invocation invocation) {
+    const auto window = windows_.find(invocation.webview_label);
+    if (window == windows_.end() || !is_local_page(window->second->view())) {
+        invocation.responder.reject(
+            fmt::format("Command {} not allowed from this page", invocation.command));
+        return;
+    }
+    const std::string_view command = invocation.command;
+    if (!command.starts_with("plugin:")) {
+        if (parts_.invoke) {
+            parts_.invoke(std::move(invocation), handle());
+        } else {
+            invocation.responder.reject(fmt::format("Command {} not found", command));
+        }
+        return;
+    }
+    const auto& authority = context_.permission_authority;
+    if (!authority || !authority->allows(command, invocation.webview_label)) {
+        invocation.responder.reject(fmt::format("Command {} not allowed by ACL", command));
+        return;
+    }
+    const auto target = command.substr(7);
+    const auto bar = target.find('|');
+    const auto plugin_name = target.substr(0, bar);
+    for (const auto& plugin : parts_.plugins) {
+        if (bar != std::string_view::npos && plugin->name() == plugin_name) {
+            const std::string plugin_command(target.substr(bar + 1));
+            plugin->invoke(plugin_command, std::move(invocation), handle());
+            return;
+        }
+    }
+    invocation.responder.reject(fmt::format("Command {} not found", command));
+}
+
+void GtkBackend::serve_scheme(const std::string& scheme, SchemeRequest request,
+                              SchemeContext context, SchemeResponder responder) {
+    if (scheme == application_scheme) {
+        spawn_task(serve_embedded_request(
+            context_.assets, policy_, std::string(raw_path(request.uri)), std::move(responder)));
+        return;
+    }
+    for (const auto& [name, handler] : parts_.schemes) {
+        if (name == scheme) {
+            handler(std::move(request), std::move(context), std::move(responder));
+            return;
+        }
+    }
+}
+
+std::expected<void, std::string> GtkBackend::emit_event(std::string_view event,
+                                                        std::string payload_json) {
+    if (auto checked = check_event_name(event); !checked) {
+        return checked;
+    }
+    if (!loop_running_) {
+        return std::unexpected("the event loop is not running");
+    }
+    const std::string script =
+        fmt::format("window.__ZUVO_EMIT__&&window.__ZUVO_EMIT__({},JSON.parse({}))",
+                    js_string_literal(event), js_string_literal(payload_json));
+    post_to_main([this, script] {
+        for (const auto& [label, window] : windows_) {
+            window->evaluate(script);
+        }
+    });
+    return {};
+}
+
+std::optional<WindowRef> GtkBackend::get_main_window() {
+    std::lock_guard lock(labels_mutex_);
+    if (labels_.contains("main")) {
+        return WindowRef{"main"};
+    }
+    return std::nullopt;
+}
+
+std::expected<void, std::string> GtkBackend::navigate_window(const WindowRef& window,
+                                                             std::string url) {
+    if (!loop_running_) {
+        return std::unexpected("the event loop is not running");
+    }
+    post_to_main([this, label = window.label, url = std::move(url)] {
+        if (const auto found = windows_.find(label); found != windows_.end()) {
+            found->second->load(url);
+        }
+    });
+    return {};
+}
+
+std::expected<std::filesystem::path, std::string> GtkBackend::app_data_dir() {
+    auto base = user_data_dir();
+    if (!base) {
+        return base;
+    }
+    return *base / context_.configuration.identifier;
+}
+
+std::optional<EmbeddedAsset> GtkBackend::lookup_embedded_asset(std::string_view path) {
+    if (!context_.assets) {
+        return std::nullopt;
+    }
+    return lookup_embedded(*context_.assets, policy_, path);
+}
+
+std::expected<void, std::string>
+GtkBackend::with_window(const WindowRef& window, const std::function<void(WebviewWindow&)>& op) {
+    bool found = false;
+    run_on_main([&] {
+        if (const auto it = windows_.find(window.label); it != windows_.end()) {
+            found = true;
+            op(*it->second);
+        }
+    });
+    if (!found) {
+        return std::unexpected("window not found: " + window.label);
+    }
+    return {};
+}
+
+std::expected<void, std::string> GtkBackend::show_window(const WindowRef& window) {
+    return with_window(window, [](WebviewWindow& w) { w.show(); });
+}
+
+std::expected<void, std::string> GtkBackend::hide_window(const WindowRef& window) {
+    return with_window(window, [](WebviewWindow& w) { w.hide(); });
+}
+
+std::expected<void, std::string> GtkBackend::unminimize_window(const WindowRef& window) {
+    return with_window(window, [](WebviewWindow& w) { w.unminimize(); });
+}
+
+std::expected<void, std::string> GtkBackend::focus_window(const WindowRef& window) {
+    return with_window(window, [](WebviewWindow& w) { w.focus(); });
+}
+
+std::expected<void, std::string> GtkBackend::center_window(const WindowRef& window) {
+    return with_window(window, [](WebviewWindow& w) { w.center(); });
+}
+
+std::expected<PhysicalSize, std::string> GtkBackend::outer_size(const WindowRef& window) {
+    PhysicalSize size;
+    auto done = with_window(window, [&](WebviewWindow& w) { size = w.outer_size(); });
+    if (!done) {
+        return std::unexpected(done.error());
+    }
+    return size;
+}
+
+std::expected<PhysicalPosition, std::string> GtkBackend::outer_position(const WindowRef& window) {
+    PhysicalPosition position;
+    auto done = with_window(window, [&](WebviewWindow& w) { position = w.outer_position(); });
+    if (!done) {
+        return std::unexpected(done.error());
+    }
+    return position;
+}
+
+std::expected<void, std::string> GtkBackend::set_outer_position(const WindowRef& window,
+                                                                PhysicalPosition position) {
+    return with_window(window, [&](WebviewWindow& w) { w.set_outer_position(position); });
+}
+
+std::expected<std::optional<Monitor>, std::string> GtkBackend::primary_monitor() {
+    std::optional<Monitor> found;
+    run_on_main([&] {
+        GdkDisplay* display = gdk_display_get_default();
+        if (display == nullptr) {
+            return;
+        }
+        GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+        // X servers without a primary output still have a first one that acts as it.
+        if (monitor == nullptr) {
+            monitor = gdk_display_get_monitor(display, 0);
+        }
+        if (monitor == nullptr) {
+            return;
+        }
+        const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+        GdkRectangle area;
+        GdkRectangle work;
+        gdk_monitor_get_geometry(monitor, &area);
+        gdk_monitor_get_workarea(monitor, &work);
+        found = Monitor{{area.x * scale, area.y * scale},
+                        {static_cast<std::uint32_t>(area.width * scale),
+                         static_cast<std::uint32_t>(area.height * scale)},
+                        static_cast<double>(scale),
+                        {work.x * scale, work.y * scale},
+                        {static_cast<std::uint32_t>(work.width * scale),
+                         static_cast<std::uint32_t>(work.height * scale)}};
+    });
+    return found;
+}
+
+std::expected<void, std::string> GtkBackend::set_window_icon(const WindowRef& window, Image icon) {
+    return with_window(window, [&](WebviewWindow& w) { w.set_icon(icon); });
+}
+
+} // namespace appshell

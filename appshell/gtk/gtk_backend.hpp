@@ -1,0 +1,91 @@
+#pragma once
+
+#include "appshell/core/app_handle.hpp"
+#include "appshell/core/context.hpp"
+#include "appshell/core/embedded_lookup.hpp"
+#include "appshell/core/plugin.hpp"
+#include "appshell/gtk/application.hpp"
+#include "appshell/gtk/gobject_ptr.hpp"
+#include "appshell/gtk/scheme.hpp"
+#include "appshell/gtk/webview_window.hpp"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace appshell {
+
+// What the builder collected, handed to the backend once.
+struct BackendParts {
+    std::vector<std::unique_ptr<Plugin>> plugins;
+    std::vector<std::pair<std::string, SchemeHandler>> schemes;
+    SetupHandler setup;
+    WindowEventHandler window_event;
+    InvokeHandler invoke;
+};
+
+// The running application over GTK and WebKitGTK. Windows, web views and the
+// handlers live on the main thread; the AppBackend operations may be called from
+// any thread and reach the main thread through post_to_main.
+class GtkBackend : public AppBackend, public std::enable_shared_from_this<GtkBackend> {
+  public:
+    GtkBackend(ShellContext context, BackendParts parts);
+    ~GtkBackend() override;
+
+    // Main thread: creates the web context and the configured windows.
+    std::expected<void, std::string> create_windows();
+    // Main thread: sets up the plugins, calls the setup step and runs the loop.
+    void run(App& app);
+
+    AppHandle handle();
+
+    std::expected<void, std::string> emit_event(std::string_view event,
+                                                std::string payload_json) override;
+    std::optional<WindowRef> get_main_window() override;
+    std::expected<void, std::string> navigate_window(const WindowRef& window,
+                                                     std::string url) override;
+    std::expected<std::filesystem::path, std::string> app_data_dir() override;
+    std::optional<EmbeddedAsset> lookup_embedded_asset(std::string_view path) override;
+
+    std::expected<void, std::string> show_window(const WindowRef& window) override;
+    std::expected<void, std::string> hide_window(const WindowRef& window) override;
+    std::expected<void, std::string> unminimize_window(const WindowRef& window) override;
+    std::expected<void, std::string> focus_window(const WindowRef& window) override;
+    std::expected<void, std::string> center_window(const WindowRef& window) override;
+    std::expected<PhysicalSize, std::string> outer_size(const WindowRef& window) override;
+    std::expected<PhysicalPosition, std::string> outer_position(const WindowRef& window) override;
+    std::expected<void, std::string> set_outer_position(const WindowRef& window,
+                                                        PhysicalPosition position) override;
+    std::expected<std::optional<Monitor>, std::string> primary_monitor() override;
+    std::expected<void, std::string> set_window_icon(const WindowRef& window, Image icon) override;
+
+    // Main thread, from the bridge and the scheme plumbing.
+    void dispatch(Invocation invocation);
+    std::string label_of(WebKitWebView* view) const;
+    bool is_local_page(WebKitWebView* view) const;
+    void serve_scheme(const std::string& scheme, SchemeRequest request, SchemeContext context,
+                      SchemeResponder responder);
+    std::optional<std::string> map_local_origin(std::string_view uri) const;
+
+  private:
+    WebKitWebView* create_view(const WindowSettings& settings);
+    std::expected<void, std::string> with_window(const WindowRef& window,
+                                                 const std::function<void(WebviewWindow&)>& op);
+    void window_destroyed(const std::string& label);
+
+    ShellContext context_;
+    BackendParts parts_;
+    PagePolicy policy_;
+    std::string bridge_;
+    GObjectPtr<WebKitWebContext> web_context_;
+    std::map<std::string, std::unique_ptr<WebviewWindow>> windows_; // main thread only
+    mutable std::mutex labels_mutex_;
+    std::set<std::string> labels_;
+    std::atomic<bool> loop_running_{false};
+};
+
+} // namespace appshell

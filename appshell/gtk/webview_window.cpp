@@ -1,0 +1,210 @@
+#include "appshell/gtk/webview_window.hpp"
+
+#include "appshell/gtk/application.hpp"
+
+#include <algorithm>
+
+namespace appshell {
+
+GdkPixbuf* pixbuf_from_image(const Image& image) {
+    if (image.width == 0 || image.height == 0 ||
+        image.rgba.size() != std::size_t{image.width} * image.height * 4) {
+        return nullptr;
+    }
+    GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(
+        bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+        static_cast<int>(image.height), static_cast<int>(image.width * 4));
+    g_bytes_unref(bytes);
+    return pixbuf;
+}
+
+WebviewWindow::WebviewWindow(const WindowSettings& settings, WebKitWebView* view, const Image& icon,
+                             Callbacks callbacks)
+    : label_(settings.label), window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), view_(view),
+      callbacks_(std::move(callbacks)) {
+    GtkWindow* window = GTK_WINDOW(window_);
+    gtk_window_set_title(window, settings.title.c_str());
+    gtk_window_set_decorated(window, settings.decorations);
+    gtk_window_set_skip_taskbar_hint(window, settings.skip_taskbar);
+    gtk_window_set_accept_focus(window, settings.focusable);
+    gtk_window_set_focus_on_map(window, settings.focus);
+    gtk_window_set_keep_above(window, settings.always_on_top);
+    gtk_window_set_keep_below(window, settings.always_on_bottom);
+
+    const int width = static_cast<int>(settings.width);
+    const int height = static_cast<int>(settings.height);
+    gtk_window_set_default_size(window, width, height);
+    if (settings.min_width || settings.min_height) {
+        GdkGeometry hints{};
+        hints.min_width = static_cast<int>(settings.min_width.value_or(0));
+        hints.min_height = static_cast<int>(settings.min_height.value_or(0));
+        gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    // A window that cannot be resized takes its content's request as its size; the
+    // window manager then offers no maximise either.
+    if (!settings.resizable) {
+        gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+    }
+    gtk_window_set_resizable(window, settings.resizable);
+
+    if (settings.transparent) {
+        GdkScreen* screen = gtk_widget_get_screen(window_);
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
+            gtk_widget_set_visual(window_, visual);
+        }
+        gtk_widget_set_app_paintable(window_, TRUE);
+        const GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(view_, &clear);
+    }
+    set_icon(icon);
+
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+    g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+
+    // A hidden window's page lays out at 0 x 0 unless the widgets exist and have
+    // their size before the first load.
+    gtk_widget_show(GTK_WIDGET(view_));
+    gtk_widget_realize(window_);
+    if (settings.visible) {
+        show();
+    }
+}
+
+WebviewWindow::~WebviewWindow() {
+    if (window_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(window_, this);
+        g_signal_handlers_disconnect_by_data(view_, this);
+        gtk_widget_destroy(window_);
+    }
+}
+
+void WebviewWindow::load(const std::string& uri) {
+    const auto mapped = callbacks_.map_local_origin(uri);
+    webkit_web_view_load_uri(view_, mapped ? mapped->c_str() : uri.c_str());
+}
+
+void WebviewWindow::evaluate(const std::string& script) {
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void WebviewWindow::show() {
+    gtk_widget_show(window_);
+}
+
+void WebviewWindow::hide() {
+    gtk_widget_hide(window_);
+}
+
+void WebviewWindow::unminimize() {
+    gtk_window_deiconify(GTK_WINDOW(window_));
+}
+
+void WebviewWindow::focus() {
+    gtk_window_present_with_time(GTK_WINDOW(window_), GDK_CURRENT_TIME);
+}
+
+int WebviewWindow::scale() const {
+    return std::max(1, gtk_widget_get_scale_factor(window_));
+}
+
+void WebviewWindow::center() {
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkWindow* gdk_window = gtk_widget_get_window(window_);
+    GdkMonitor* monitor = gdk_window != nullptr
+                              ? gdk_display_get_monitor_at_window(display, gdk_window)
+                              : gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) {
+        monitor = gdk_display_get_monitor(display, 0);
+    }
+    if (monitor == nullptr) {
+        return;
+    }
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+    gtk_window_move(GTK_WINDOW(window_), area.x + (area.width - width) / 2,
+                    area.y + (area.height - height) / 2);
+}
+
+PhysicalSize WebviewWindow::outer_size() const {
+    GdkRectangle frame{};
+    if (GdkWindow* gdk_window = gtk_widget_get_window(window_)) {
+        gdk_window_get_frame_extents(gdk_window, &frame);
+    }
+    if (frame.width <= 1 || frame.height <= 1) {
+        gtk_window_get_size(GTK_WINDOW(window_), &frame.width, &frame.height);
+    }
+    return {static_cast<std::uint32_t>(frame.width * scale()),
+            static_cast<std::uint32_t>(frame.height * scale())};
+}
+
+PhysicalPosition WebviewWindow::outer_position() const {
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+    return {x * scale(), y * scale()};
+}
+
+void WebviewWindow::set_outer_position(PhysicalPosition position) {
+    gtk_window_move(GTK_WINDOW(window_), position.x / scale(), position.y / scale());
+}
+
+void WebviewWindow::set_icon(const Image& icon) {
+    if (GdkPixbuf* pixbuf = pixbuf_from_image(icon)) {
+        gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
+        g_object_unref(pixbuf);
+    }
+}
+
+gboolean WebviewWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto event = WindowEvent::close_requested();
+    static_cast<WebviewWindow*>(self)->callbacks_.on_event(event);
+    return event.close_prevented() ? TRUE : FALSE;
+}
+
+gboolean WebviewWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
+    auto event = WindowEvent::focus_changed(true);
+    static_cast<WebviewWindow*>(self)->callbacks_.on_event(event);
+    return FALSE;
+}
+
+gboolean WebviewWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+    auto event = WindowEvent::focus_changed(false);
+    static_cast<WebviewWindow*>(self)->callbacks_.on_event(event);
+    return FALSE;
+}
+
+void WebviewWindow::on_destroy(GtkWidget*, gpointer self) {
+    auto* window = static_cast<WebviewWindow*>(self);
+    window->window_ = nullptr;
+    window->callbacks_.on_destroyed();
+}
+
+gboolean WebviewWindow::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                         WebKitPolicyDecisionType type, gpointer self) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        return FALSE;
+    }
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const auto mapped =
+        static_cast<WebviewWindow*>(self)->callbacks_.map_local_origin(uri != nullptr ? uri : "");
+    if (!mapped) {
+        return FALSE;
+    }
+    // The shell's own origins never go to the network: load the scheme instead.
+    webkit_policy_decision_ignore(decision);
+    webkit_web_view_load_uri(view, mapped->c_str());
+    return TRUE;
+}
+
+} // namespace appshell

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "appshell/core/context.hpp"
+#include "appshell/core/window_types.hpp"
+
+#include <expected>
+#include <functional>
+#include <gtk/gtk.h>
+#include <string>
+#include <webkit2/webkit2.h>
+
+namespace appshell {
+
+class WindowEvent;
+
+// One top-level GTK window holding one web view. Lives on the main thread only.
+class WebviewWindow {
+  public:
+    struct Callbacks {
+        std::function<void(WindowEvent&)> on_event;
+        std::function<void()> on_destroyed;
+        // Maps "http://<scheme>.localhost/…" to the scheme, or gives none.
+        std::function<std::optional<std::string>(std::string_view)> map_local_origin;
+    };
+
+    WebviewWindow(const WindowSettings& settings, WebKitWebView* view, const Image& icon,
+                  Callbacks callbacks);
+    ~WebviewWindow();
+    WebviewWindow(const WebviewWindow&) = delete;
+    WebviewWindow& operator=(const WebviewWindow&) = delete;
+
+    const std::string& label() const { return label_; }
+    WebKitWebView* view() const { return view_; }
+
+    void load(const std::string& uri);
+    void evaluate(const std::string& script);
+
+    void show();
+    void hide();
+    void unminimize();
+    void focus();
+    void center();
+    PhysicalSize outer_size() const;
+    PhysicalPosition outer_position() const;
+    void set_outer_position(PhysicalPosition position);
+    void set_icon(const Image& icon);
+
+  private:
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_destroy(GtkWidget*, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self);
+    int scale() const;
+
+    std::string label_;
+    GtkWidget* window_;
+    WebKitWebView* view_;
+    Callbacks callbacks_;
+};
+
+// The pixels as a GdkPixbuf (a copy), or null for an empty image.
+GdkPixbuf* pixbuf_from_image(const Image& image);
+
+} // namespace appshell
