@@ -7,6 +7,7 @@
 // for a copy or a replacement, not across other waits.
 
 #include <boost/asio/any_completion_handler.hpp>
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -72,11 +73,21 @@ template <class T> class AsyncRwLock {
     }
 
   private:
-    using Resume = boost::asio::any_completion_handler<void()>;
+    // A suspended task: its continuation and the executor it runs on.
+    struct Resume {
+        boost::asio::any_io_executor executor;
+        boost::asio::any_completion_handler<void()> handler;
+    };
     struct Waiter {
         bool writer;
         Resume resume;
     };
+
+    template <class Handler> static Resume make_resume(Handler handler) {
+        boost::asio::any_io_executor executor = boost::asio::get_associated_executor(handler);
+        return Resume{std::move(executor),
+                      boost::asio::any_completion_handler<void()>(std::move(handler))};
+    }
 
     // Suspends until the lock is granted; a free lock is taken without suspending
     // beyond one hop through the executor.
@@ -87,10 +98,10 @@ template <class T> class AsyncRwLock {
                 if (waiters_.empty() && can_grant(writer)) {
                     take(writer);
                     guard.unlock();
-                    resume(Resume(std::move(handler)));
+                    resume(make_resume(std::move(handler)));
                     return;
                 }
-                waiters_.push_back(Waiter{writer, Resume(std::move(handler))});
+                waiters_.push_back(Waiter{writer, make_resume(std::move(handler))});
             },
             boost::asio::use_awaitable);
     }
@@ -105,9 +116,8 @@ template <class T> class AsyncRwLock {
         }
     }
 
-    static void resume(Resume handler) {
-        const auto executor = boost::asio::get_associated_executor(handler);
-        boost::asio::post(executor, std::move(handler));
+    static void resume(Resume waiter) {
+        boost::asio::post(waiter.executor, std::move(waiter.handler));
     }
 
     void release_read() {

@@ -1,0 +1,57 @@
+#include "shell/src/lib/command_seams.hpp"
+
+#include <fmt/format.h>
+#include <string_view>
+
+namespace zuvo::shell::seams {
+
+namespace {
+
+CommandResult not_available(std::string_view command) {
+    return std::unexpected(fmt::format("Command {} is not available yet", command));
+}
+
+} // namespace
+
+CommandResult set_tray_connection_state(std::string, std::optional<std::string>,
+                                        std::optional<std::string>) {
+    return not_available("set_tray_connection_state");
+}
+
+CommandResult set_tray_menu_texts(TrayTextArguments) {
+    return not_available("set_tray_menu_texts");
+}
+
+CommandResult register_tray_translations(std::string, TrayTextArguments) {
+    return not_available("register_tray_translations");
+}
+
+CommandResult set_tray_language(std::string) {
+    return not_available("set_tray_language");
+}
+
+CommandResult set_window_visible_cmd(bool) {
+    return not_available("set_window_visible_cmd");
+}
+
+CommandResult get_window_mode() {
+    return not_available("get_window_mode");
+}
+
+CommandResult set_window_mode(const appshell::AppHandle&, std::string) {
+    return not_available("set_window_mode");
+}
+
+boost::asio::awaitable<CommandResult> speedtest_start(appshell::AppHandle, std::string) {
+    co_return not_available("speedtest_start");
+}
+
+boost::asio::awaitable<CommandResult> speedtest_cancel() {
+    co_return not_available("speedtest_cancel");
+}
+
+boost::asio::awaitable<CommandResult> tcp_ping(std::string, std::uint16_t, std::uint32_t) {
+    co_return not_available("tcp_ping");
+}
+
+} // namespace zuvo::shell::seams

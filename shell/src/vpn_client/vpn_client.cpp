@@ -1,0 +1,251 @@
+#include "shell/src/vpn_client/vpn_client.hpp"
+
+#include "appshell/core/task_runtime.hpp"
+#include "shell/src/vpn_client/records.hpp"
+#include "zuvo-transport/src/client/transport_client.hpp"
+
+#include <algorithm>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/deferred.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/experimental/parallel_group.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <fmt/format.h>
+#include <mutex>
+#include <optional>
+
+namespace zuvo::shell {
+
+namespace {
+
+using boost::asio::as_tuple;
+using boost::asio::awaitable;
+using boost::asio::use_awaitable;
+using namespace boost::asio::experimental::awaitable_operators;
+using transport::DaemonCommand;
+using transport::DaemonResponse;
+using transport::TransportClient;
+using transport::TransportError;
+using Clock = std::chrono::steady_clock;
+
+// A tick later than this is not caught up: the schedule moves to the next step.
+constexpr std::chrono::milliseconds LATE_TICK_TOLERANCE{5};
+
+struct ClientCell {
+    std::mutex mutex;
+    std::shared_ptr<VpnClient> client;
+};
+
+ClientCell& client_cell() {
+    static ClientCell cell;
+    return cell;
+}
+
+// The outcome of one request under a bound: the daemon's answer, a transport
+// error, or nothing when the bound ran out (the request is abandoned).
+using BoundedAnswer = std::optional<std::expected<DaemonResponse, TransportError>>;
+
+awaitable<BoundedAnswer> request_within(TransportClient& link, DaemonCommand command,
+                                        Clock::duration bound) {
+    boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, bound);
+    auto outcome =
+        co_await (transport::transport_request(
+                      link, transport::Message{transport::Message::Request{std::move(command)}}) ||
+                  timer.async_wait(as_tuple(use_awaitable)));
+    if (outcome.index() == 1) {
+        co_return std::nullopt;
+    }
+    co_return std::get<0>(std::move(outcome));
+}
+
+DaemonCommand get_status() {
+    return DaemonCommand{DaemonCommand::GetStatus{}};
+}
+
+// Serves one open connection until it must be torn down.
+awaitable<void> serve_connection(std::shared_ptr<VpnClient> client, TransportClient& link) {
+    // First status. A refusal or another answer is dropped, and so is a
+    // transport error: the next heartbeat or request finds out whether the link
+    // still works. Only a daemon that does not answer at all ends it here.
+    const auto first = co_await request_within(link, get_status(), FIRST_STATUS_TIMEOUT);
+    if (!first) {
+        co_return;
+    }
+    if (*first) {
+        if (const auto* ok = std::get_if<DaemonResponse::Ok>(&(*first)->value); ok && ok->data) {
+            if (const auto* status =
+                    std::get_if<transport::ResponseData::Status>(&ok->data->value)) {
+                (void)client->app.emit_event("vpn-status-sync", status_sync_json(status->status));
+            }
+        }
+    }
+
+    auto executor = co_await boost::asio::this_coro::executor;
+    boost::asio::steady_timer heartbeat(executor);
+    auto last_activity = Clock::now();
+    auto next_tick = last_activity; // the first tick comes at once
+    for (;;) {
+        heartbeat.expires_at(next_tick);
+        auto [order, received, queued, ticked] =
+            co_await boost::asio::experimental::make_parallel_group(
+                client->sender->async_receive(boost::asio::deferred),
+                heartbeat.async_wait(boost::asio::deferred))
+                .async_wait(boost::asio::experimental::wait_for_one(), use_awaitable);
+        (void)order;
+
+        if (!received) {
+            last_activity = Clock::now();
+            const auto answer =
+                co_await request_within(link, queued.command, COMMAND_SERVICE_TIMEOUT);
+            if (!answer) {
+                queued.reply.send(std::unexpected(fmt::format(
+                    "Command failed: {}", TransportError{TransportError::Timeout{}}.display())));
+                co_return;
+            }
+            if (!*answer) {
+                queued.reply.send(
+                    std::unexpected(fmt::format("Command failed: {}", answer->error().display())));
+                co_return;
+            }
+            queued.reply.send(**answer);
+            continue;
+        }
+        if (received != boost::asio::error::operation_aborted) {
+            co_return; // the queue is closed: nothing more will come
+        }
+        if (ticked) {
+            continue;
+        }
+
+        const auto now = Clock::now();
+        const bool late = now > next_tick + LATE_TICK_TOLERANCE;
+        next_tick += HEARTBEAT_PERIOD;
+        while (late && next_tick <= now) {
+            next_tick += HEARTBEAT_PERIOD;
+        }
+        if (std::chrono::duration_cast<std::chrono::seconds>(now - last_activity) <
+            HEARTBEAT_PERIOD) {
+            continue;
+        }
+        last_activity = now;
+        const auto answer = co_await request_within(link, get_status(), HEARTBEAT_TIMEOUT);
+        if (!answer || !*answer) {
+            co_return;
+        }
+        // Any answer, a refusal included, shows the daemon is there.
+    }
+}
+
+} // namespace
+
+ReplySender::~ReplySender() {
+    if (channel_) {
+        channel_->close();
+    }
+}
+
+void ReplySender::send(DaemonReply reply) {
+    if (const auto channel = std::exchange(channel_, nullptr)) {
+        (void)channel->try_send(boost::system::error_code{}, std::move(reply));
+    }
+}
+
+std::shared_ptr<VpnClient> make_vpn_client(appshell::AppHandle app,
+                                           boost::asio::any_io_executor executor) {
+    return std::make_shared<VpnClient>(
+        VpnClient{std::move(app), std::make_shared<AsyncRwLock<bool>>(false),
+                  std::make_shared<CommandQueue>(std::move(executor), COMMAND_QUEUE_CAPACITY)});
+}
+
+void start_vpn_client(appshell::AppHandle app, transport::PipeDirectory pipes) {
+    auto client = make_vpn_client(std::move(app), appshell::task_runtime().executor());
+    {
+        auto& cell = client_cell();
+        std::lock_guard lock(cell.mutex);
+        if (cell.client) {
+            return;
+        }
+        cell.client = client;
+    }
+    appshell::spawn_task(
+        [](std::shared_ptr<VpnClient> client, transport::PipeDirectory pipes) -> awaitable<void> {
+            co_await announce_initial_daemon_state(client);
+            co_await run_daemon_connection(std::move(client), std::move(pipes));
+        }(std::move(client), std::move(pipes)));
+}
+
+std::shared_ptr<VpnClient> get_vpn_client() {
+    auto& cell = client_cell();
+    std::lock_guard lock(cell.mutex);
+    return cell.client;
+}
+
+awaitable<DaemonReply> send_command(std::shared_ptr<VpnClient> client, DaemonCommand command) {
+    if (!co_await is_daemon_connected(client)) {
+        co_return std::unexpected("Daemon not connected");
+    }
+    auto executor = co_await boost::asio::this_coro::executor;
+    auto reply = std::make_shared<ReplyChannel>(executor, 1);
+    const auto [queue_error] = co_await client->sender->async_send(
+        boost::system::error_code{}, QueuedCommand{std::move(command), ReplySender(reply)},
+        as_tuple(use_awaitable));
+    if (queue_error) {
+        co_return std::unexpected("Daemon connection lost");
+    }
+    // The bound counts from the moment the command is queued.
+    boost::asio::steady_timer timer(executor, COMMAND_REPLY_TIMEOUT);
+    auto outcome = co_await (reply->async_receive(as_tuple(use_awaitable)) ||
+                             timer.async_wait(as_tuple(use_awaitable)));
+    if (outcome.index() == 1) {
+        co_return std::unexpected("Command timed out");
+    }
+    auto [reply_error, answer] = std::get<0>(std::move(outcome));
+    if (reply_error) {
+        co_return std::unexpected("Response channel closed");
+    }
+    co_return answer;
+}
+
+awaitable<bool> is_daemon_connected(std::shared_ptr<VpnClient> client) {
+    const auto flag = co_await client->state->read();
+    co_return *flag;
+}
+
+awaitable<void> set_daemon_connected(std::shared_ptr<VpnClient> client, bool connected) {
+    {
+        auto flag = co_await client->state->write();
+        *flag = connected;
+    }
+    (void)client->app.emit_event(
+        "vpn-daemon-connection",
+        daemon_connection_json(connected, std::chrono::system_clock::now()));
+}
+
+awaitable<void> announce_initial_daemon_state(std::shared_ptr<VpnClient> client) {
+    co_await set_daemon_connected(std::move(client), false);
+}
+
+awaitable<void> run_daemon_connection(std::shared_ptr<VpnClient> client,
+                                      transport::PipeDirectory pipes) {
+    auto executor = co_await boost::asio::this_coro::executor;
+    std::uint64_t backoff_ms = INITIAL_BACKOFF_MS;
+    for (;;) {
+        {
+            auto link = co_await transport::transport_connect(std::string(DAEMON_PIPE_NAME), pipes);
+            if (link) {
+                co_await set_daemon_connected(client, true);
+                co_await serve_connection(client, *link);
+            }
+            // Leaving the scope drops the link, which closes the pipe.
+        }
+        co_await set_daemon_connected(client, false);
+        boost::asio::steady_timer pause(executor, std::chrono::milliseconds(backoff_ms));
+        co_await pause.async_wait(as_tuple(use_awaitable));
+        // Never reset: a connection that drops later waits what was reached.
+        backoff_ms = std::min(backoff_ms * 3 / 2, MAX_BACKOFF_MS);
+    }
+}
+
+} // namespace zuvo::shell
