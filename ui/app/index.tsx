@@ -1,4 +1,9 @@
-import { Text } from "react-native";
-export default function Index() {
-  return <Text>hello</Text>;
-}
+import { Redirect } from "expo-router";
+import { observer } from "mobx-react-lite";
+
+import { useRootStore } from "@/stores/RootStoreContext";
+
+export default observer(function StartRedirect() {
+  const { user } = useRootStore();
+  return <Redirect href={user.freeUsageExceeded ? "/(locked)" : "/(tabs)/(home)"} />;
+});

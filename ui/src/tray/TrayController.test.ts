@@ -13,7 +13,7 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 let fake: FakeShell;
 let vpn: VpnStore;
 let i18n: I18nStore;
-let navigate: ReturnType<typeof vi.fn>;
+let navigate: ReturnType<typeof vi.fn<(route: string) => void>>;
 
 function start() {
   const controller = new TrayController({ vpn, i18n, navigate });
@@ -25,7 +25,7 @@ beforeEach(() => {
   fake = withFakeShell();
   vpn = new VpnStore();
   i18n = new I18nStore();
-  navigate = vi.fn();
+  navigate = vi.fn<(route: string) => void>();
 });
 
 describe("TrayController", () => {

@@ -1,0 +1,5 @@
+import { StackPlaceholder } from "@/screens/Placeholder";
+
+export default function FreeUsageExceededScreen() {
+  return <StackPlaceholder titleKey="freeUsageExceeded.title" testID="screen-locked" />;
+}

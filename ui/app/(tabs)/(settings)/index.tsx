@@ -1,0 +1,5 @@
+import { TabRootPlaceholder } from "@/screens/Placeholder";
+
+export default function SettingsScreen() {
+  return <TabRootPlaceholder testID="screen-settings" />;
+}

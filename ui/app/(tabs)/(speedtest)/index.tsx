@@ -1,0 +1,5 @@
+import { TabRootPlaceholder } from "@/screens/Placeholder";
+
+export default function SpeedtestScreen() {
+  return <TabRootPlaceholder testID="screen-speedtest" />;
+}

@@ -1,0 +1,3 @@
+import { TabsLayout } from "@/tabs/TabsLayout";
+
+export default TabsLayout;

@@ -1,0 +1,2 @@
+/** Haptic feedback has no effect on the desktop; the calls stay where the screens make them. */
+export function light(): void {}

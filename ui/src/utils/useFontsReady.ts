@@ -1,0 +1,30 @@
+import { Feather, MaterialIcons, Octicons } from "@expo/vector-icons";
+import { useFonts } from "expo-font";
+import { useEffect, useState } from "react";
+
+import { textFonts } from "@/theme/fonts";
+
+const FONT_TIMEOUT_MS = 3000;
+
+const allFonts = { ...textFonts, ...Feather.font, ...MaterialIcons.font, ...Octicons.font };
+
+/** True once the fonts loaded, failed, or 3 s passed: the page never waits longer. */
+export function useFontsReady(): boolean {
+  const [loaded, error] = useFonts(allFonts);
+  const [timedOut, setTimedOut] = useState(false);
+
+  useEffect(() => {
+    if (error) console.warn("Font loading failed:", error);
+  }, [error]);
+
+  useEffect(() => {
+    if (loaded || error) return;
+    const timer = setTimeout(() => {
+      console.warn("Font loading timed out, proceeding with system fonts");
+      setTimedOut(true);
+    }, FONT_TIMEOUT_MS);
+    return () => clearTimeout(timer);
+  }, [loaded, error]);
+
+  return loaded || Boolean(error) || timedOut;
+}
