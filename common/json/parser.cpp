@@ -1,6 +1,6 @@
 #include "common/json/parser.hpp"
 
-#include "common/json/reader.hpp"
+#include "common/json/utf8.hpp"
 
 #include <algorithm>
 #include <array>

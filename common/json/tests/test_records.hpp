@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace zuvo::json::testing {
+namespace zuvo::json::samples {
 
 struct DownloadSize {
     std::uint64_t bytes = 0;
@@ -101,6 +101,17 @@ inline auto json_record(record_tag<Manifest>) {
                             field("createdAt", &Manifest::created_at));
 }
 
+struct CheckResponse {
+    std::string manifest;
+    std::optional<std::string> signature;
+    friend bool operator==(const CheckResponse&, const CheckResponse&) = default;
+};
+
+inline auto json_record(record_tag<CheckResponse>) {
+    return record<CheckResponse>("OtaCheckResponse", field("manifest", &CheckResponse::manifest),
+                                 field("signature", &CheckResponse::signature));
+}
+
 // A stand-in for an address type read from a string.
 struct Endpoint {
     std::string host;
@@ -151,4 +162,4 @@ inline auto json_record(record_tag<Filters>) {
                            field("malware", &Filters::malware).with_default());
 }
 
-} // namespace zuvo::json::testing
+} // namespace zuvo::json::samples
