@@ -96,7 +96,7 @@ export function FloatingTabBar({ state, navigation, onIndexChange, offset }: Flo
                 testID={`tab-${route.name.replace(/[()]/g, "")}`}
                 accessibilityRole="tab"
                 accessibilityLabel={tab!.title}
-                accessibilityState={{ selected: focused }}
+                aria-selected={focused}
                 onPress={() => press(route.key, route.name, focused)}
                 style={styles.tab}
               >

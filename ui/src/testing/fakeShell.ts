@@ -52,7 +52,7 @@ export interface FakeModel {
 export interface FakeShellOptions {
   platform?: Partial<ShellPlatform>;
   model?: Partial<FakeModel>;
-  /** Commands that reject with the given text instead of answering. */
+  /** Commands that reject with the given text instead of answering; "listen:<event>" makes listen throw. */
   failures?: Record<string, string>;
 }
 
@@ -305,6 +305,7 @@ export function createFakeShell(options: FakeShellOptions = {}): FakeShell {
       }
     },
     listen(event: string, handler: (payload: unknown) => void) {
+      if (`listen:${event}` in failures) throw new Error(failures[`listen:${event}`]);
       const set = listeners.get(event) ?? new Set();
       listeners.set(event, set);
       const entry = (payload: unknown) => handler(payload);
