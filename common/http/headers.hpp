@@ -1,0 +1,20 @@
+// HTTP header fields as sent and received, in order, names as written.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zuvo::http {
+
+struct Header {
+    std::string name{};
+    std::string value{};
+};
+using Headers = std::vector<Header>;
+
+// The value of the first field called `name`, compared without regard to ASCII case.
+std::optional<std::string_view> find_header(const Headers& headers, std::string_view name);
+
+} // namespace zuvo::http
