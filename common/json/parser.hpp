@@ -65,7 +65,8 @@ class Parser {
         ++remaining_depth_;
         first_.pop_back();
     }
-    // Before each element: true when one follows, false at the closing bracket (not taken).
+    // Inside an array or object that begin_* opened: before each element, true when one
+    // follows, false at the closing bracket (not taken).
     Result<bool> next_element();
     // Before each member: its key, or none at the closing brace (not taken).
     Result<std::optional<std::string>> next_key();

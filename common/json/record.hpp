@@ -87,8 +87,7 @@ Result<std::uint64_t> read_unsigned(const Value& v, std::uint64_t max, std::stri
 
 template <class U> struct UnsignedReader {
     using value_type = U;
-    static constexpr std::string_view name = sizeof(U) == 1   ? "u8"
-                                             : sizeof(U) == 2 ? "u16"
+    static constexpr std::string_view name = sizeof(U) == 2   ? "u16"
                                              : sizeof(U) == 4 ? "u32"
                                                               : "u64";
     Result<U> read(Parser& p) const {
@@ -251,8 +250,8 @@ template <class T> auto reader_for() {
         return BoolReader{};
     } else if constexpr (std::is_same_v<T, std::string>) {
         return StringReader{};
-    } else if constexpr (std::is_same_v<T, std::uint8_t> || std::is_same_v<T, std::uint16_t> ||
-                         std::is_same_v<T, std::uint32_t> || std::is_same_v<T, std::uint64_t>) {
+    } else if constexpr (std::is_same_v<T, std::uint16_t> || std::is_same_v<T, std::uint32_t> ||
+                         std::is_same_v<T, std::uint64_t>) {
         return UnsignedReader<T>{};
     } else if constexpr (is_optional<T>::value) {
         return optional_of(reader_for<typename T::value_type>());
@@ -523,11 +522,14 @@ template <class T, class Desc> Result<T> read_record(const Value& v, const Desc&
 
 template <class T> struct RecordReader {
     using value_type = T;
-    Result<T> read(Parser& p) const {
-        return detail::read_record<T>(p, json_record(record_tag<T>{}));
-    }
-    Result<T> read(const Value& v) const {
-        return detail::read_record<T>(v, json_record(record_tag<T>{}));
+    Result<T> read(Parser& p) const { return detail::read_record<T>(p, description()); }
+    Result<T> read(const Value& v) const { return detail::read_record<T>(v, description()); }
+
+  private:
+    // Built once per record type; a description is an immutable list of fields.
+    static const auto& description() {
+        static const auto d = json_record(record_tag<T>{});
+        return d;
     }
 };
 
