@@ -1,33 +1,20 @@
 #include "common/json/error.hpp"
 
+#include "common/json/escaped_code_points.hpp"
 #include "common/json/number_text.hpp"
 
+#include <algorithm>
 #include <fmt/format.h>
+#include <iterator>
 
 namespace zuvo::json {
 namespace {
 
-// Code points shown escaped in a quoted string: separators, format and private-use
-// characters, and combining marks that would otherwise join the quotation mark.
 bool shown_escaped(char32_t c) {
-    struct Range {
-        char32_t first, last;
-    };
-    static constexpr Range ranges[] = {
-        {0x7F, 0xA0},       {0xAD, 0xAD},        {0x300, 0x36F},   {0x483, 0x489},
-        {0x591, 0x5BD},     {0x600, 0x605},      {0x61C, 0x61C},   {0x6DD, 0x6DD},
-        {0x70F, 0x70F},     {0x1680, 0x1680},    {0x180E, 0x180E}, {0x1AB0, 0x1AFF},
-        {0x1DC0, 0x1DFF},   {0x2000, 0x200F},    {0x2028, 0x202F}, {0x205F, 0x206F},
-        {0x20D0, 0x20FF},   {0x3000, 0x3000},    {0xD800, 0xF8FF}, {0xFE00, 0xFE0F},
-        {0xFE20, 0xFE2F},   {0xFEFF, 0xFEFF},    {0xFFF0, 0xFFFB}, {0xFFFE, 0xFFFF},
-        {0xE0000, 0xE0FFF}, {0xF0000, 0x10FFFF},
-    };
-    for (const Range& r : ranges) {
-        if (c >= r.first && c <= r.last) {
-            return true;
-        }
-    }
-    return false;
+    const auto after = std::upper_bound(
+        escaped_code_points.begin(), escaped_code_points.end(), c,
+        [](char32_t value, const CodePointRange& range) { return value < range.first; });
+    return after != escaped_code_points.begin() && c <= std::prev(after)->last;
 }
 
 // The text in double quotes, with the escapes of a debugging display.

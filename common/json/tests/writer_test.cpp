@@ -124,6 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{Unexpected::of(
                         std::string_view("a\"b\\c\nd\te\r\x1b\x7f'\xC3\xA9\xCC\x81\xC2\xA0\0", 20)),
                     "string \"a\\\"b\\\\c\\nd\\te\\r\\u{1b}\\u{7f}'\xC3\xA9\\u{301}\\u{a0}\\0\""},
+        DisplayCase{
+            Unexpected::of(std::string_view("\xE4\xB8\xAD\xF0\x9F\x98\x80\xE2\x80\x8B\xEE\x80\x80"
+                                            "\xCD\xB8\xEF\xB8\x8F\xE2\x80\xA8")),
+            "string \"\xE4\xB8\xAD\xF0\x9F\x98\x80\\u{200b}\\u{e000}\\u{378}\\u{fe0f}"
+            "\\u{2028}\""},
         DisplayCase{Unexpected::sequence(), "sequence"}, DisplayCase{Unexpected::map(), "map"}));
 
 } // namespace
