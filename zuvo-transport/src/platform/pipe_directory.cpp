@@ -4,10 +4,9 @@
 #include "zuvo-transport/src/platform/pipe_name.hpp"
 #include "zuvo_build_settings.hpp"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <cerrno>
+#include <sys/socket.h>
 #include <sys/un.h>
 
 namespace zuvo::transport {
@@ -53,9 +52,23 @@ PipeDirectory::open(std::string pipe_name) const {
         co_return std::unexpected(path.error());
     }
     stream_protocol::socket socket(co_await asio::this_coro::executor);
-    // One attempt: a missing socket or a refusing peer fails at once.
-    auto [error] = co_await socket.async_connect(stream_protocol::endpoint(path->native()),
-                                                 asio::as_tuple(asio::use_awaitable));
+    boost::system::error_code error;
+    socket.open(stream_protocol(), error);
+    if (error) {
+        co_return std::unexpected(TransportError::from(error));
+    }
+    // One non-blocking attempt. A local connect completes at once or fails at
+    // once; a listener whose backlog is full (a busy pipe) answers EAGAIN, which
+    // must not be waited on as if the connect were in progress.
+    const stream_protocol::endpoint endpoint(path->native());
+    socket.non_blocking(true, error);
+    if (!error && ::connect(socket.native_handle(), endpoint.data(),
+                            static_cast<socklen_t>(endpoint.size())) != 0) {
+        error = boost::system::error_code(errno, boost::system::system_category());
+    }
+    if (!error) {
+        socket.non_blocking(false, error);
+    }
     if (error) {
         co_return std::unexpected(TransportError::from(error));
     }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "zuvo-transport/src/client/messages.hpp"
+
+#include <string>
+
+namespace zuvo::fake_daemon {
+
+// One line naming a request and its fields, for the control interface, e.g.
+// "GetLogs count=300". Keys are shown by length only.
+std::string describe_command(const transport::DaemonCommand& command);
+
+} // namespace zuvo::fake_daemon

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "tools/fake-daemon/fault_mode.hpp"
+#include "tools/fake-daemon/tunnel_model.hpp"
+#include "zuvo-transport/src/client/messages.hpp"
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/local/stream_protocol.hpp>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zuvo::fake_daemon {
+
+// Listens on the daemon's socket and answers framed requests, one connection
+// per client, each request in order, as the fault mode says. Single-threaded:
+// everything runs on one io_context.
+class DaemonServer {
+  public:
+    DaemonServer(boost::asio::io_context& io, std::filesystem::path socket_path, TunnelModel model,
+                 FaultMode mode);
+
+    // Binds the socket (replacing a stale file) and starts accepting.
+    std::expected<void, std::string> listen();
+    // Closes every client connection and the socket, removes the socket file,
+    // waits `pause`, and listens again. The model's tunnel goes down.
+    boost::asio::awaitable<std::expected<void, std::string>>
+    restart(std::chrono::milliseconds pause);
+    // Closes everything and removes the socket file.
+    void stop();
+
+    void set_mode(FaultMode mode) { mode_ = std::move(mode); }
+    std::uint64_t requests() const { return requests_; }
+    const std::string& last_command() const { return last_command_; }
+    std::size_t connections() const;
+    std::string describe_model() const { return model_.describe(); }
+
+  private:
+    using socket_type = boost::asio::local::stream_protocol::socket;
+
+    boost::asio::awaitable<void> accept_loop();
+    boost::asio::awaitable<void> serve(std::shared_ptr<socket_type> socket);
+    // Writes the answer to one request as the mode says; false ends the connection.
+    boost::asio::awaitable<bool> answer(socket_type& socket,
+                                        const transport::DaemonCommand& command);
+
+    boost::asio::io_context& io_;
+    std::filesystem::path socket_path_;
+    TunnelModel model_;
+    FaultMode mode_;
+    std::optional<boost::asio::local::stream_protocol::acceptor> acceptor_;
+    std::list<std::weak_ptr<socket_type>> clients_;
+    std::uint64_t requests_ = 0;
+    std::string last_command_ = "none";
+};
+
+} // namespace zuvo::fake_daemon

@@ -1,0 +1,184 @@
+#include "tools/fake-daemon/fake_daemon_process.hpp"
+
+#include "common/util/os_error.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fmt/format.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+extern char** environ;
+
+namespace zuvo::fake_daemon {
+
+namespace {
+
+constexpr int ready_timeout_ms = 10'000;
+constexpr int control_timeout_ms = 30'000;
+
+// A file descriptor closed when it goes.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// Reads up to a newline, waiting at most `timeout_ms` in all.
+std::expected<std::string, std::string> read_line(int fd, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    std::string line;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        pollfd ready{fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&ready, 1, static_cast<int>(left)) <= 0) {
+            return std::unexpected("no answer in time");
+        }
+        char c = 0;
+        const auto n = ::read(fd, &c, 1);
+        if (n <= 0) {
+            return std::unexpected(n == 0 ? "stream ended" : os_error_text(errno));
+        }
+        if (c == '\n') {
+            return line;
+        }
+        line.push_back(c);
+    }
+}
+
+} // namespace
+
+std::expected<FakeDaemonProcess, std::string>
+FakeDaemonProcess::start(std::vector<std::string> options) {
+    char folder[] = "/tmp/zuvo-fd-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+        return std::unexpected("mkdtemp: " + os_error_text(errno));
+    }
+    const std::filesystem::path directory = folder;
+
+    int output[2];
+    if (::pipe(output) != 0) {
+        return std::unexpected("pipe: " + os_error_text(errno));
+    }
+    Descriptor read_end(output[0]);
+    Descriptor write_end(output[1]);
+
+    std::vector<std::string> arguments = {ZUVO_FAKE_DAEMON_PATH, "--dir", directory.native()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, read_end.get());
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        std::filesystem::remove_all(directory);
+        return std::unexpected("posix_spawn: " + os_error_text(spawned));
+    }
+
+    FakeDaemonProcess process(pid, directory, {}, {});
+    auto line = read_line(read_end.get(), ready_timeout_ms);
+    std::istringstream words(line.value_or(""));
+    std::string ready;
+    std::string socket_path;
+    std::string control_path;
+    words >> ready >> socket_path >> control_path;
+    if (ready != "ready") {
+        return std::unexpected("fake daemon did not start: " + line.value_or(line.error()));
+    }
+    process.socket_path_ = socket_path;
+    process.control_path_ = control_path;
+    return process;
+}
+
+FakeDaemonProcess::FakeDaemonProcess(pid_t pid, std::filesystem::path directory,
+                                     std::filesystem::path socket_path,
+                                     std::filesystem::path control_path)
+    : pid_(pid), directory_(std::move(directory)), socket_path_(std::move(socket_path)),
+      control_path_(std::move(control_path)) {}
+
+FakeDaemonProcess::FakeDaemonProcess(FakeDaemonProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), directory_(std::move(other.directory_)),
+      socket_path_(std::move(other.socket_path_)), control_path_(std::move(other.control_path_)) {
+    other.directory_.clear();
+}
+
+FakeDaemonProcess::~FakeDaemonProcess() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        for (int i = 0; i < 200; ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    if (!directory_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+}
+
+std::expected<std::string, std::string> FakeDaemonProcess::control(std::string_view line) const {
+    Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (fd.get() < 0) {
+        return std::unexpected("socket: " + os_error_text(errno));
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, control_path_.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        return std::unexpected("connect: " + os_error_text(errno));
+    }
+    const std::string request = std::string(line) + "\n";
+    if (::send(fd.get(), request.data(), request.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(request.size())) {
+        return std::unexpected("send: " + os_error_text(errno));
+    }
+    return read_line(fd.get(), control_timeout_ms);
+}
+
+std::string FakeDaemonProcess::must(std::string_view line) const {
+    auto answer = control(line);
+    if (!answer || !answer->starts_with("ok")) {
+        throw std::runtime_error(
+            fmt::format("control \"{}\" failed: {}", line, answer ? *answer : answer.error()));
+    }
+    return answer->size() > 3 ? answer->substr(3) : "";
+}
+
+} // namespace zuvo::fake_daemon

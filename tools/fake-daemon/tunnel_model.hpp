@@ -1,0 +1,49 @@
+#pragma once
+
+#include "zuvo-transport/src/client/messages.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+namespace zuvo::fake_daemon {
+
+// The fake daemon's in-memory view of a tunnel: what a real daemon would
+// remember between requests, without any networking.
+class TunnelModel {
+  public:
+    struct Settings {
+        std::string version = "0.9.0";
+        // Log lines present at start, beside those the model writes itself.
+        std::size_t initial_log_entries = 0;
+    };
+
+    explicit TunnelModel(Settings settings);
+
+    // Answers one request as a daemon would, changing the model.
+    transport::DaemonResponse handle(const transport::DaemonCommand& command);
+
+    // What a daemon restart loses: the tunnel goes down, settings stay.
+    void restart();
+
+    // One line for the control interface, e.g. "tunnel=up config=yes
+    // crash_reporting=on allow_local_network=off dns_filters=ads,malware".
+    std::string describe() const;
+
+  private:
+    transport::DaemonResponse status() const;
+    void log(std::string level, std::string message);
+
+    Settings settings_;
+    std::optional<transport::VpnConfig> config_;
+    std::optional<std::chrono::system_clock::time_point> connected_since_;
+    std::optional<transport::ResponseData::Keypair> keypair_;
+    transport::DnsFilters dns_filters_;
+    bool allow_local_network_ = false;
+    bool crash_reporting_ = true;
+    std::deque<transport::DaemonLogEntry> logs_;
+};
+
+} // namespace zuvo::fake_daemon
