@@ -1,0 +1,28 @@
+#pragma once
+
+#include "appshell/core/asset_source.hpp"
+#include "appshell/core/context.hpp"
+
+#include <memory>
+#include <string_view>
+
+namespace zuvo::shell::config {
+
+// The content-security policy of the pages the shell serves (332 characters).
+inline constexpr std::string_view content_security_policy =
+    "default-src 'self' ota: http://ota.localhost; script-src 'self' ota: http://ota.localhost; "
+    "style-src 'self' 'unsafe-inline' ota: http://ota.localhost; img-src 'self' data: https: ota: "
+    "http://ota.localhost; connect-src 'self' https: ipc: http://ipc.localhost ota: "
+    "http://ota.localhost; font-src 'self' data: ota: http://ota.localhost";
+
+// The window "main": 450 x 715, frameless, transparent, created hidden.
+appshell::WindowSettings main_window_settings();
+
+// The self-update address template, before the plugin fills its placeholders.
+std::string updater_endpoint();
+
+// Builds the whole compiled-in context around the embedded files. Called once, on
+// a thread of its own; nothing in it is read from disk.
+appshell::ShellContext generate_context(std::shared_ptr<const appshell::AssetSource> assets);
+
+} // namespace zuvo::shell::config

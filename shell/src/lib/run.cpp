@@ -1,0 +1,143 @@
+#include "shell/src/lib/run.hpp"
+
+#include "appshell/gtk/application.hpp"
+#include "common/util/fatal.hpp"
+#include "shell/config/asset_provider.hpp"
+#include "shell/config/context.hpp"
+#include "shell/src/lib/invoke_handler.hpp"
+#include "shell/src/lib/settings_file.hpp"
+#include "shell/src/lib/setup.hpp"
+#include "shell/src/vpn_client/vpn_client.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <glib.h>
+#include <memory>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace zuvo::shell {
+
+namespace {
+
+constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
+
+// Keeps the started crash-reporting client active for the life of the process.
+struct CrashReporting {
+    CrashReportingSettings settings;
+};
+
+// The crash-reporting client comes with the plugins; this is where it starts.
+std::optional<CrashReporting> start_crash_reporting(CrashReportingSettings settings) {
+    return CrashReporting{std::move(settings)};
+}
+
+// The shell's answer to the ota scheme until the bundle manager serves it: what
+// the scheme answers while no bundle is active.
+void ota_scheme(appshell::SchemeRequest, appshell::SchemeContext,
+                appshell::SchemeResponder responder) {
+    const std::string_view text = "Not Found";
+    responder.respond({404, {{"Content-Type", "text/plain"}}, {text.begin(), text.end()}});
+}
+
+// The start-up steps owned elsewhere. The bundle manager's steps come with the
+// bundle updates; the tray's hand-over, the placement beside the taskbar and the
+// visible flag come with the window behaviour. Until then the window is centred.
+SetupParts program_setup_parts() {
+    return SetupParts{
+        .prepare_bundle_manager = [](const appshell::AppHandle&) {},
+        .start_daemon_client = [](const appshell::AppHandle& app) { start_vpn_client(app); },
+        .hand_app_to_tray = [](const appshell::AppHandle&) {},
+        .is_tray_mode = [] { return true; },
+        .position_window_near_tray =
+            [](const appshell::AppHandle& app, const appshell::WindowRef& window) {
+                (void)app.center_window(window);
+            },
+        .switch_to_active_bundle = [](const appshell::AppHandle&, const appshell::WindowRef&) {},
+        .set_window_visible = [](bool) {},
+    };
+}
+
+struct ContextJob {
+    std::shared_ptr<const appshell::AssetSource> assets;
+    std::optional<appshell::ShellContext> context;
+};
+
+void* build_context(void* job_pointer) {
+    auto* job = static_cast<ContextJob*>(job_pointer);
+    try {
+        job->context = config::generate_context(std::move(job->assets));
+    } catch (...) {
+        // Left empty: the caller reports the failed construction.
+    }
+    return nullptr;
+}
+
+// Builds the context on a thread of its own with an 8 MiB stack and waits for it.
+appshell::ShellContext
+generate_context_on_large_stack(std::shared_ptr<const appshell::AssetSource> assets) {
+    ContextJob job{std::move(assets), std::nullopt};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, context_thread_stack);
+    pthread_t thread;
+    const int created = pthread_create(&thread, &attributes, build_context, &job);
+    pthread_attr_destroy(&attributes);
+    if (created != 0) {
+        fatal("unable to create thread with 8MiB stack");
+    }
+    // Thread names are limited to 15 bytes on Linux.
+    pthread_setname_np(thread,
+                       std::string("generated shell context creation").substr(0, 15).c_str());
+    pthread_join(thread, nullptr);
+    if (!job.context) {
+        fatal("the generated Shell `Context` panicked during creation");
+    }
+    return std::move(*job.context);
+}
+
+} // namespace
+
+const std::string& init_release_name() {
+    static const std::string release = "zuvo@0.9.0";
+    return release;
+}
+
+std::optional<CrashReportingSettings>
+decide_crash_reporting(bool allowed_by_settings, const std::function<const char*()>& read_dsn) {
+    if (!allowed_by_settings) {
+        return std::nullopt;
+    }
+    const char* dsn = read_dsn();
+    if (dsn == nullptr || !g_utf8_validate(dsn, -1, nullptr)) {
+        return std::nullopt;
+    }
+    return CrashReportingSettings{dsn, init_release_name(), "production"};
+}
+
+void run() {
+    std::optional<CrashReporting> crash_reporting;
+    if (auto settings = decide_crash_reporting(read_crash_reporting_setting(),
+                                               [] { return std::getenv("SENTRY_DSN"); })) {
+        crash_reporting = start_crash_reporting(std::move(*settings));
+    }
+
+    appshell::Builder builder;
+    builder.register_asynchronous_uri_scheme_protocol("ota", ota_scheme);
+    builder.setup([](appshell::App& app) { setup_app(app.handle(), program_setup_parts()); });
+    builder.invoke_handler(invoke_handler);
+
+    auto assets = std::make_shared<config::AssetProvider>(config::embedded_table());
+    auto context = generate_context_on_large_stack(std::move(assets));
+
+    auto app = builder.build(std::move(context));
+    if (!app) {
+        fatal("error while running shell application: " + app.error());
+    }
+    app->run();
+    // The last window is gone: the process ends here, as it would from the tray.
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+} // namespace zuvo::shell

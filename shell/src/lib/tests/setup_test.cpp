@@ -1,0 +1,90 @@
+#include "appshell/testing/recording_app.hpp"
+#include "shell/src/lib/setup.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using appshell::AppHandle;
+using appshell::WindowRef;
+
+// Records the window operations beside the recording backend's own log.
+class WindowLog : public appshell::testing::RecordingApp {
+  public:
+    explicit WindowLog(std::vector<std::string>& log) : log_(log) {}
+
+    std::expected<void, std::string> show_window(const WindowRef& w) override {
+        return note("show " + w.label);
+    }
+    std::expected<void, std::string> focus_window(const WindowRef& w) override {
+        return note("focus " + w.label);
+    }
+    std::expected<void, std::string> center_window(const WindowRef& w) override {
+        return note("center " + w.label);
+    }
+    bool fail_windows = false;
+
+  private:
+    std::expected<void, std::string> note(std::string what) {
+        log_.push_back(std::move(what));
+        if (fail_windows) {
+            return std::unexpected("no window system");
+        }
+        return {};
+    }
+    std::vector<std::string>& log_;
+};
+
+struct SetupFixture : testing::Test {
+    std::vector<std::string> log;
+    std::shared_ptr<WindowLog> backend = std::make_shared<WindowLog>(log);
+    AppHandle app{backend};
+    bool tray_mode = true;
+
+    zuvo::shell::SetupParts parts() {
+        return {
+            .prepare_bundle_manager = [this](const AppHandle&) { log.push_back("bundle manager"); },
+            .start_daemon_client = [this](const AppHandle&) { log.push_back("daemon client"); },
+            .hand_app_to_tray = [this](const AppHandle&) { log.push_back("tray handle"); },
+            .is_tray_mode = [this] { return tray_mode; },
+            .position_window_near_tray =
+                [this](const AppHandle&, const WindowRef& w) {
+                    log.push_back("near tray " + w.label);
+                },
+            .switch_to_active_bundle =
+                [this](const AppHandle&, const WindowRef& w) {
+                    log.push_back("bundle switch " + w.label);
+                },
+            .set_window_visible =
+                [this](bool visible) { log.push_back(visible ? "visible" : "hidden"); },
+        };
+    }
+};
+
+TEST_F(SetupFixture, RunsTheStepsInOrderInTrayMode) {
+    zuvo::shell::setup_app(app, parts());
+    EXPECT_EQ(log, (std::vector<std::string>{"bundle manager", "daemon client", "tray handle",
+                                             "near tray main", "bundle switch main", "show main",
+                                             "focus main", "visible"}));
+}
+
+TEST_F(SetupFixture, CentresTheWindowInWindowMode) {
+    tray_mode = false;
+    zuvo::shell::setup_app(app, parts());
+    EXPECT_EQ(log[3], "center main");
+}
+
+TEST_F(SetupFixture, StopsAfterTheTrayHandleWithoutAMainWindow) {
+    backend->set_main_window_exists(false);
+    zuvo::shell::setup_app(app, parts());
+    EXPECT_EQ(log, (std::vector<std::string>{"bundle manager", "daemon client", "tray handle"}));
+}
+
+TEST_F(SetupFixture, IgnoresFailedWindowOperations) {
+    backend->fail_windows = true;
+    tray_mode = false;
+    zuvo::shell::setup_app(app, parts());
+    EXPECT_EQ(log.back(), "visible");
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+// The real program under Xvfb: its window opens at 450 x 715 with the embedded
+// page, whose marker shows on screen once the bridge has answered.
+#include "shell/src/main/tests/process.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using zuvo::testing::run_command;
+
+struct Rgb {
+    unsigned char r, g, b;
+};
+
+Rgb parse_colour(const std::string& hex) {
+    return {static_cast<unsigned char>(std::stoi(hex.substr(0, 2), nullptr, 16)),
+            static_cast<unsigned char>(std::stoi(hex.substr(2, 2), nullptr, 16)),
+            static_cast<unsigned char>(std::stoi(hex.substr(4, 2), nullptr, 16))};
+}
+
+// Pixels of the window's screenshot within a small distance of the colour.
+std::size_t pixels_of_colour(const std::string& window_id, const std::filesystem::path& file,
+                             Rgb colour) {
+    if (run_command("import -window " + window_id + " -depth 8 rgb:" + file.string()).exit_code !=
+        0) {
+        return 0;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::size_t count = 0;
+    unsigned char p[3];
+    while (in.read(reinterpret_cast<char*>(p), 3)) {
+        count += std::abs(p[0] - colour.r) < 8 && std::abs(p[1] - colour.g) < 8 &&
+                 std::abs(p[2] - colour.b) < 8;
+    }
+    return count;
+}
+
+std::string trim(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+TEST(WindowGui, TheProgramShowsItsPage) {
+    const auto home =
+        std::filesystem::temp_directory_path() / ("zuvo-window-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+
+    pid_t client = 0;
+    char* const argv[] = {const_cast<char*>(ZUVO_CLIENT_PATH), nullptr};
+    ASSERT_EQ(posix_spawn(&client, ZUVO_CLIENT_PATH, nullptr, nullptr, argv, environ), 0);
+
+    const auto window =
+        trim(run_command("timeout 30 xdotool search --sync --onlyvisible --name '^ZUVO$' | head -1")
+                 .output);
+    ASSERT_FALSE(window.empty()) << "no visible window named ZUVO";
+
+    const auto geometry = run_command("xdotool getwindowgeometry " + window).output;
+    EXPECT_NE(geometry.find("Geometry: 450x715"), std::string::npos) << geometry;
+
+    const Rgb marker = parse_colour(ZUVO_MARKER_COLOUR);
+    std::size_t seen = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        seen = pixels_of_colour(window, home / "window.rgb", marker);
+        if (seen > 20000) {
+            break;
+        }
+        std::this_thread::sleep_for(250ms);
+    }
+    EXPECT_GT(seen, 20000u) << "the page's marker " ZUVO_MARKER_COLOUR " is not on screen";
+
+    ::kill(client, SIGTERM);
+    int status = 0;
+    ::waitpid(client, &status, 0);
+    std::filesystem::remove_all(home);
+}
+
+} // namespace
