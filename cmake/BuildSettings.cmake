@@ -13,3 +13,20 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/zuvo_build_settings.hpp.in
                ${CMAKE_BINARY_DIR}/generated/zuvo_build_settings.hpp @ONLY)
 add_library(zuvo_build_settings INTERFACE)
 target_include_directories(zuvo_build_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)
+
+# Bundle updates: the update server's base address (no trailing "/"), the path
+# segment of the check, and the base64 Ed25519 key that verifies manifests. The
+# release key must be supplied by the release build; the default verifies nothing
+# that anyone can sign. The test build's key belongs to tools/fake-update-server.
+if(ZUVO_TEST_BUILD)
+  set(zuvo_ota_base_url_default "http://127.0.0.1:9")
+  set(zuvo_ota_public_key_default "VJJfs7lnz41jKulLpuPuyAmywfXnT/buWM932WMOdhk=")
+else()
+  set(zuvo_ota_base_url_default "https://updates.zuvo.app")
+  set(zuvo_ota_public_key_default "FQYPKhN5Y3a+Xfcl3KHVAgjt5PGotubgZ0fCYgz5fG4=")
+endif()
+set(ZUVO_OTA_BASE_URL "${zuvo_ota_base_url_default}" CACHE STRING "Bundle update server base address")
+set(ZUVO_OTA_CHECK_SEGMENT "shell-ota" CACHE STRING "Path segment of the bundle update check")
+set(ZUVO_OTA_PUBLIC_KEY "${zuvo_ota_public_key_default}" CACHE STRING "Bundle manifest verification key (base64)")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/zuvo_build_settings.hpp.in
+               ${CMAKE_BINARY_DIR}/generated/zuvo_build_settings.hpp @ONLY)

@@ -1,0 +1,52 @@
+// Activation of the pending bundle and the hot reload of the main window.
+#include "shell/src/ota/file_io.hpp"
+#include "shell/src/ota/ota_manager.hpp"
+
+namespace zuvo::ota {
+
+namespace {
+
+constexpr const char* reload_url = "http://ota.localhost/";
+
+} // namespace
+
+boost::asio::awaitable<VoidResult> OtaManager::activate_pending() {
+    std::string pending_hash;
+    {
+        const auto state = co_await state_.write();
+        if (!state->pending_bundle_hash) {
+            co_return std::unexpected("No pending bundle to activate");
+        }
+        pending_hash = *std::exchange(state->pending_bundle_hash, std::nullopt);
+        auto pending_version = std::exchange(state->pending_version, std::nullopt);
+        if (state->active_bundle_hash && *state->active_bundle_hash != pending_hash) {
+            // The superseded bundle goes now; a failure leaves it on disk.
+            if (auto old_dir = bundle_dir(*state->active_bundle_hash)) {
+                remove_all_quietly(*old_dir);
+            }
+        }
+        state->active_bundle_hash = pending_hash;
+        state->active_version = std::move(pending_version);
+    }
+    {
+        std::unique_lock lock(active_bundle_lock_);
+        active_bundle_ = pending_hash;
+    }
+    co_return co_await save_state();
+}
+
+boost::asio::awaitable<VoidResult> OtaManager::hot_reload(appshell::AppHandle app) {
+    if (auto activated = co_await activate_pending(); !activated) {
+        co_return activated;
+    }
+    const auto window = app.get_main_window();
+    if (!window) {
+        co_return app.emit_event("ota-reload", "null");
+    }
+    if (auto navigated = app.navigate_window(*window, reload_url); !navigated) {
+        co_return std::unexpected("Failed to navigate: " + navigated.error());
+    }
+    co_return VoidResult{};
+}
+
+} // namespace zuvo::ota

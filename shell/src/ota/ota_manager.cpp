@@ -1,0 +1,102 @@
+#include "shell/src/ota/ota_manager.hpp"
+
+#include "common/util/fatal.hpp"
+#include "common/util/os_error.hpp"
+#include "shell/src/ota/file_io.hpp"
+#include "shell/src/ota/ota_paths.hpp"
+
+#include <fmt/format.h>
+
+namespace zuvo::ota {
+
+OtaManager::OtaManager(appshell::AppHandle app, OtaState state, OtaSettings settings)
+    : app_handle_(std::move(app)), settings_(std::move(settings)), state_(state),
+      active_bundle_(state.active_bundle_hash) {}
+
+std::expected<std::filesystem::path, std::string>
+OtaManager::bundle_dir(std::string_view hash) const {
+    if (!is_valid_bundle_hash(hash)) {
+        return std::unexpected(fmt::format("Invalid bundle hash: {}", hash));
+    }
+    return bundle_dir_in(ota_dir(app_handle_), hash);
+}
+
+boost::asio::awaitable<VoidResult> OtaManager::save_state() {
+    const auto state = co_await state_.read();
+    const auto serial = co_await save_lock_.write();
+
+    const auto path = state_path(app_handle_);
+    std::error_code error;
+    if (path.has_parent_path()) {
+        std::filesystem::create_directories(path.parent_path(), error);
+        if (error) {
+            co_return std::unexpected(os_error_text(error));
+        }
+    }
+    const auto text = ota_state_to_json(*state);
+    auto temporary = path;
+    temporary.replace_extension("json.tmp");
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (auto written = write_file_durably(temporary, {bytes, text.size()}); !written) {
+        co_return std::unexpected("Failed to write temp state: " + written.error());
+    }
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        co_return std::unexpected("Failed to rename state file: " + os_error_text(error));
+    }
+    sync_folder(path.parent_path());
+    co_return VoidResult{};
+}
+
+std::optional<std::filesystem::path>
+OtaManager::resolve_bundle_asset(std::string_view relative_path) const {
+    std::shared_lock lock(active_bundle_lock_);
+    if (!active_bundle_) {
+        return std::nullopt;
+    }
+    auto path = bundle_dir(*active_bundle_);
+    if (!path) {
+        return std::nullopt;
+    }
+    // Both separators divide folder levels, as the page's paths may use either.
+    std::size_t start = 0;
+    while (start <= relative_path.size()) {
+        const auto end = std::min(relative_path.find_first_of("/\\", start), relative_path.size());
+        if (end > start) {
+            *path /= relative_path.substr(start, end - start);
+        }
+        start = end + 1;
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(*path, error)) {
+        return std::nullopt;
+    }
+    return std::move(*path);
+}
+
+std::optional<std::string> OtaManager::active_bundle() const {
+    std::shared_lock lock(active_bundle_lock_);
+    return active_bundle_;
+}
+
+namespace {
+
+std::mutex manager_cell_mutex;
+std::shared_ptr<OtaManager> manager_cell;
+
+} // namespace
+
+std::shared_ptr<OtaManager> get_ota_manager() {
+    std::lock_guard lock(manager_cell_mutex);
+    return manager_cell;
+}
+
+void set_ota_manager(std::shared_ptr<OtaManager> manager) {
+    std::lock_guard lock(manager_cell_mutex);
+    if (manager_cell) {
+        fatal("OTA manager already initialized");
+    }
+    manager_cell = std::move(manager);
+}
+
+} // namespace zuvo::ota

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "appshell/core/app_handle.hpp"
+#include "shell/src/ota/async_rw_lock.hpp"
+#include "shell/src/ota/ota_manifest.hpp"
+#include "shell/src/ota/ota_settings.hpp"
+#include "shell/src/ota/ota_state.hpp"
+#include "shell/src/ota/ota_status.hpp"
+
+#include <boost/asio/awaitable.hpp>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace zuvo::ota {
+
+using VoidResult = std::expected<void, std::string>;
+
+// The one bundle manager of the process. Lock order: `state` before
+// `pending_manifest`; `active_bundle` only alone, for a copy or an assignment; no
+// lock across a network request or a wait.
+class OtaManager {
+  public:
+    OtaManager(appshell::AppHandle app, OtaState state,
+               OtaSettings settings = build_ota_settings());
+    OtaManager(const OtaManager&) = delete;
+    OtaManager& operator=(const OtaManager&) = delete;
+
+    const appshell::AppHandle& app_handle() const { return app_handle_; }
+    const OtaSettings& settings() const { return settings_; }
+
+    // The bundle's folder in the store, or "Invalid bundle hash: {}".
+    std::expected<std::filesystem::path, std::string> bundle_dir(std::string_view hash) const;
+
+    // Writes the state through "state.json.tmp" and a rename. Overlapping saves are
+    // serialised, so the file always holds one of the states saved.
+    boost::asio::awaitable<VoidResult> save_state();
+
+    boost::asio::awaitable<OtaStatus> get_status();
+
+    // Removes every bundle, forgets the active and pending bundle and the held
+    // manifest.
+    boost::asio::awaitable<VoidResult> reset();
+
+    // Makes the pending bundle the active one and removes the folder it replaces.
+    boost::asio::awaitable<VoidResult> activate_pending();
+
+    // Activates, then loads the ota origin in the main window, or tells the pages
+    // with "ota-reload" when there is no main window.
+    boost::asio::awaitable<VoidResult> hot_reload(appshell::AppHandle app);
+
+    // The full path of a file of the active bundle when it exists, else none.
+    std::optional<std::filesystem::path> resolve_bundle_asset(std::string_view relative_path) const;
+
+    // A copy of the active bundle hash the scheme serves.
+    std::optional<std::string> active_bundle() const;
+
+  private:
+    friend class OtaManagerTestAccess;
+
+    appshell::AppHandle app_handle_;
+    OtaSettings settings_;
+    AsyncRwLock<OtaState> state_;
+    AsyncRwLock<std::optional<OtaManifest>> pending_manifest_;
+    mutable std::shared_mutex active_bundle_lock_;
+    std::optional<std::string> active_bundle_;
+    // Saves take `state` for reading, so two may overlap; they share one temporary
+    // file, so they take turns (used as a plain mutex: write only).
+    AsyncRwLock<std::monostate> save_lock_;
+};
+
+// The process-wide manager, or none before the start-up step has set it.
+std::shared_ptr<OtaManager> get_ota_manager();
+
+// Sets the process-wide manager; a second call ends the program with "OTA manager
+// already initialized".
+void set_ota_manager(std::shared_ptr<OtaManager> manager);
+
+} // namespace zuvo::ota

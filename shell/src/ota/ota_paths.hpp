@@ -1,0 +1,31 @@
+#pragma once
+
+#include "appshell/core/app_handle.hpp"
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zuvo::ota {
+
+// The bundle store's root: the application-data folder joined with "ota". Does not
+// create it. Ends the program with "Failed to get app data dir" when the platform
+// cannot name the data folder.
+std::filesystem::path ota_dir(const appshell::AppHandle& app);
+
+// "state.json" inside ota_dir.
+std::filesystem::path state_path(const appshell::AppHandle& app);
+
+// "bundles" inside ota_dir: every downloaded bundle and staging folder.
+std::filesystem::path bundles_dir(const std::filesystem::path& ota_root);
+
+// A bundle hash names a folder, so it must be one or more ASCII hexadecimal digits.
+bool is_valid_bundle_hash(std::string_view hash);
+
+// The bundle's folder inside the store, or "Invalid bundle hash: {}". Does not look at
+// the disk.
+std::expected<std::filesystem::path, std::string>
+bundle_dir_in(const std::filesystem::path& ota_root, std::string_view hash);
+
+} // namespace zuvo::ota

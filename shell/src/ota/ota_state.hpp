@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zuvo::ota {
+
+// The program's own version and its runtime version for bundles: recorded in the
+// state file and sent to the update server.
+inline constexpr const char* BINARY_VERSION = "0.9.0";
+inline constexpr const char* RUNTIME_VERSION = "8";
+
+// The persistent state of the bundle store, the content of "state.json".
+struct OtaState {
+    std::optional<std::string> active_bundle_hash = std::nullopt;
+    std::optional<std::string> pending_bundle_hash = std::nullopt;
+    std::optional<std::string> active_version = std::nullopt;
+    std::optional<std::string> pending_version = std::nullopt;
+    std::optional<std::string> runtime_version = std::nullopt;
+    std::optional<std::string> binary_version = std::nullopt;
+
+    friend bool operator==(const OtaState&, const OtaState&) = default;
+};
+
+// The state file's text: the six keys in order, one per line with an indent of two,
+// null for an absent field, no line end after the closing brace. Cannot fail for
+// this record, so it returns the text directly.
+std::string ota_state_to_json(const OtaState& state);
+
+} // namespace zuvo::ota
