@@ -20,3 +20,6 @@ pkg_check_modules(DBUSMENU QUIET IMPORTED_TARGET dbusmenu-glib-0.4)
 add_library(zuvo_asio INTERFACE)
 target_link_libraries(zuvo_asio INTERFACE Boost::headers Threads::Threads)
 target_compile_definitions(zuvo_asio INTERFACE BOOST_ASIO_NO_DEPRECATED BOOST_ASIO_HAS_CO_AWAIT)
+# g++ 12 pairs Asio's recycling allocator for coroutine frames with the wrong
+# delete when inlining under the sanitizers: a known false positive.
+target_compile_options(zuvo_asio INTERFACE -Wno-mismatched-new-delete)
