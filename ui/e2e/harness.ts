@@ -40,11 +40,15 @@ export function pagePolicy(dist = DIST): string {
   const hashes = files(dist)
     .filter((file) => file.endsWith(".js"))
     .map((file) => `'sha256-${createHash("sha256").update(readFileSync(file)).digest("base64")}'`);
-  return POLICY.replace("script-src 'self' ota: http://ota.localhost", `script-src 'self' ota: http://ota.localhost ${hashes.join(" ")}`);
+  return POLICY.replace(
+    "script-src 'self' ota: http://ota.localhost",
+    `script-src 'self' ota: http://ota.localhost ${hashes.join(" ")}`,
+  );
 }
 
 export async function startServer(dist = DIST): Promise<{ url: string; close(): Promise<void> }> {
   const policy = pagePolicy(dist);
+  const cache = new Map<string, Buffer>();
   const server: Server = createServer((req, res) => {
     const requested = decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname);
     let file = path.join(dist, path.normalize(requested));
@@ -55,7 +59,12 @@ export async function startServer(dist = DIST): Promise<{ url: string; close(): 
     const headers: Record<string, string> = { "content-type": type };
     if (type.startsWith("text/html")) headers["content-security-policy"] = policy;
     res.writeHead(200, headers);
-    res.end(readFileSync(file));
+    let body = cache.get(file);
+    if (!body) {
+      body = readFileSync(file);
+      cache.set(file, body);
+    }
+    res.end(body);
   });
   await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
   const { port } = server.address() as AddressInfo;
@@ -104,7 +113,11 @@ export interface OpenedPage {
 export async function openPage(
   browser: Browser,
   url: string,
-  options: { shell?: FakeShellOptions | null; colorScheme?: "light" | "dark"; storage?: Record<string, string> } = {},
+  options: {
+    shell?: FakeShellOptions | null;
+    colorScheme?: "light" | "dark";
+    storage?: Record<string, string>;
+  } = {},
 ): Promise<OpenedPage> {
   const context = await browser.newContext({
     viewport: { width: 450, height: 715 },
@@ -117,7 +130,9 @@ export async function openPage(
   await page.addInitScript(() => {
     const seen: string[] = [];
     (window as unknown as { __cspViolations: string[] }).__cspViolations = seen;
-    document.addEventListener("securitypolicyviolation", (e) => seen.push(`${e.violatedDirective} ${e.blockedURI}`));
+    document.addEventListener("securitypolicyviolation", (e) =>
+      seen.push(`${e.violatedDirective} ${e.blockedURI}`),
+    );
   });
   if (options.storage) {
     await page.addInitScript((items) => {
@@ -130,6 +145,7 @@ export async function openPage(
     context,
     page,
     console: messages,
-    violations: () => page.evaluate(() => (window as unknown as { __cspViolations: string[] }).__cspViolations),
+    violations: () =>
+      page.evaluate(() => (window as unknown as { __cspViolations: string[] }).__cspViolations),
   };
 }

@@ -13,7 +13,9 @@ export function RootErrorScreen({ error }: { error: Error }) {
   return (
     <View style={styles.fill} testID="root-error">
       <WindowChrome hasBack={false} />
-      <ThemedText fontFamily="bold" size="F20">ZUVO</ThemedText>
+      <ThemedText fontFamily="bold" size="F20">
+        ZUVO
+      </ThemedText>
       <ThemedText color="textError" style={styles.message} selectable>
         {error.message}
       </ThemedText>

@@ -69,7 +69,8 @@ export const RootLayout = observer(function RootLayout() {
     };
   }, [i18n, update, updateFinished]);
 
-  const ready = platformReady && fontsReady && i18n !== null && (root !== null || update.hasSomething);
+  const ready =
+    platformReady && fontsReady && i18n !== null && (root !== null || update.hasSomething);
 
   let content;
   if (!ready) {

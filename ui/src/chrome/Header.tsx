@@ -38,7 +38,12 @@ export const Header = observer(function Header({
   let center: ReactNode = null;
   if (centerContent) center = centerContent;
   else if (logo) center = <LogoMark width={120} />;
-  else if (title) center = <ThemedText fontFamily="bold" size="F20">{title}</ThemedText>;
+  else if (title)
+    center = (
+      <ThemedText fontFamily="bold" size="F20">
+        {title}
+      </ThemedText>
+    );
 
   return (
     <>
@@ -48,7 +53,10 @@ export const Header = observer(function Header({
         intensity={80}
         style={[
           styles.bar,
-          { borderBottomColor: mode === "dark" ? "rgba(255, 255, 255, 0.05)" : "rgba(0, 0, 0, 0.08)" },
+          {
+            borderBottomColor:
+              mode === "dark" ? "rgba(255, 255, 255, 0.05)" : "rgba(0, 0, 0, 0.08)",
+          },
         ]}
       >
         <View style={styles.row}>

@@ -51,13 +51,22 @@ function closeButton(options: ChromeOptions): HTMLElement {
 
   const svg = document.createElementNS(SVG_NS, "svg");
   for (const [name, value] of Object.entries({
-    width: "18", height: "18", viewBox: "0 0 24 24", fill: "none", stroke: "currentColor",
-    "stroke-width": "2", "stroke-linecap": "round", "stroke-linejoin": "round",
+    width: "18",
+    height: "18",
+    viewBox: "0 0 24 24",
+    fill: "none",
+    stroke: "currentColor",
+    "stroke-width": "2",
+    "stroke-linecap": "round",
+    "stroke-linejoin": "round",
   })) {
     svg.setAttribute(name, value);
   }
   svg.style.pointerEvents = "none";
-  for (const [x1, y1, x2, y2] of [[18, 6, 6, 18], [6, 6, 18, 18]]) {
+  for (const [x1, y1, x2, y2] of [
+    [18, 6, 6, 18],
+    [6, 6, 18, 18],
+  ]) {
     const line = document.createElementNS(SVG_NS, "line");
     line.setAttribute("x1", String(x1));
     line.setAttribute("y1", String(y1));

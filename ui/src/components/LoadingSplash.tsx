@@ -7,7 +7,10 @@ import { LogoMark } from "./LogoMark";
 export function LoadingSplash() {
   const { colors } = useTheme();
   return (
-    <View style={[styles.fill, { backgroundColor: colors.backgroundPrimary }]} testID="loading-splash">
+    <View
+      style={[styles.fill, { backgroundColor: colors.backgroundPrimary }]}
+      testID="loading-splash"
+    >
       <LogoMark width={100} color={`${colors.border}30`} />
     </View>
   );

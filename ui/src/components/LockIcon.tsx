@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useState } from "react";
 import { Animated, Easing } from "react-native";
 import Svg, { Path, Rect } from "react-native-svg";
 
@@ -15,14 +15,24 @@ export interface LockIconProps {
 }
 
 /** A padlock that shakes once after `delay` and then reports completion. */
-export function LockIcon({ size = 80, color = lightColors.primary, delay = 500, onComplete }: LockIconProps) {
-  const angle = useRef(new Animated.Value(0)).current;
+export function LockIcon({
+  size = 80,
+  color = lightColors.primary,
+  delay = 500,
+  onComplete,
+}: LockIconProps) {
+  const [angle] = useState(() => new Animated.Value(0));
 
   useEffect(() => {
     const shake = Animated.sequence([
       Animated.delay(delay),
       ...SHAKE_DEGREES.map((deg) =>
-        Animated.timing(angle, { toValue: deg, duration: STEP_MS, easing: Easing.linear, useNativeDriver: false }),
+        Animated.timing(angle, {
+          toValue: deg,
+          duration: STEP_MS,
+          easing: Easing.linear,
+          useNativeDriver: false,
+        }),
       ),
     ]);
     shake.start(({ finished }) => finished && onComplete?.());

@@ -23,7 +23,11 @@ export function ThemedText({
   return (
     <Text
       accessible={accessible}
-      style={[fontFamilyStyles[fontFamily], { fontSize: fontSize[size], color: colors[color] }, style]}
+      style={[
+        fontFamilyStyles[fontFamily],
+        { fontSize: fontSize[size], color: colors[color] },
+        style,
+      ]}
       {...rest}
     />
   );

@@ -23,8 +23,10 @@ export const de_DE: TranslationTable = {
     password: "Passwort",
     forgotPasswordSending: "Wird gesendet...",
     forgotPasswordSent: "E-Mail gesendet",
-    forgotPasswordSuccess: "Falls zu dieser Adresse ein Konto existiert, haben wir dir einen Link zum Zurücksetzen deines Passworts geschickt.",
-    forgotPasswordError: "Die E-Mail zum Zurücksetzen konnte nicht gesendet werden. Bitte versuche es erneut.",
+    forgotPasswordSuccess:
+      "Falls zu dieser Adresse ein Konto existiert, haben wir dir einen Link zum Zurücksetzen deines Passworts geschickt.",
+    forgotPasswordError:
+      "Die E-Mail zum Zurücksetzen konnte nicht gesendet werden. Bitte versuche es erneut.",
     errorUserNotFound: "Zu diesen Angaben wurde kein Konto gefunden.",
     errorInvalidEmail: "Bitte gib eine gültige E-Mail-Adresse ein.",
     errorRateLimit: "Zu viele Versuche. Bitte warte einen Moment und versuche es dann erneut.",
@@ -67,7 +69,8 @@ export const de_DE: TranslationTable = {
       locations: "%{n} Städte",
       serverCount: "%{n} Server",
       noServers: "Keine Server verfügbar",
-      noServersDescription: "Die Serverliste konnte nicht geladen werden. Bitte prüfe deine Verbindung und versuche es erneut.",
+      noServersDescription:
+        "Die Serverliste konnte nicht geladen werden. Bitte prüfe deine Verbindung und versuche es erneut.",
       retry: "Erneut versuchen",
       selectCountry: "Land wählen",
       selectCity: "Stadt wählen",
@@ -186,7 +189,8 @@ export const de_DE: TranslationTable = {
   killSwitch: {
     title: "Kill Switch",
     activateTitle: "Kill Switch einschalten",
-    warning: "Ohne Kill Switch kann dein Datenverkehr ungeschützt das Gerät verlassen, wenn das VPN abbricht.",
+    warning:
+      "Ohne Kill Switch kann dein Datenverkehr ungeschützt das Gerät verlassen, wenn das VPN abbricht.",
     goToSettings: "VPN-Einstellungen öffnen",
     steps: {
       step1: "Öffne die VPN-Einstellungen des Systems.",
@@ -195,9 +199,11 @@ export const de_DE: TranslationTable = {
     },
     info: {
       title: "Wozu brauche ich das?",
-      connectionHold: "Der Kill Switch hält jeden Datenverkehr zurück, bis das VPN wieder verbunden ist.",
+      connectionHold:
+        "Der Kill Switch hält jeden Datenverkehr zurück, bis das VPN wieder verbunden ist.",
       situationsTitle: "Das VPN kann zum Beispiel abbrechen durch:",
-      conclusion: "Mit eingeschaltetem Kill Switch verlassen in diesen Momenten keine Daten ungeschützt dein Gerät.",
+      conclusion:
+        "Mit eingeschaltetem Kill Switch verlassen in diesen Momenten keine Daten ungeschützt dein Gerät.",
       reasons: {
         outOfMemory: "Das System schließt Apps, wenn der Speicher knapp wird",
         crashes: "Einen Absturz der App oder des Systems",
@@ -216,7 +222,8 @@ export const de_DE: TranslationTable = {
     installing: "Wird installiert...",
     later: "Später erinnern",
     retry: "Download wiederholen",
-    mandatoryMessage: "Diese Version wird nicht mehr unterstützt. Bitte aktualisiere, um ZUVO weiter zu nutzen.",
+    mandatoryMessage:
+      "Diese Version wird nicht mehr unterstützt. Bitte aktualisiere, um ZUVO weiter zu nutzen.",
   },
   speedtest: {
     title: "Speedtest",
@@ -268,7 +275,8 @@ export const de_DE: TranslationTable = {
   },
   freeUsageExceeded: {
     title: "Kostenloses Kontingent aufgebraucht",
-    description: "Deine kostenlose VPN-Zeit ist vorerst aufgebraucht. Melde dich an oder hol dir Premium, um weiter sicher zu surfen.",
+    description:
+      "Deine kostenlose VPN-Zeit ist vorerst aufgebraucht. Melde dich an oder hol dir Premium, um weiter sicher zu surfen.",
     resetInfo: "Dein kostenloses Kontingent wird automatisch zurückgesetzt.",
     loginButton: "Anmelden",
     purchaseButton: "Premium holen",
@@ -304,7 +312,8 @@ export const de_DE: TranslationTable = {
     alreadyPremium: "Du hast bereits Premium",
     enjoyFeatures: "Genieße alle Funktionen ohne Grenzen.",
     terms: "Nutzungsbedingungen",
-    termsAutoRenew: "Das Abo verlängert sich automatisch, wenn es nicht mindestens 24 Stunden vor Ablauf des Zeitraums gekündigt wird.",
+    termsAutoRenew:
+      "Das Abo verlängert sich automatisch, wenn es nicht mindestens 24 Stunden vor Ablauf des Zeitraums gekündigt wird.",
     inAppComingSoon: "In-App-Käufe sind bald verfügbar.",
     paymentFailed: "Zahlung fehlgeschlagen",
   },
@@ -366,7 +375,8 @@ export const de_DE: TranslationTable = {
   },
   assignEmail: {
     title: "E-Mail und Passwort hinzufügen",
-    description: "Sichere dein Konto mit einer E-Mail-Adresse und einem Passwort, damit du dich auch auf anderen Geräten anmelden kannst.",
+    description:
+      "Sichere dein Konto mit einer E-Mail-Adresse und einem Passwort, damit du dich auch auf anderen Geräten anmelden kannst.",
     emailLabel: "E-Mail",
     emailPlaceholder: "name@beispiel.de",
     emailInvalid: "Bitte gib eine gültige E-Mail-Adresse ein.",
@@ -388,7 +398,8 @@ export const de_DE: TranslationTable = {
   resetPassword: {
     title: "Passwort zurücksetzen",
     createNew: "Neues Passwort erstellen",
-    description: "Gib den Code aus der E-Mail ein, die wir dir geschickt haben, und wähle ein neues Passwort.",
+    description:
+      "Gib den Code aus der E-Mail ein, die wir dir geschickt haben, und wähle ein neues Passwort.",
     resetTokenLabel: "Code zum Zurücksetzen",
     resetTokenPlaceholder: "Code aus der E-Mail",
     newPasswordLabel: "Neues Passwort",
@@ -410,13 +421,15 @@ export const de_DE: TranslationTable = {
   },
   daemonInstall: {
     startTitle: "VPN-Dienst starten",
-    startDescription: "Der VPN-Dienst läuft nicht. ZUVO braucht ihn, um deine Verbindung zu schützen.",
+    startDescription:
+      "Der VPN-Dienst läuft nicht. ZUVO braucht ihn, um deine Verbindung zu schützen.",
     start: "Dienst starten",
     starting: "Wird gestartet...",
     startSuccess: "Der VPN-Dienst läuft.",
     adminNoteLinux: "Du wirst nach deinem Administratorpasswort gefragt.",
     updateTitle: "Update des VPN-Dienstes",
-    updateDescription: "Eine neue Version des VPN-Dienstes ist verfügbar. Aktualisiere ihn, damit ZUVO zuverlässig funktioniert.",
+    updateDescription:
+      "Eine neue Version des VPN-Dienstes ist verfügbar. Aktualisiere ihn, damit ZUVO zuverlässig funktioniert.",
     updateVersionInfo: "Version %{oldVersion} → %{newVersion}",
     update: "Jetzt aktualisieren",
     updating: "Wird aktualisiert...",

@@ -22,7 +22,8 @@ export const en_US = {
     password: "Password",
     forgotPasswordSending: "Sending...",
     forgotPasswordSent: "E-mail sent",
-    forgotPasswordSuccess: "If an account exists for this address, we have sent you a link to reset your password.",
+    forgotPasswordSuccess:
+      "If an account exists for this address, we have sent you a link to reset your password.",
     forgotPasswordError: "The reset e-mail could not be sent. Please try again.",
     errorUserNotFound: "No account was found for these details.",
     errorInvalidEmail: "Please enter a valid e-mail address.",
@@ -66,7 +67,8 @@ export const en_US = {
       locations: "%{n} cities",
       serverCount: "%{n} server",
       noServers: "No servers available",
-      noServersDescription: "We couldn't load the server list. Please check your connection and try again.",
+      noServersDescription:
+        "We couldn't load the server list. Please check your connection and try again.",
       retry: "Retry",
       selectCountry: "Select country",
       selectCity: "Select city",
@@ -185,18 +187,20 @@ export const en_US = {
   killSwitch: {
     title: "Kill switch",
     activateTitle: "Turn on the kill switch",
-    warning: "Without the kill switch, your traffic can leave the device unprotected if the VPN drops.",
+    warning:
+      "Without the kill switch, your traffic can leave the device unprotected if the VPN drops.",
     goToSettings: "Open VPN settings",
     steps: {
       step1: "Open the system VPN settings.",
-      step2: "Select ZUVO and turn on \"Always-on VPN\".",
-      step3: "Turn on \"Block connections without VPN\".",
+      step2: 'Select ZUVO and turn on "Always-on VPN".',
+      step3: 'Turn on "Block connections without VPN".',
     },
     info: {
       title: "Why do I need this?",
       connectionHold: "The kill switch holds back all traffic until the VPN is connected again.",
       situationsTitle: "The VPN can drop, for example because of:",
-      conclusion: "With the kill switch on, no data leaves your device unprotected in these moments.",
+      conclusion:
+        "With the kill switch on, no data leaves your device unprotected in these moments.",
       reasons: {
         outOfMemory: "The system closing apps when memory runs low",
         crashes: "An app or system crash",
@@ -267,7 +271,8 @@ export const en_US = {
   },
   freeUsageExceeded: {
     title: "Free usage used up",
-    description: "You have used up your free VPN time for now. Sign in or get Premium to keep browsing securely.",
+    description:
+      "You have used up your free VPN time for now. Sign in or get Premium to keep browsing securely.",
     resetInfo: "Your free usage resets automatically.",
     loginButton: "Sign in",
     purchaseButton: "Get Premium",
@@ -303,7 +308,8 @@ export const en_US = {
     alreadyPremium: "You already have Premium",
     enjoyFeatures: "Enjoy all features without limits.",
     terms: "Terms of service",
-    termsAutoRenew: "The subscription renews automatically unless cancelled at least 24 hours before the end of the period.",
+    termsAutoRenew:
+      "The subscription renews automatically unless cancelled at least 24 hours before the end of the period.",
     inAppComingSoon: "In-app purchases are coming soon.",
     paymentFailed: "Payment failed",
   },
@@ -365,7 +371,8 @@ export const en_US = {
   },
   assignEmail: {
     title: "Add e-mail and password",
-    description: "Secure your account with an e-mail address and a password so you can sign in on other devices.",
+    description:
+      "Secure your account with an e-mail address and a password so you can sign in on other devices.",
     emailLabel: "E-mail",
     emailPlaceholder: "name@example.com",
     emailInvalid: "Please enter a valid e-mail address.",
@@ -415,7 +422,8 @@ export const en_US = {
     startSuccess: "The VPN service is running.",
     adminNoteLinux: "You will be asked for your administrator password.",
     updateTitle: "VPN Service Update",
-    updateDescription: "A new version of the VPN service is available. Update it to keep ZUVO working reliably.",
+    updateDescription:
+      "A new version of the VPN service is available. Update it to keep ZUVO working reliably.",
     updateVersionInfo: "Version %{oldVersion} → %{newVersion}",
     update: "Update now",
     updating: "Updating...",

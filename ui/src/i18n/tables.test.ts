@@ -34,17 +34,34 @@ describe("translation tables", () => {
     ["de_DE", de_DE],
     ["tr_TR", tr_TR],
   ])("%s uses the same placeholders as English", (_name, table) => {
-    const placeholders = (text: unknown) => [...String(text).matchAll(/%\{(\w+)\}/g)].map((m) => m[1]).sort();
+    const placeholders = (text: unknown) =>
+      [...String(text).matchAll(/%\{(\w+)\}/g)].map((m) => m[1]).sort();
     const other = new Map(leaves(table));
-    for (const [key, value] of en) expect(placeholders(other.get(key)), key).toEqual(placeholders(value));
+    for (const [key, value] of en)
+      expect(placeholders(other.get(key)), key).toEqual(placeholders(value));
   });
 
   it.each([
-    ["settings", 68], ["cities", 61], ["vpn", 30], ["premium", 30], ["account", 30],
-    ["changePassword", 22], ["login", 20], ["assignEmail", 19], ["resetPassword", 18],
-    ["killSwitch", 15], ["speedtest", 15], ["tray", 15], ["daemonInstall", 15],
-    ["diagnostics", 14], ["common", 12], ["appUpdate", 10], ["freeUsageExceeded", 8],
-    ["update", 5], ["language", 2], ["validation", 1],
+    ["settings", 68],
+    ["cities", 61],
+    ["vpn", 30],
+    ["premium", 30],
+    ["account", 30],
+    ["changePassword", 22],
+    ["login", 20],
+    ["assignEmail", 19],
+    ["resetPassword", 18],
+    ["killSwitch", 15],
+    ["speedtest", 15],
+    ["tray", 15],
+    ["daemonInstall", 15],
+    ["diagnostics", 14],
+    ["common", 12],
+    ["appUpdate", 10],
+    ["freeUsageExceeded", 8],
+    ["update", 5],
+    ["language", 2],
+    ["validation", 1],
   ])("group %s has %i keys", (group, size) => {
     expect(en.filter(([key]) => key.startsWith(`${group}.`))).toHaveLength(size);
   });

@@ -23,7 +23,8 @@ export const tr_TR: TranslationTable = {
     password: "Şifre",
     forgotPasswordSending: "Gönderiliyor...",
     forgotPasswordSent: "E-posta gönderildi",
-    forgotPasswordSuccess: "Bu adrese ait bir hesap varsa, şifreni sıfırlaman için sana bir bağlantı gönderdik.",
+    forgotPasswordSuccess:
+      "Bu adrese ait bir hesap varsa, şifreni sıfırlaman için sana bir bağlantı gönderdik.",
     forgotPasswordError: "Sıfırlama e-postası gönderilemedi. Lütfen tekrar dene.",
     errorUserNotFound: "Bu bilgilerle bir hesap bulunamadı.",
     errorInvalidEmail: "Lütfen geçerli bir e-posta adresi gir.",
@@ -67,7 +68,8 @@ export const tr_TR: TranslationTable = {
       locations: "%{n} şehir",
       serverCount: "%{n} sunucu",
       noServers: "Kullanılabilir sunucu yok",
-      noServersDescription: "Sunucu listesi yüklenemedi. Lütfen bağlantını kontrol edip tekrar dene.",
+      noServersDescription:
+        "Sunucu listesi yüklenemedi. Lütfen bağlantını kontrol edip tekrar dene.",
       retry: "Tekrar dene",
       selectCountry: "Ülke seç",
       selectCity: "Şehir seç",
@@ -190,8 +192,8 @@ export const tr_TR: TranslationTable = {
     goToSettings: "VPN ayarlarını aç",
     steps: {
       step1: "Sistemin VPN ayarlarını aç.",
-      step2: "ZUVO'yu seç ve \"Her zaman açık VPN\" seçeneğini aç.",
-      step3: "\"VPN'siz bağlantıları engelle\" seçeneğini aç.",
+      step2: 'ZUVO\'yu seç ve "Her zaman açık VPN" seçeneğini aç.',
+      step3: '"VPN\'siz bağlantıları engelle" seçeneğini aç.',
     },
     info: {
       title: "Buna neden ihtiyacım var?",
@@ -216,7 +218,8 @@ export const tr_TR: TranslationTable = {
     installing: "Yükleniyor...",
     later: "Daha Sonra Hatırlat",
     retry: "İndirmeyi Tekrarla",
-    mandatoryMessage: "Bu sürüm artık desteklenmiyor. ZUVO'yu kullanmaya devam etmek için lütfen güncelle.",
+    mandatoryMessage:
+      "Bu sürüm artık desteklenmiyor. ZUVO'yu kullanmaya devam etmek için lütfen güncelle.",
   },
   speedtest: {
     title: "Hız Testi",
@@ -268,7 +271,8 @@ export const tr_TR: TranslationTable = {
   },
   freeUsageExceeded: {
     title: "Ücretsiz kullanım doldu",
-    description: "Ücretsiz VPN süreni şimdilik doldurdun. Güvenle gezinmeye devam etmek için giriş yap veya Premium'a geç.",
+    description:
+      "Ücretsiz VPN süreni şimdilik doldurdun. Güvenle gezinmeye devam etmek için giriş yap veya Premium'a geç.",
     resetInfo: "Ücretsiz kullanımın otomatik olarak sıfırlanır.",
     loginButton: "Giriş yap",
     purchaseButton: "Premium'a geç",
@@ -304,7 +308,8 @@ export const tr_TR: TranslationTable = {
     alreadyPremium: "Zaten Premium kullanıyorsun",
     enjoyFeatures: "Tüm özelliklerin sınırsız tadını çıkar.",
     terms: "Kullanım koşulları",
-    termsAutoRenew: "Abonelik, dönem bitiminden en az 24 saat önce iptal edilmezse otomatik olarak yenilenir.",
+    termsAutoRenew:
+      "Abonelik, dönem bitiminden en az 24 saat önce iptal edilmezse otomatik olarak yenilenir.",
     inAppComingSoon: "Uygulama içi satın alma çok yakında.",
     paymentFailed: "Ödeme başarısız",
   },
@@ -366,7 +371,8 @@ export const tr_TR: TranslationTable = {
   },
   assignEmail: {
     title: "E-posta ve şifre ekle",
-    description: "Diğer cihazlarda da giriş yapabilmek için hesabını bir e-posta adresi ve şifreyle güvenceye al.",
+    description:
+      "Diğer cihazlarda da giriş yapabilmek için hesabını bir e-posta adresi ve şifreyle güvenceye al.",
     emailLabel: "E-posta",
     emailPlaceholder: "ad@ornek.com",
     emailInvalid: "Lütfen geçerli bir e-posta adresi gir.",
@@ -410,13 +416,15 @@ export const tr_TR: TranslationTable = {
   },
   daemonInstall: {
     startTitle: "VPN Hizmetini Başlat",
-    startDescription: "VPN hizmeti çalışmıyor. ZUVO'nun bağlantını koruyabilmesi için bu hizmete ihtiyacı var.",
+    startDescription:
+      "VPN hizmeti çalışmıyor. ZUVO'nun bağlantını koruyabilmesi için bu hizmete ihtiyacı var.",
     start: "Hizmeti başlat",
     starting: "Başlatılıyor...",
     startSuccess: "VPN hizmeti çalışıyor.",
     adminNoteLinux: "Yönetici şifren sorulacak.",
     updateTitle: "VPN Hizmeti Güncellemesi",
-    updateDescription: "VPN hizmetinin yeni bir sürümü mevcut. ZUVO'nun sorunsuz çalışması için hizmeti güncelle.",
+    updateDescription:
+      "VPN hizmetinin yeni bir sürümü mevcut. ZUVO'nun sorunsuz çalışması için hizmeti güncelle.",
     updateVersionInfo: "Sürüm %{oldVersion} → %{newVersion}",
     update: "Şimdi güncelle",
     updating: "Güncelleniyor...",

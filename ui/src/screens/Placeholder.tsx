@@ -14,7 +14,13 @@ export function TabRootPlaceholder({ testID }: { testID: string }) {
 }
 
 /** A stacked screen still to come: its own header with a back button and title. */
-export const StackPlaceholder = observer(function StackPlaceholder({ titleKey, testID }: { titleKey: string; testID: string }) {
+export const StackPlaceholder = observer(function StackPlaceholder({
+  titleKey,
+  testID,
+}: {
+  titleKey: string;
+  testID: string;
+}) {
   const { t } = useI18n();
   return (
     <>

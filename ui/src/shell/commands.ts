@@ -98,7 +98,10 @@ export interface Commands {
   vpn_start_daemon: [NoArgs, null];
   vpn_update_daemon: [NoArgs, null];
   vpn_uninstall_app: [NoArgs, null];
-  set_tray_connection_state: [{ state: TrayConnectionState; tooltip?: string; server?: string }, null];
+  set_tray_connection_state: [
+    { state: TrayConnectionState; tooltip?: string; server?: string },
+    null,
+  ];
   register_tray_translations: [{ lang: string } & TrayTexts, null];
   set_tray_language: [{ lang: string }, null];
   set_window_visible_cmd: [{ visible: boolean }, null];

@@ -28,7 +28,8 @@ export const path = {
 };
 
 export const fs = {
-  readTextFile: (filePath: string) => invoke<string>("plugin:fs|read_text_file", { path: filePath }),
+  readTextFile: (filePath: string) =>
+    invoke<string>("plugin:fs|read_text_file", { path: filePath }),
   writeTextFile: (filePath: string, contents: string) =>
     invoke<null>("plugin:fs|write_text_file", { path: filePath, contents }),
   exists: (filePath: string) => invoke<boolean>("plugin:fs|exists", { path: filePath }),
@@ -116,7 +117,6 @@ export const updater = {
 
 export const secureStorage = {
   get: (key: string) => invoke<string | null>("plugin:secure-storage|get", { key }),
-  set: (key: string, value: string) =>
-    invoke<null>("plugin:secure-storage|set", { key, value }),
+  set: (key: string, value: string) => invoke<null>("plugin:secure-storage|set", { key, value }),
   delete: (key: string) => invoke<null>("plugin:secure-storage|delete", { key }),
 };

@@ -2,7 +2,7 @@
 export class AppUpdateStore {
   readonly storeName = "appUpdate";
 
-  constructor(_root?: unknown) {}
+  constructor(readonly root?: unknown) {}
 
   async init(): Promise<void> {}
 }

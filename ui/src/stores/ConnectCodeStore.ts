@@ -2,7 +2,7 @@
 export class ConnectCodeStore {
   readonly storeName = "connectCode";
 
-  constructor(_root?: unknown) {}
+  constructor(readonly root?: unknown) {}
 
   async init(): Promise<void> {}
 }

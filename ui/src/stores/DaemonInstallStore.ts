@@ -7,7 +7,11 @@ export class DaemonInstallStore {
   installedVersion: string | null = null;
 
   constructor(_root?: unknown) {
-    makeObservable(this, { showModal: observable, installedVersion: observable, setShowModal: action });
+    makeObservable(this, {
+      showModal: observable,
+      installedVersion: observable,
+      setShowModal: action,
+    });
   }
 
   async init(): Promise<void> {}

@@ -12,11 +12,46 @@ function device(...codes: string[]) {
 
 describe("I18nStore language choice", () => {
   it.each([
-    { name: "stored choice wins over installer file", stored: "en_US", file: "de_DE", codes: ["tr"], expected: "en_US", fileStays: true },
-    { name: "installer file with a line break", stored: null, file: "tr_TR\n", codes: ["de"], expected: "tr_TR", fileStays: false },
-    { name: "installer file that names no table", stored: null, file: "fr_FR", codes: ["en", "de"], expected: "de_DE", fileStays: true },
-    { name: "no installer file, device list", stored: null, file: null, codes: ["tr", "fr"], expected: "tr_TR", fileStays: false },
-    { name: "stored value that is no table", stored: "xx_XX", file: null, codes: ["fr"], expected: "en_US", fileStays: false },
+    {
+      name: "stored choice wins over installer file",
+      stored: "en_US",
+      file: "de_DE",
+      codes: ["tr"],
+      expected: "en_US",
+      fileStays: true,
+    },
+    {
+      name: "installer file with a line break",
+      stored: null,
+      file: "tr_TR\n",
+      codes: ["de"],
+      expected: "tr_TR",
+      fileStays: false,
+    },
+    {
+      name: "installer file that names no table",
+      stored: null,
+      file: "fr_FR",
+      codes: ["en", "de"],
+      expected: "de_DE",
+      fileStays: true,
+    },
+    {
+      name: "no installer file, device list",
+      stored: null,
+      file: null,
+      codes: ["tr", "fr"],
+      expected: "tr_TR",
+      fileStays: false,
+    },
+    {
+      name: "stored value that is no table",
+      stored: "xx_XX",
+      file: null,
+      codes: ["fr"],
+      expected: "en_US",
+      fileStays: false,
+    },
   ])("$name", async ({ stored, file, codes, expected, fileStays }) => {
     if (stored) localStorage.setItem("app.locale", stored);
     const fake = withFakeShell({ model: { files: file === null ? {} : { [FILE]: file } } });

@@ -36,7 +36,11 @@ export class I18nStore {
   currentLanguage: string = "en_US";
   currentLanguageShort = "en";
   isInitialized = false;
-  readonly i18n = new I18n(translations, { defaultLocale: "en_US", enableFallback: true, locale: "en_US" });
+  readonly i18n = new I18n(translations, {
+    defaultLocale: "en_US",
+    enableFallback: true,
+    locale: "en_US",
+  });
 
   constructor(private readonly device: DeviceLocales = noDeviceLocales) {
     makeObservable(this, { currentLanguage: observable, setLanguage: action });

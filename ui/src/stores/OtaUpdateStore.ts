@@ -29,7 +29,9 @@ export class OtaUpdateStore {
   }
 
   get hasSomething(): boolean {
-    return (this.showUI && (this.checking || this.downloading || this.available)) || this.error !== null;
+    return (
+      (this.showUI && (this.checking || this.downloading || this.available)) || this.error !== null
+    );
   }
 
   get isFinished(): boolean {

@@ -28,13 +28,31 @@ function makeRoot(inShell = false) {
 describe("RootStore", () => {
   it("lists ten stores outside the shell and eleven inside, in start order", () => {
     expect(makeRoot(false).all.map((s) => s.storeName)).toEqual([
-      "log", "i18n", "update", "device", "app", "toast", "user", "connectCode", "appUpdate", "vpn",
+      "log",
+      "i18n",
+      "update",
+      "device",
+      "app",
+      "toast",
+      "user",
+      "connectCode",
+      "appUpdate",
+      "vpn",
     ]);
     withFakeShell();
     const root = makeRoot(true);
     expect(root.all.map((s) => s.storeName)).toEqual([
-      "log", "i18n", "update", "device", "app", "toast", "user", "connectCode", "appUpdate",
-      "daemonInstall", "vpn",
+      "log",
+      "i18n",
+      "update",
+      "device",
+      "app",
+      "toast",
+      "user",
+      "connectCode",
+      "appUpdate",
+      "daemonInstall",
+      "vpn",
     ]);
     expect(root.daemonInstall).not.toBeNull();
   });
@@ -42,10 +60,20 @@ describe("RootStore", () => {
   it("runs each phase over all stores before the next, and terminates in reverse", async () => {
     const journal: string[] = [];
     const root = makeRoot();
-    root.all = [recordingStore("a", journal), recordingStore("b", journal), { storeName: "c", init: async () => void journal.push("init:c") }];
+    root.all = [
+      recordingStore("a", journal),
+      recordingStore("b", journal),
+      { storeName: "c", init: async () => void journal.push("init:c") },
+    ];
     await root.init();
     expect(journal).toEqual([
-      "preinit:a", "preinit:b", "init:a", "init:b", "init:c", "postinit:a", "postinit:b",
+      "preinit:a",
+      "preinit:b",
+      "init:a",
+      "init:b",
+      "init:c",
+      "postinit:a",
+      "postinit:b",
     ]);
     expect(root.isStarted).toBe(true);
     expect(root.runlevel).toBe("running");
@@ -56,20 +84,27 @@ describe("RootStore", () => {
     expect(root.runlevel).toBe("off");
   });
 
-  it.each(["preinit", "init", "postinit"])("stops at a failing %s and logs the store name", async (phase) => {
-    const journal: string[] = [];
-    const root = makeRoot();
-    root.all = [recordingStore("a", journal), recordingStore("b", journal, phase), recordingStore("c", journal)];
-    await expect(root.init()).rejects.toThrow("b broke");
-    expect(journal).not.toContain(`${phase}:c`);
-    expect(journal.at(-1)).toBe(`${phase}:b`);
-    expect(root.isStarted).toBe(false);
-    expect(root.runlevel).toBe(phase);
-    expect(console.error).toHaveBeenCalledWith(
-      expect.stringContaining(`Error running ${phase} for b:`),
-      expect.any(Error),
-    );
-  });
+  it.each(["preinit", "init", "postinit"])(
+    "stops at a failing %s and logs the store name",
+    async (phase) => {
+      const journal: string[] = [];
+      const root = makeRoot();
+      root.all = [
+        recordingStore("a", journal),
+        recordingStore("b", journal, phase),
+        recordingStore("c", journal),
+      ];
+      await expect(root.init()).rejects.toThrow("b broke");
+      expect(journal).not.toContain(`${phase}:c`);
+      expect(journal.at(-1)).toBe(`${phase}:b`);
+      expect(root.isStarted).toBe(false);
+      expect(root.runlevel).toBe(phase);
+      expect(console.error).toHaveBeenCalledWith(
+        expect.stringContaining(`Error running ${phase} for b:`),
+        expect.any(Error),
+      );
+    },
+  );
 
   it("records its own messages once the log store is linked", async () => {
     const root = makeRoot();

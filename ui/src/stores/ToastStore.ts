@@ -5,7 +5,7 @@ import type { ToastType } from "@/components/toast/ToastQueue";
 export class ToastStore {
   readonly storeName = "toast";
 
-  constructor(_root?: unknown) {}
+  constructor(readonly root?: unknown) {}
 
   async init(): Promise<void> {}
 

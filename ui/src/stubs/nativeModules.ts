@@ -1,9 +1,15 @@
 // Mobile-only native modules keep their names on the desktop; every call fails
 // or answers empty, so shared code can reach them without a platform check.
 const viaDaemon = (name: string) => () =>
-  Promise.reject(new Error(`WireGuardModule.${name}() is not available on web/desktop. Use daemon IPC instead.`));
+  Promise.reject(
+    new Error(`WireGuardModule.${name}() is not available on web/desktop. Use daemon IPC instead.`),
+  );
 const viaShell = (name: string) => () =>
-  Promise.reject(new Error(`WireGuardModule.${name}() is not available on web/desktop. Use shell commands instead.`));
+  Promise.reject(
+    new Error(
+      `WireGuardModule.${name}() is not available on web/desktop. Use shell commands instead.`,
+    ),
+  );
 
 export const WireGuardModule = {
   connect: viaDaemon("connect"),

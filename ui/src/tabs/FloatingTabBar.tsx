@@ -1,7 +1,7 @@
 import { Feather, Octicons } from "@expo/vector-icons";
 import type { BottomTabBarProps } from "expo-router/tabs";
 import { BlurView } from "expo-blur";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { Animated, Pressable, StyleSheet, View, type LayoutChangeEvent } from "react-native";
 import { Gesture, GestureDetector } from "react-native-gesture-handler";
 
@@ -17,6 +17,35 @@ export interface FloatingTabBarProps extends BottomTabBarProps {
   offset: Animated.AnimatedInterpolation<number> | Animated.Value;
 }
 
+interface IndicatorDrag {
+  x: Animated.Value;
+  tabWidth: number;
+  activeSlot: number;
+  /** Route index of each visible tab. */
+  slots: number[];
+  onSnap(routeIndex: number): void;
+}
+
+/** Dragging the indicator: it follows the pointer between the end tabs, then snaps. */
+function indicatorDrag({ x, tabWidth, activeSlot, slots, onSnap }: IndicatorDrag) {
+  let start = 0;
+  return Gesture.Pan()
+    .runOnJS(true)
+    .onStart(() => {
+      start = indicatorX(Math.max(activeSlot, 0), tabWidth);
+    })
+    .onUpdate((e) => {
+      const max = indicatorX(slots.length - 1, tabWidth);
+      x.setValue(Math.min(Math.max(start + e.translationX, indicatorX(0, tabWidth)), max));
+    })
+    .onEnd((e) => {
+      if (tabWidth <= 0) return;
+      const slot = snapSlot(start + e.translationX, tabWidth, slots.length);
+      Animated.spring(x, { toValue: indicatorX(slot, tabWidth), ...SPRING }).start();
+      onSnap(slots[slot]);
+    });
+}
+
 /** The glass bar with the visible tabs and a draggable indicator under the active one. */
 export function FloatingTabBar({ state, navigation, onIndexChange, offset }: FloatingTabBarProps) {
   const { mode, colors } = useTheme();
@@ -24,8 +53,7 @@ export function FloatingTabBar({ state, navigation, onIndexChange, offset }: Flo
     .map((route, index) => ({ route, index, tab: TAB_ROUTES.find((t) => t.name === route.name) }))
     .filter((entry) => entry.tab?.icon);
   const [tabWidth, setTabWidth] = useState(0);
-  const x = useRef(new Animated.Value(0)).current;
-  const dragStart = useRef(0);
+  const [x] = useState(() => new Animated.Value(0));
   const activeSlot = visible.findIndex((entry) => entry.index === state.index);
 
   useEffect(() => {
@@ -33,7 +61,8 @@ export function FloatingTabBar({ state, navigation, onIndexChange, offset }: Flo
   }, [state.index, onIndexChange]);
 
   useEffect(() => {
-    if (tabWidth > 0 && activeSlot >= 0) Animated.spring(x, { toValue: indicatorX(activeSlot, tabWidth), ...SPRING }).start();
+    if (tabWidth > 0 && activeSlot >= 0)
+      Animated.spring(x, { toValue: indicatorX(activeSlot, tabWidth), ...SPRING }).start();
   }, [activeSlot, tabWidth, x]);
 
   const press = (routeKey: string, routeName: string, focused: boolean) => {
@@ -41,28 +70,23 @@ export function FloatingTabBar({ state, navigation, onIndexChange, offset }: Flo
     if (!focused && !event.defaultPrevented) navigation.navigate(routeName);
   };
 
-  const drag = Gesture.Pan()
-    .runOnJS(true)
-    .onStart(() => {
-      dragStart.current = indicatorX(Math.max(activeSlot, 0), tabWidth);
-    })
-    .onUpdate((e) => {
-      const max = indicatorX(visible.length - 1, tabWidth);
-      x.setValue(Math.min(Math.max(dragStart.current + e.translationX, indicatorX(0, tabWidth)), max));
-    })
-    .onEnd((e) => {
-      if (tabWidth <= 0) return;
-      const slot = snapSlot(dragStart.current + e.translationX, tabWidth, visible.length);
-      Animated.spring(x, { toValue: indicatorX(slot, tabWidth), ...SPRING }).start();
-      const target = visible[slot];
-      if (target && target.index !== state.index) {
-        onIndexChange(target.index, true);
-        navigation.navigate(target.route.name);
-      }
-    });
+  const dragGesture = indicatorDrag({
+    x,
+    tabWidth,
+    activeSlot,
+    slots: visible.map((entry) => entry.index),
+    onSnap: (index) => {
+      if (index === state.index) return;
+      onIndexChange(index, true);
+      navigation.navigate(state.routes[index].name);
+    },
+  });
 
   return (
-    <Animated.View style={[styles.outer, { transform: [{ translateX: offset }] }]} pointerEvents="box-none">
+    <Animated.View
+      style={[styles.outer, { transform: [{ translateX: offset }] }]}
+      pointerEvents="box-none"
+    >
       <BlurView
         intensity={60}
         tint={mode === "dark" ? "dark" : "light"}
@@ -73,13 +97,19 @@ export function FloatingTabBar({ state, navigation, onIndexChange, offset }: Flo
             : { backgroundColor: "rgba(255, 255, 255, 0.7)", borderColor: "rgba(0, 0, 0, 0.06)" },
         ]}
       >
-        <View style={styles.row} onLayout={(e: LayoutChangeEvent) => setTabWidth(e.nativeEvent.layout.width / visible.length)}>
-          <GestureDetector gesture={drag}>
+        <View
+          style={styles.row}
+          onLayout={(e: LayoutChangeEvent) =>
+            setTabWidth(e.nativeEvent.layout.width / visible.length)
+          }
+        >
+          <GestureDetector gesture={dragGesture}>
             <Animated.View
               style={[
                 styles.indicator,
                 {
-                  backgroundColor: mode === "dark" ? "rgba(255, 255, 255, 0.08)" : "rgba(0, 0, 0, 0.05)",
+                  backgroundColor:
+                    mode === "dark" ? "rgba(255, 255, 255, 0.08)" : "rgba(0, 0, 0, 0.05)",
                   transform: [{ translateX: x }],
                   opacity: tabWidth > 0 && activeSlot >= 0 ? 1 : 0,
                 },
@@ -120,7 +150,13 @@ const styles = StyleSheet.create({
     paddingBottom: Spacing.X4,
     alignItems: "center",
   },
-  bar: { alignSelf: "stretch", height: BarHeight.X14, borderRadius: 28, borderWidth: 1, overflow: "hidden" },
+  bar: {
+    alignSelf: "stretch",
+    height: BarHeight.X14,
+    borderRadius: 28,
+    borderWidth: 1,
+    overflow: "hidden",
+  },
   row: { flex: 1, flexDirection: "row", alignItems: "center" },
   tab: { flex: 1, height: "100%", alignItems: "center", justifyContent: "center" },
   indicator: {

@@ -3,7 +3,8 @@ import { Animated, Pressable, StyleSheet } from "react-native";
 
 import { useTheme } from "@/theme/ThemeProvider";
 
-export type MainButtonState = "idle" | "activating" | "active" | "deactivating" | "error" | "completing" | "pending";
+export type MainButtonState =
+  "idle" | "activating" | "active" | "deactivating" | "error" | "completing" | "pending";
 
 export interface MainButtonProps {
   variant: "vpn" | "speedtest";
@@ -27,10 +28,17 @@ export function MainButton({ variant, state, pulse, onPress }: MainButtonProps) 
         onPress={onPress}
         style={[
           styles.button,
-          { backgroundColor: lit ? colors.primary : colors.backgroundSecondary, borderColor: colors.border },
+          {
+            backgroundColor: lit ? colors.primary : colors.backgroundSecondary,
+            borderColor: colors.border,
+          },
         ]}
       >
-        <Feather name={variant === "vpn" ? "power" : "activity"} size={48} color={lit ? colors.textOnPrimary : colors.textPrimary} />
+        <Feather
+          name={variant === "vpn" ? "power" : "activity"}
+          size={48}
+          color={lit ? colors.textOnPrimary : colors.textPrimary}
+        />
       </Pressable>
     </Animated.View>
   );

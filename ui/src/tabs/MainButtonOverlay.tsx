@@ -1,5 +1,5 @@
 import { observer } from "mobx-react-lite";
-import { useEffect, useRef } from "react";
+import { useEffect, useState } from "react";
 import { Animated, Easing, StyleSheet, View } from "react-native";
 
 import { useRootStore } from "@/stores/RootStoreContext";
@@ -29,17 +29,33 @@ export const OVERLAY_BOTTOM = Spacing.X2 + BarHeight.X14 + Spacing.X24;
 
 /** Breathes 1 -> 1.04 -> 1 while the speed test is not running. */
 function useIdlePulse(running: boolean): Animated.Value {
-  const scale = useRef(new Animated.Value(1)).current;
+  const [scale] = useState(() => new Animated.Value(1));
   useEffect(() => {
     if (running) {
-      Animated.spring(scale, { toValue: 1, damping: 28, stiffness: 45, mass: 1.2, useNativeDriver: false }).start();
+      Animated.spring(scale, {
+        toValue: 1,
+        damping: 28,
+        stiffness: 45,
+        mass: 1.2,
+        useNativeDriver: false,
+      }).start();
       return;
     }
     const ease = Easing.inOut(Easing.sin);
     const loop = Animated.loop(
       Animated.sequence([
-        Animated.timing(scale, { toValue: 1.04, duration: 1200, easing: ease, useNativeDriver: false }),
-        Animated.timing(scale, { toValue: 1, duration: 1200, easing: ease, useNativeDriver: false }),
+        Animated.timing(scale, {
+          toValue: 1.04,
+          duration: 1200,
+          easing: ease,
+          useNativeDriver: false,
+        }),
+        Animated.timing(scale, {
+          toValue: 1,
+          duration: 1200,
+          easing: ease,
+          useNativeDriver: false,
+        }),
       ]),
     );
     loop.start();
@@ -55,7 +71,12 @@ export const MainButtonOverlay = observer(function MainButtonOverlay({ index }: 
   return (
     <View pointerEvents="box-none" style={styles.overlay}>
       {index === 0 ? (
-        <MainButton variant="vpn" state={VPN_BUTTON_STATE[vpn.state] ?? "idle"} pulse={pulse} onPress={() => void vpn.toggle()} />
+        <MainButton
+          variant="vpn"
+          state={VPN_BUTTON_STATE[vpn.state] ?? "idle"}
+          pulse={pulse}
+          onPress={() => void vpn.toggle()}
+        />
       ) : (
         <MainButton
           variant="speedtest"

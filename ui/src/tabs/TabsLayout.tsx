@@ -75,8 +75,16 @@ export const TabsLayout = observer(function TabsLayout() {
     });
 
   const glowMax = mode === "dark" ? 0.04 : 0.25;
-  const leftGlow = translation.interpolate({ inputRange: [0, 120], outputRange: [0, 1], extrapolate: "clamp" });
-  const rightGlow = translation.interpolate({ inputRange: [-120, 0], outputRange: [1, 0], extrapolate: "clamp" });
+  const leftGlow = translation.interpolate({
+    inputRange: [0, 120],
+    outputRange: [0, 1],
+    extrapolate: "clamp",
+  });
+  const rightGlow = translation.interpolate({
+    inputRange: [-120, 0],
+    outputRange: [1, 0],
+    extrapolate: "clamp",
+  });
   const onTabRoot = segments.length <= 2;
   const showDaemonDialog = root.daemonInstall?.showModal ?? false;
 
@@ -85,18 +93,27 @@ export const TabsLayout = observer(function TabsLayout() {
       <GestureDetector gesture={swipe}>
         <Animated.View style={[styles.fill, { opacity, transform: [{ translateX: slide }] }]}>
           <Tabs
-            tabBar={(props) => <FloatingTabBar {...props} onIndexChange={onIndexChange} offset={barOffset} />}
+            tabBar={(props) => (
+              <FloatingTabBar {...props} onIndexChange={onIndexChange} offset={barOffset} />
+            )}
             screenOptions={{
               headerShown: false,
               tabBarShowLabel: false,
               lazy: false,
               animation: "none",
               tabBarStyle: { backgroundColor: "transparent" },
-              sceneStyle: { backgroundColor: colors.backgroundPrimary, paddingBottom: SCENE_BOTTOM },
+              sceneStyle: {
+                backgroundColor: colors.backgroundPrimary,
+                paddingBottom: SCENE_BOTTOM,
+              },
             }}
           >
             {TAB_ROUTES.map((tab) => (
-              <Tabs.Screen key={tab.name} name={tab.name} options={{ title: tab.title, href: tab.icon ? undefined : null }} />
+              <Tabs.Screen
+                key={tab.name}
+                name={tab.name}
+                options={{ title: tab.title, href: tab.icon ? undefined : null }}
+              />
             ))}
           </Tabs>
         </Animated.View>
@@ -104,11 +121,27 @@ export const TabsLayout = observer(function TabsLayout() {
       <View pointerEvents="none" style={styles.watermark}>
         <LogoMark width={100} color={`${colors.border}30`} />
       </View>
-      <Animated.View pointerEvents="none" style={[styles.glow, styles.glowLeft, { opacity: Animated.multiply(leftGlow, glowMax) }]}>
-        <LinearGradient colors={["rgba(128,128,128,0.35)", "transparent"]} start={{ x: 0, y: 0 }} end={{ x: 1, y: 0 }} style={styles.fill} />
+      <Animated.View
+        pointerEvents="none"
+        style={[styles.glow, styles.glowLeft, { opacity: Animated.multiply(leftGlow, glowMax) }]}
+      >
+        <LinearGradient
+          colors={["rgba(128,128,128,0.35)", "transparent"]}
+          start={{ x: 0, y: 0 }}
+          end={{ x: 1, y: 0 }}
+          style={styles.fill}
+        />
       </Animated.View>
-      <Animated.View pointerEvents="none" style={[styles.glow, styles.glowRight, { opacity: Animated.multiply(rightGlow, glowMax) }]}>
-        <LinearGradient colors={["transparent", "rgba(128,128,128,0.35)"]} start={{ x: 0, y: 0 }} end={{ x: 1, y: 0 }} style={styles.fill} />
+      <Animated.View
+        pointerEvents="none"
+        style={[styles.glow, styles.glowRight, { opacity: Animated.multiply(rightGlow, glowMax) }]}
+      >
+        <LinearGradient
+          colors={["transparent", "rgba(128,128,128,0.35)"]}
+          start={{ x: 0, y: 0 }}
+          end={{ x: 1, y: 0 }}
+          style={styles.fill}
+        />
       </Animated.View>
       {onTabRoot ? (
         <View style={styles.header}>

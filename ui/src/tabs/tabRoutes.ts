@@ -19,7 +19,11 @@ export const SWIPE_DISTANCE = 50;
 export const SWIPE_VELOCITY = 500;
 
 /** The tab a released horizontal pan leads to, or null when it stays. */
-export function swipeTarget(active: string, translationX: number, velocityX: number): string | null {
+export function swipeTarget(
+  active: string,
+  translationX: number,
+  velocityX: number,
+): string | null {
   const position = SWIPE_ORDER.indexOf(active as TabRoute["name"]);
   if (position < 0) return null;
   if (Math.abs(translationX) < SWIPE_DISTANCE && Math.abs(velocityX) < SWIPE_VELOCITY) return null;

@@ -75,7 +75,14 @@ function defaultModel(): FakeModel {
     vpnError: null,
     config: null,
     publicKey: "",
-    dnsFilters: { ads: false, trackers: false, malware: false, adult: false, gambling: false, social: false },
+    dnsFilters: {
+      ads: false,
+      trackers: false,
+      malware: false,
+      adult: false,
+      gambling: false,
+      social: false,
+    },
     allowLocalNetwork: true,
     crashReporting: true,
     daemonVersion: "0.9.0",
@@ -109,8 +116,16 @@ const REQUIRED: Record<string, string[]> = {
   vpn_set_crash_reporting: ["enabled"],
   set_tray_connection_state: ["state"],
   register_tray_translations: [
-    "lang", "open", "minimize", "connect", "disconnect", "disconnectFrom", "connectWith",
-    "speedtest", "settings", "quit",
+    "lang",
+    "open",
+    "minimize",
+    "connect",
+    "disconnect",
+    "disconnectFrom",
+    "connectWith",
+    "speedtest",
+    "settings",
+    "quit",
   ],
   set_tray_language: ["lang"],
   set_window_visible_cmd: ["visible"],
@@ -160,7 +175,11 @@ function commands(m: FakeModel): Record<string, Handler> {
     vpn_get_dns_filters: () => (needDaemon(), { ...m.dnsFilters }),
     vpn_set_dns_filters: (a) => (needDaemon(), (m.dnsFilters = a.filters as DnsFilters), null),
     vpn_get_allow_local_network: () => (needDaemon(), m.allowLocalNetwork),
-    vpn_set_allow_local_network: (a) => (needDaemon(), (m.allowLocalNetwork = Boolean(a.allow)), null),
+    vpn_set_allow_local_network: (a) => (
+      needDaemon(),
+      (m.allowLocalNetwork = Boolean(a.allow)),
+      null
+    ),
     vpn_is_daemon_connected: () => m.daemonConnected,
     vpn_get_daemon_logs: (a) => (needDaemon(), m.daemonLogs.slice(-Number(a.count))),
     vpn_get_crash_reporting: () => m.crashReporting,
@@ -182,7 +201,9 @@ function commands(m: FakeModel): Record<string, Handler> {
       throw "vpn_uninstall_app is only supported on macOS";
     },
     set_tray_connection_state: (a) => {
-      const state: { state: string; tooltip?: string; server?: string } = { state: String(a.state) };
+      const state: { state: string; tooltip?: string; server?: string } = {
+        state: String(a.state),
+      };
       if (typeof a.tooltip === "string") state.tooltip = a.tooltip;
       if (typeof a.server === "string") state.server = a.server;
       m.trayState = state;
@@ -231,7 +252,8 @@ function pluginCommands(m: FakeModel, platform: ShellPlatform): Record<string, H
     "plugin:path|join": (a) => (a.paths as string[]).join("/").replace(/\/+/g, "/"),
     "plugin:fs|read_text_file": (a) => {
       const text = m.files[file(a)];
-      if (text === undefined) throw `failed to open file at path: ${file(a)} with error: No such file or directory (os error 2)`;
+      if (text === undefined)
+        throw `failed to open file at path: ${file(a)} with error: No such file or directory (os error 2)`;
       return text;
     },
     "plugin:fs|write_text_file": (a) => ((m.files[file(a)] = String(a.contents)), null),
@@ -271,7 +293,12 @@ function pluginCommands(m: FakeModel, platform: ShellPlatform): Record<string, H
 }
 
 export function createFakeShell(options: FakeShellOptions = {}): FakeShell {
-  const platform: ShellPlatform = { os: "windows", family: "windows", arch: "x86_64", ...options.platform };
+  const platform: ShellPlatform = {
+    os: "windows",
+    family: "windows",
+    arch: "x86_64",
+    ...options.platform,
+  };
   const model: FakeModel = { ...defaultModel(), ...options.model };
   const handlers = { ...commands(model), ...pluginCommands(model, platform) };
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
@@ -281,9 +308,13 @@ export function createFakeShell(options: FakeShellOptions = {}): FakeShell {
   const answer = (cmd: string, args: Args): unknown => {
     if (cmd in failures) throw failures[cmd];
     const handler = handlers[cmd];
-    if (!handler) throw cmd.startsWith("plugin:") ? `Command ${cmd} not allowed by ACL` : `Command ${cmd} not found`;
+    if (!handler)
+      throw cmd.startsWith("plugin:")
+        ? `Command ${cmd} not allowed by ACL`
+        : `Command ${cmd} not found`;
     for (const key of REQUIRED[cmd] ?? []) {
-      if (!(key in args)) throw `invalid args \`${key}\` for command \`${cmd}\`: command ${cmd} missing required key ${key}`;
+      if (!(key in args))
+        throw `invalid args \`${key}\` for command \`${cmd}\`: command ${cmd} missing required key ${key}`;
     }
     return handler(args);
   };
@@ -327,7 +358,10 @@ export function createFakeShell(options: FakeShellOptions = {}): FakeShell {
 }
 
 /** Puts a fake on `target.__ZUVO__` (the page's window, or a bare object in vitest). */
-export function installFakeShell(target: { __ZUVO__?: unknown }, options: FakeShellOptions = {}): FakeShell {
+export function installFakeShell(
+  target: { __ZUVO__?: unknown },
+  options: FakeShellOptions = {},
+): FakeShell {
   const fake = createFakeShell(options);
   target.__ZUVO__ = fake;
   return fake;

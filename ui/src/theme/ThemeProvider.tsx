@@ -29,10 +29,17 @@ function storedPreference(): ThemePreference {
   return stored === "light" || stored === "dark" || stored === "system" ? stored : "system";
 }
 
-export function ThemeProvider({ forceMode, children }: { forceMode?: ThemeMode; children: ReactNode }) {
+export function ThemeProvider({
+  forceMode,
+  children,
+}: {
+  forceMode?: ThemeMode;
+  children: ReactNode;
+}) {
   const [preference, setPreference] = useState<ThemePreference>(storedPreference);
   const scheme = useColorScheme();
-  const resolved: ThemeMode = preference === "system" ? (scheme === "dark" ? "dark" : "light") : preference;
+  const resolved: ThemeMode =
+    preference === "system" ? (scheme === "dark" ? "dark" : "light") : preference;
   const mode = forceMode ?? resolved;
 
   useEffect(() => {
@@ -40,7 +47,9 @@ export function ThemeProvider({ forceMode, children }: { forceMode?: ThemeMode; 
     AppStorage.setString(StorageKeys.themePreference, preference);
     Appearance.setColorScheme?.(preference === "system" ? "unspecified" : resolved);
     StatusBar.setBarStyle?.(resolved === "light" ? "dark-content" : "light-content");
-    StatusBar.setBackgroundColor?.((resolved === "light" ? lightColors : darkColors).backgroundPrimary);
+    StatusBar.setBackgroundColor?.(
+      (resolved === "light" ? lightColors : darkColors).backgroundPrimary,
+    );
   }, [forceMode, preference, resolved]);
 
   const value = useMemo<ThemeContextValue>(

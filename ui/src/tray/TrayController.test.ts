@@ -48,14 +48,27 @@ describe("TrayController", () => {
       .map((c) => c.cmd)
       .filter((c) => c === "register_tray_translations" || c === "set_tray_language");
     expect(tray).toEqual([
-      "register_tray_translations", "register_tray_translations", "register_tray_translations",
+      "register_tray_translations",
+      "register_tray_translations",
+      "register_tray_translations",
       "set_tray_language",
     ]);
-    expect(fake.callsTo("register_tray_translations").map((c) => c.args.lang)).toEqual(["de_DE", "en_US", "tr_TR"]);
+    expect(fake.callsTo("register_tray_translations").map((c) => c.args.lang)).toEqual([
+      "de_DE",
+      "en_US",
+      "tr_TR",
+    ]);
     expect(fake.callsTo("register_tray_translations")[2].args).toEqual({
-      lang: "tr_TR", open: "Aç", minimize: "Küçült", connect: "Bağlan", disconnect: "Bağlantıyı Kes",
-      disconnectFrom: "Bağlantıyı kes:", connectWith: "Bağlan:", speedtest: "Hız Testi",
-      settings: "Ayarlar", quit: "Çıkış",
+      lang: "tr_TR",
+      open: "Aç",
+      minimize: "Küçült",
+      connect: "Bağlan",
+      disconnect: "Bağlantıyı Kes",
+      disconnectFrom: "Bağlantıyı kes:",
+      connectWith: "Bağlan:",
+      speedtest: "Hız Testi",
+      settings: "Ayarlar",
+      quit: "Çıkış",
     });
     expect(fake.model.trayLanguage).toBe("de_DE");
   });
@@ -64,10 +77,15 @@ describe("TrayController", () => {
     let calls = 0;
     const invoke = fake.invoke.bind(fake);
     fake.invoke = (cmd, args) =>
-      cmd === "register_tray_translations" && calls++ === 0 ? Promise.reject("busy") : invoke(cmd, args);
+      cmd === "register_tray_translations" && calls++ === 0
+        ? Promise.reject("busy")
+        : invoke(cmd, args);
     start();
     await settle();
-    expect(console.warn).toHaveBeenCalledWith("[TrayEventHandler] Failed to register de_DE:", "busy");
+    expect(console.warn).toHaveBeenCalledWith(
+      "[TrayEventHandler] Failed to register de_DE:",
+      "busy",
+    );
     expect(Object.keys(fake.model.trayTranslations)).toEqual(["en_US", "tr_TR"]);
     const registered = fake.callsTo("register_tray_translations").length;
     i18n.setLanguage("tr_TR");
@@ -85,7 +103,10 @@ describe("TrayController", () => {
     });
     runInAction(() => (vpn.state = "disconnecting"));
     await settle();
-    expect(fake.model.trayState).toEqual({ state: "connecting", tooltip: "ZUVO - Disconnecting..." });
+    expect(fake.model.trayState).toEqual({
+      state: "connecting",
+      tooltip: "ZUVO - Disconnecting...",
+    });
   });
 
   it("tray-toggle-vpn flips the tunnel setting with the reason tray-menu", async () => {

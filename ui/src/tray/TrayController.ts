@@ -15,8 +15,15 @@ import { routeForTrayPath } from "./trayNavigation";
 import { ConnectingGrace, trayPayload } from "./trayState";
 
 const TRAY_TEXT_KEYS: readonly (keyof TrayTexts)[] = [
-  "open", "minimize", "connect", "disconnect", "disconnectFrom", "connectWith",
-  "speedtest", "settings", "quit",
+  "open",
+  "minimize",
+  "connect",
+  "disconnect",
+  "disconnectFrom",
+  "connectWith",
+  "speedtest",
+  "settings",
+  "quit",
 ];
 
 export interface TrayDeps {
@@ -79,7 +86,9 @@ export class TrayController {
       for (const lang of LANGUAGE_NAMES) {
         const group = translations[lang].tray;
         if (!group) continue;
-        const texts = Object.fromEntries(TRAY_TEXT_KEYS.map((key) => [key, group[key]])) as unknown as TrayTexts;
+        const texts = Object.fromEntries(
+          TRAY_TEXT_KEYS.map((key) => [key, group[key]]),
+        ) as unknown as TrayTexts;
         try {
           await command("register_tray_translations", { lang, ...texts });
           console.log(`[TrayEventHandler] Registered translations for ${lang}`);

@@ -25,14 +25,43 @@ afterEach(() => vi.useRealTimers());
 
 describe("tray state mapping", () => {
   it.each([
-    ["connected", "full", full, { state: "connected", tooltip: "ZUVO - Connected\nGermany, Frankfurt\nServer: 10.1.2.3", server: "10.1.2.3" }],
-    ["connected", "server only", serverOnly, { state: "connected", tooltip: "ZUVO - Connected\nServer: at-vie-01", server: "at-vie-01" }],
+    [
+      "connected",
+      "full",
+      full,
+      {
+        state: "connected",
+        tooltip: "ZUVO - Connected\nGermany, Frankfurt\nServer: 10.1.2.3",
+        server: "10.1.2.3",
+      },
+    ],
+    [
+      "connected",
+      "server only",
+      serverOnly,
+      { state: "connected", tooltip: "ZUVO - Connected\nServer: at-vie-01", server: "at-vie-01" },
+    ],
     ["connected", "nothing", null, { state: "connected", tooltip: "ZUVO - Connected" }],
-    ["connecting", "full", full, { state: "connecting", tooltip: "ZUVO - Connecting...", server: "10.1.2.3" }],
+    [
+      "connecting",
+      "full",
+      full,
+      { state: "connecting", tooltip: "ZUVO - Connecting...", server: "10.1.2.3" },
+    ],
     ["disconnecting", "full", full, { state: "connecting", tooltip: "ZUVO - Disconnecting..." }],
-    ["disconnected", "full", full, { state: "disconnected", tooltip: "ZUVO - Not connected", server: "10.1.2.3" }],
+    [
+      "disconnected",
+      "full",
+      full,
+      { state: "disconnected", tooltip: "ZUVO - Not connected", server: "10.1.2.3" },
+    ],
     ["no-daemon", "nothing", null, { state: "disconnected", tooltip: "ZUVO - Not connected" }],
-    ["error", "full", full, { state: "error", tooltip: "ZUVO - Connection error", server: "10.1.2.3" }],
+    [
+      "error",
+      "full",
+      full,
+      { state: "error", tooltip: "ZUVO - Connection error", server: "10.1.2.3" },
+    ],
   ] as const)("%s with %s chosen", (state, _label, endpoints, expected) => {
     const grace = new ConnectingGrace();
     expect(trayPayload(state, endpoints, grace, texts)).toEqual(expected);

@@ -20,8 +20,8 @@ describe("AppStorage", () => {
   it.each([
     ["missing", null, "getBoolean", false],
     ["empty", "", "getObj", { d: 1 }],
-    ["wrong type", "\"yes\"", "getBoolean", false],
-    ["number as text", "\"4\"", "getNumber", 7],
+    ["wrong type", '"yes"', "getBoolean", false],
+    ["number as text", '"4"', "getNumber", 7],
     ["not JSON", "{broken", "getObj", { d: 1 }],
     ["not JSON boolean", "tru", "getBoolean", false],
     ["not JSON number", "1.2.3", "getNumber", 7],

@@ -36,7 +36,9 @@ describe("Logger and LogStore", () => {
     logger.debug("quiet");
     logger.warn("loud", { code: 1 });
     expect(console.debug).not.toHaveBeenCalled();
-    expect(console.warn).toHaveBeenCalledWith("\u001b[33mWRN\u001b[0m [main]root: loud", { code: 1 });
+    expect(console.warn).toHaveBeenCalledWith("\u001b[33mWRN\u001b[0m [main]root: loud", {
+      code: 1,
+    });
     expect(store.logs.map((e) => [e.level, e.tag, e.message, e.args])).toEqual([
       ["debug", "[main]root", "quiet", undefined],
       ["warn", "[main]root", "loud", [{ code: 1 }]],

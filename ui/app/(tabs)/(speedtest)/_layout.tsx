@@ -4,5 +4,12 @@ import { useTheme } from "@/theme/ThemeProvider";
 
 export default function SpeedtestStack() {
   const { colors } = useTheme();
-  return <Stack screenOptions={{ headerShown: false, contentStyle: { backgroundColor: colors.backgroundPrimary } }} />;
+  return (
+    <Stack
+      screenOptions={{
+        headerShown: false,
+        contentStyle: { backgroundColor: colors.backgroundPrimary },
+      }}
+    />
+  );
 }

@@ -10,9 +10,20 @@ import { ThemedText } from "../ThemedText";
 import { registerToastHost } from "./Toast";
 import { ToastQueue, type ToastEntry, type ToastType } from "./ToastQueue";
 
-const EDGE: Record<ToastType, string | null> = { error: "red", warn: "yellow", success: "green", info: null };
+const EDGE: Record<ToastType, string | null> = {
+  error: "red",
+  warn: "yellow",
+  success: "green",
+  info: null,
+};
 
-const ToastView = observer(function ToastView({ entry, queue }: { entry: ToastEntry; queue: ToastQueue }) {
+const ToastView = observer(function ToastView({
+  entry,
+  queue,
+}: {
+  entry: ToastEntry;
+  queue: ToastQueue;
+}) {
   const { colors } = useTheme();
   const edge = EDGE[entry.type] ?? colors.textPrimary;
   return (
@@ -23,7 +34,8 @@ const ToastView = observer(function ToastView({ entry, queue }: { entry: ToastEn
       style={[
         styles.toast,
         {
-          backgroundColor: entry.t !== undefined ? colors.backgroundTertiary : colors.backgroundSecondary,
+          backgroundColor:
+            entry.t !== undefined ? colors.backgroundTertiary : colors.backgroundSecondary,
           borderLeftColor: edge,
         },
       ]}

@@ -1,4 +1,4 @@
-import { action, makeObservable, observable, observableShallow } from "mobx";
+import { action, makeObservable, observableShallow } from "mobx";
 
 export type ToastType = "error" | "info" | "warn" | "success";
 
@@ -28,7 +28,12 @@ export class ToastQueue {
   entries: ToastEntry[] = [];
 
   constructor() {
-    makeObservable(this, { entries: observableShallow, show: action, remove: action, stop: action });
+    makeObservable(this, {
+      entries: observableShallow,
+      show: action,
+      remove: action,
+      stop: action,
+    });
   }
 
   show(request: ToastRequest): ToastEntry {
