@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace zuvo::transport {
 
@@ -19,7 +19,7 @@ class FrameBuffer {
     std::span<const std::uint8_t> data() const;
     std::size_t size() const { return end_ - begin_; }
     bool empty() const { return begin_ == end_; }
-    std::size_t capacity() const { return storage_.size(); }
+    std::size_t capacity() const { return capacity_; }
 
     // Drops the first `count` buffered bytes.
     void consume(std::size_t count);
@@ -36,8 +36,12 @@ class FrameBuffer {
   private:
     // Moves the buffered bytes to the front of the storage.
     void compact();
+    // Grows the storage to `capacity` bytes, keeping the buffered ones.
+    void grow(std::size_t capacity);
 
-    std::vector<std::uint8_t> storage_;
+    // Left uninitialised: room reserved for a frame costs nothing until it is read into.
+    std::unique_ptr<std::uint8_t[]> storage_;
+    std::size_t capacity_ = 0;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
 };

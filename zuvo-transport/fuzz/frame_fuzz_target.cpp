@@ -1,0 +1,142 @@
+// One fuzz input through the frame decoder, with the invariants it must keep.
+// The entry point has libFuzzer's signature, so a libFuzzer build can use it too.
+
+#include "zuvo-transport/fuzz/frame_fuzz_target.hpp"
+
+#include "zuvo-transport/src/client/frame.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using namespace zuvo::transport;
+
+void check(bool holds, const char* invariant) {
+    if (!holds) {
+        std::fprintf(stderr, "invariant broken: %s\n", invariant);
+        std::abort();
+    }
+}
+
+// Every frame the buffer yields, then the error or the need for more bytes.
+struct Outcome {
+    std::vector<Bytes> frames; // each decoded envelope, encoded again
+    std::string error;
+    std::size_t left = 0;
+};
+
+Outcome decode_all(FrameBuffer& buffer, std::span<const std::uint8_t> input, std::size_t step) {
+    Outcome outcome;
+    std::size_t fed = 0;
+    for (;;) {
+        auto decoded = decode_frame(buffer);
+        if (!decoded) {
+            outcome.error = decoded.error().display();
+            check(std::holds_alternative<TransportError::Protocol>(decoded.error().value),
+                  "a frame fault is a protocol error");
+            break;
+        }
+        if (*decoded) {
+            Bytes again;
+            check(encode_frame(**decoded, again).has_value(), "a decoded envelope encodes");
+            outcome.frames.push_back(std::move(again));
+            continue;
+        }
+        if (fed == input.size()) {
+            break;
+        }
+        const std::size_t count = std::min(step, input.size() - fed);
+        buffer.append(input.subspan(fed, count));
+        fed += count;
+    }
+    // The buffer never holds room for more than the input and one largest frame.
+    check(buffer.capacity() <= std::max<std::size_t>(FrameBuffer::initial_capacity,
+                                                     2 * (input.size() + 4 + MAX_FRAME_LENGTH)),
+          "reservations stay bounded");
+    outcome.left = buffer.size();
+    return outcome;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> input(data, size);
+
+    FrameBuffer whole;
+    const Outcome at_once = decode_all(whole, input, size == 0 ? 1 : size);
+
+    // Arrival in pieces changes nothing.
+    FrameBuffer pieces;
+    const Outcome bytewise = decode_all(pieces, input, 1);
+    check(at_once.frames == bytewise.frames, "split arrival yields the same frames");
+    check(at_once.error == bytewise.error, "split arrival yields the same error");
+
+    // What decodes, re-encodes to a frame that decodes to the same bytes again.
+    for (const Bytes& frame : at_once.frames) {
+        FrameBuffer again;
+        again.append(frame);
+        auto decoded = decode_frame(again);
+        check(decoded.has_value() && decoded->has_value(), "a re-encoded frame decodes");
+        Bytes third;
+        check(encode_frame(**decoded, third).has_value(), "it encodes once more");
+        check(third == frame, "encoding is stable");
+        check(again.empty(), "a whole frame is consumed");
+    }
+    return 0;
+}
+
+namespace zuvo::transport::fuzz {
+
+std::vector<Bytes> seed_frames() {
+    const MessageId id{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    using D = DaemonCommand;
+    using R = ResponseData;
+    const VpnConfig config{
+        .private_key = "k",
+        .public_key = "p",
+        .preshared_key = "",
+        .endpoint = {Ipv6Address{{0xfd, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}}, 51820},
+        .addresses = {"10.0.0.2/32"},
+        .allowed_ips = {"0.0.0.0/0"},
+        .dns = {Ipv4Address{{10, 255, 255, 0}}},
+        .mtu = 1420,
+        .keepalive = 25};
+    DaemonStatus status{.state = {ConnectionState::Error{"x"}},
+                        .error = "e",
+                        .connected_at = 1,
+                        .endpoint = config.endpoint,
+                        .last_handshake = 2,
+                        .tx_bytes = 3,
+                        .rx_bytes = 4,
+                        .tx_bandwidth = 5,
+                        .rx_bandwidth = 6,
+                        .handshake_count = 7,
+                        .time_since_last_handshake_secs = 8,
+                        .estimated_rtt_ms = 9,
+                        .packet_loss_ratio = 0.5,
+                        .connection_duration_secs = 10};
+    const std::vector<Message> messages = {
+        {Message::Request{{D::SetConfig{config}}}},
+        {Message::Request{{D::GetLogs{300}}}},
+        {Message::Request{{D::SetDnsFilters{DnsFilters{.malware = true}}}}},
+        {Message::Request{{D::SetAllowLocalNetwork{true}}}},
+        {Message::Response{{DaemonResponse::Ok{}}}},
+        {Message::Response{{DaemonResponse::Err{"boom"}}}},
+        {Message::Response{{DaemonResponse::Ok{R{R::Status{status}}}}}},
+        {Message::Response{{DaemonResponse::Ok{R{R::Keypair{"a", "b"}}}}}},
+        {Message::Response{{DaemonResponse::Ok{R{R::Logs{{{1, "INFO", "t", "m"}}}}}}}},
+        {Message::Response{{DaemonResponse::Ok{R{R::Version{"0.9.0"}}}}}},
+    };
+    std::vector<Bytes> seeds;
+    for (const auto& message : messages) {
+        Bytes frame;
+        (void)encode_frame(Envelope{id, message, 1'797'336'000'000}, frame);
+        seeds.push_back(std::move(frame));
+    }
+    seeds.push_back({});
+    seeds.push_back({3, 0, 0, 0, 3, 0, 0});
+    return seeds;
+}
+
+} // namespace zuvo::transport::fuzz
