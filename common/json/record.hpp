@@ -41,6 +41,7 @@
 #include "common/json/value.hpp"
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <fmt/format.h>
@@ -81,10 +82,10 @@ struct StringReader {
     Result<std::string> read(const Value& v) const;
 };
 
-// Unsigned integers; `name` is "u16", "u32" or "u64".
 // An unsigned integer up to `max` from a tree value; `expected` names the type ("u32").
 Result<std::uint64_t> read_unsigned(const Value& v, std::uint64_t max, std::string_view expected);
 
+// Unsigned integers, named "u16", "u32" or "u64" in the messages.
 template <class U> struct UnsignedReader {
     using value_type = U;
     static constexpr std::string_view name = sizeof(U) == 2   ? "u16"

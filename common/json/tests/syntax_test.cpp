@@ -190,3 +190,27 @@ TEST(SkippedValue, CountedDepthStopsAtTheNestingLimit) {
 }
 
 } // namespace
+
+namespace {
+
+struct Utf8Case {
+    std::string bytes;
+    bool valid;
+};
+
+class Utf8Check : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8Check, AcceptsOnlyWellFormedUtf8) {
+    EXPECT_EQ(zuvo::json::is_utf8(GetParam().bytes), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Utf8Check,
+    ::testing::Values(Utf8Case{"", true}, Utf8Case{"plain {}", true},
+                      Utf8Case{"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},
+                      Utf8Case{"\xF4\x8F\xBF\xBF", true}, Utf8Case{"\xC0\x80", false},
+                      Utf8Case{"\xE0\x9F\xBF", false}, Utf8Case{"\xED\xA0\x80", false},
+                      Utf8Case{"\xF4\x90\x80\x80", false}, Utf8Case{"\xE2\x82", false},
+                      Utf8Case{"\x80", false}, Utf8Case{"\xFF\xFE{\0}\0", false}));
+
+} // namespace
