@@ -48,6 +48,12 @@ template <class T> class Completion {
 
     explicit operator bool() const { return handler_.has_value(); }
 
+    // Where a cancellation hook for this wait goes. The type-erased handler keeps a
+    // cancellation state of its own on the caller's slot, so hooks go on its slot, not there.
+    asio::cancellation_slot cancellation_slot() const {
+        return handler_ ? handler_->get_cancellation_slot() : asio::cancellation_slot();
+    }
+
     void complete(T value) {
         auto work = std::move(work_);
         // Called on the network thread, never inside the handler's executor: this queues it.

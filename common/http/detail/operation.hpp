@@ -20,7 +20,8 @@ asio::awaitable<T> on_network_thread(std::shared_ptr<Engine> engine,
                                      std::shared_ptr<Transfer> transfer, Start start) {
     auto initiate = [engine, transfer, start = std::move(start)](auto handler) mutable {
         std::uint64_t id = engine->next_operation_id();
-        auto slot = asio::get_associated_cancellation_slot(handler);
+        Completion<T> completion(std::move(handler), engine);
+        auto slot = completion.cancellation_slot();
         if (slot.is_connected()) {
             slot.assign([weak_engine = std::weak_ptr<Engine>(engine),
                          weak_transfer = std::weak_ptr<Transfer>(transfer),
@@ -36,7 +37,6 @@ asio::awaitable<T> on_network_thread(std::shared_ptr<Engine> engine,
                 });
             });
         }
-        Completion<T> completion(std::move(handler), engine);
         engine->post(
             [transfer, id, start = std::move(start), completion = std::move(completion)]() mutable {
                 start(*transfer, id, std::move(completion));

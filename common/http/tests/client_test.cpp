@@ -7,9 +7,14 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
+#include <cstdlib>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <thread>
 
 namespace zuvo::http {
@@ -208,6 +213,364 @@ TEST_F(HttpClient, RefusedConnectionNamesTheAddressAndTheSystemError) {
                   "): error trying to connect: tcp connect error: Connection refused (os error "
                   "111)");
 }
+
+// A listening socket whose accept queue is full: further connection attempts stay unanswered,
+// which is as close to an unreachable address as loopback gets.
+class FullBacklog {
+  public:
+    FullBacklog() : acceptor_(io_) {
+        asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+        acceptor_.open(endpoint.protocol());
+        acceptor_.bind(endpoint);
+        acceptor_.listen(0);
+        for (int i = 0; i < 3; ++i) {
+            auto& socket = fillers_.emplace_back(io_);
+            socket.open(asio::ip::tcp::v4());
+            socket.non_blocking(true);
+            // Asio's connect waits even on a non-blocking socket; the bare call does not.
+            auto target = acceptor_.local_endpoint();
+            [[maybe_unused]] int started = ::connect(socket.native_handle(), target.data(),
+                                                     static_cast<socklen_t>(target.size()));
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    std::string url() const {
+        return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + "/";
+    }
+
+  private:
+    asio::io_context io_;
+    asio::ip::tcp::acceptor acceptor_;
+    std::vector<asio::ip::tcp::socket> fillers_;
+};
+
+TEST_F(HttpClient, ConnectTimeOutEndsAnUnansweredConnection) {
+    FullBacklog unanswered;
+    Client patient = make_client({.connect_timeout = 300ms, .timeout = 10s});
+    auto started = std::chrono::steady_clock::now();
+    auto fetched = fetch_now(patient, {.url = unanswered.url()});
+    ASSERT_FALSE(fetched);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_EQ(fetched.error().kind, ErrorKind::timeout);
+    EXPECT_EQ(fetched.error().display(), "error sending request for url (" + unanswered.url() +
+                                             "): error trying to connect: operation timed out");
+}
+
+asio::awaitable<void> stall_before_head(Exchange& ex) {
+    co_await ex.sleep(3s);
+}
+
+TEST_F(HttpClient, WholeRequestTimeOutCoversTheWaitForTheHead) {
+    server.route("GET", "/stall", stall_before_head);
+    Client hasty = make_client({.connect_timeout = 10s, .timeout = 200ms});
+    auto fetched = fetch_now(hasty, {.url = server.url("/stall")});
+    ASSERT_FALSE(fetched);
+    EXPECT_EQ(fetched.error().kind, ErrorKind::timeout);
+    EXPECT_EQ(fetched.error().display(),
+              "error sending request for url (" + server.url("/stall") + "): operation timed out");
+}
+
+TEST_F(HttpClient, WholeRequestTimeOutCoversTheBody) {
+    server.route("GET", "/slow", [](Exchange& ex) {
+        return stream_pieces(ex, {"a", "b", "c", "d", "e"}, 100ms);
+    });
+    Client hasty = make_client({.timeout = 250ms});
+    auto fetched = fetch_now(hasty, {.url = server.url("/slow")});
+    ASSERT_FALSE(fetched);
+    EXPECT_EQ(fetched.error().kind, ErrorKind::timeout);
+    EXPECT_EQ(fetched.error().display(), "request or response body error: operation timed out");
+}
+
+TEST_F(HttpClient, ChunkTimeOutEndsOnlyThatWait) {
+    server.route("GET", "/pause", [](Exchange& ex) {
+        return stream_pieces(ex, {"first", "second"}, 300ms);
+    });
+    auto outcome = run([&]() -> asio::awaitable<std::vector<std::string>> {
+        std::vector<std::string> seen;
+        Request request{.url = server.url("/pause")};
+        auto response = co_await client.send(std::move(request));
+        if (!response) {
+            co_return seen;
+        }
+        auto early = co_await response->next_chunk(50ms);
+        seen.push_back(early ? "chunk" : early.error().display());
+        for (;;) {
+            auto chunk = co_await response->next_chunk(5s);
+            if (!chunk || chunk->empty()) {
+                break;
+            }
+            seen.emplace_back(reinterpret_cast<const char*>(chunk->data()), chunk->size());
+        }
+        co_return seen;
+    });
+    ASSERT_GE(outcome.size(), 1u);
+    EXPECT_EQ(outcome[0], "request or response body error: operation timed out");
+    std::string rest;
+    for (std::size_t i = 1; i < outcome.size(); ++i) {
+        rest += outcome[i];
+    }
+    EXPECT_EQ(rest, "firstsecond");
+}
+
+asio::awaitable<void> cut_mid_body(Exchange& ex) {
+    test_http::Headers headers{{"Content-Length", "100"}};
+    bool sent = co_await ex.send_head(200, std::move(headers));
+    if (sent) {
+        sent = co_await ex.send_body("only twenty bytes...");
+    }
+    ex.close();
+}
+
+asio::awaitable<void> close_before_head(Exchange& ex) {
+    ex.close();
+    co_return;
+}
+
+TEST_F(HttpClient, ConnectionClosedMidBodyFailsTheBody) {
+    server.route("GET", "/cut", cut_mid_body);
+    auto fetched = fetch_now(client, {.url = server.url("/cut")});
+    ASSERT_FALSE(fetched);
+    EXPECT_EQ(fetched.error().kind, ErrorKind::body);
+    EXPECT_EQ(fetched.error().display(), "request or response body error: error reading a body "
+                                         "from connection: end of file before message completed");
+}
+
+TEST_F(HttpClient, ConnectionClosedBeforeTheHeadFailsTheRequest) {
+    server.route("GET", "/gone", close_before_head);
+    auto fetched = fetch_now(client, {.url = server.url("/gone")});
+    ASSERT_FALSE(fetched);
+    EXPECT_EQ(fetched.error().kind, ErrorKind::request);
+    EXPECT_EQ(fetched.error().display(), "error sending request for url (" + server.url("/gone") +
+                                             "): connection closed before message completed");
+}
+
+TEST_F(HttpClient, FollowsRedirectsToTheFinalAnswer) {
+    server.route("POST", "/old",
+                 test_http::reply({.status = 303, .headers = {{"Location", "/mid"}}}));
+    server.route("GET", "/mid",
+                 test_http::reply({.status = 302, .headers = {{"Location", "/new"}}}));
+    server.route("GET", "/new", test_http::reply({.status = 200, .body = "arrived"}));
+    auto outcome = run([&]() -> asio::awaitable<std::string> {
+        Request request{.method = "POST", .url = server.url("/old"), .body = "form"};
+        auto response = co_await client.send(std::move(request));
+        if (!response) {
+            co_return response.error().display();
+        }
+        auto body = co_await response->read_all(body_limit);
+        co_return std::to_string(response->status()) + " " + response->url() + " " +
+            body.value_or("");
+    });
+    EXPECT_EQ(outcome, "200 " + server.url("/new") + " arrived");
+    auto recorded = server.requests();
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded[2].method, "GET");
+}
+
+TEST_F(HttpClient, StopsAfterTenRedirects) {
+    server.route("GET", "/loop",
+                 test_http::reply({.status = 302, .headers = {{"Location", "/loop"}}}));
+    auto fetched = fetch_now(client, {.url = server.url("/loop")});
+    ASSERT_FALSE(fetched);
+    EXPECT_EQ(fetched.error().kind, ErrorKind::redirect);
+    EXPECT_EQ(fetched.error().display(),
+              "error following redirect for url (" + server.url("/loop") + "): too many redirects");
+    EXPECT_EQ(server.request_count(), 11u);
+}
+
+TEST_F(HttpClient, RefusesRedirectsToOtherSchemes) {
+    server.route(
+        "GET", "/away",
+        test_http::reply({.status = 302, .headers = {{"Location", "file:///etc/passwd"}}}));
+    auto fetched = fetch_now(client, {.url = server.url("/away")});
+    ASSERT_FALSE(fetched);
+    EXPECT_EQ(fetched.error().kind, ErrorKind::redirect);
+}
+
+TEST_F(HttpClient, PassesAnAnswerWithoutLocationOnAsItIs) {
+    server.route("GET", "/nowhere", test_http::reply({.status = 301, .body = "moved?"}));
+    auto fetched = fetch_now(client, {.url = server.url("/nowhere")});
+    ASSERT_TRUE(fetched) << fetched.error().display();
+    EXPECT_EQ(fetched->status, 301u);
+    EXPECT_EQ(fetched->body, "moved?");
+}
+
+// Streams zero bytes until the client goes away; reports how far it got.
+struct EndlessBody {
+    std::atomic<std::uint64_t> sent = 0;
+    std::atomic<bool> peer_gone = false;
+
+    test_http::Handler handler() {
+        return [this](Exchange& ex) { return stream(ex); };
+    }
+    asio::awaitable<void> stream(Exchange& ex) {
+        test_http::Headers headers;
+        bool ok = co_await ex.send_head(200, std::move(headers));
+        std::string block(64 * 1024, '\0');
+        while (ok && sent < 1024u * 1024 * 1024) {
+            ok = co_await ex.send_body(block);
+            if (ok) {
+                sent += block.size();
+            }
+        }
+        peer_gone = !ok;
+    }
+};
+
+TEST_F(HttpClient, PausesTheTransferWhileNobodyReads) {
+    EndlessBody endless;
+    server.route("GET", "/endless", endless.handler());
+    auto sent_while_idle = run([&]() -> asio::awaitable<std::uint64_t> {
+        Request request{.url = server.url("/endless")};
+        auto response = co_await client.send(std::move(request));
+        if (!response) {
+            co_return 0;
+        }
+        auto chunk = co_await response->next_chunk(5s);
+        asio::steady_timer idle(co_await asio::this_coro::executor, 500ms);
+        co_await idle.async_wait(asio::use_awaitable);
+        co_return endless.sent.load();
+    });
+    // Socket buffers and the client's two chunk buffers, not the whole body.
+    EXPECT_GT(sent_while_idle, 0u);
+    EXPECT_LT(sent_while_idle, 64u * 1024 * 1024);
+}
+
+TEST_F(HttpClient, DroppingAResponseEndsItsTransfer) {
+    EndlessBody endless;
+    server.route("GET", "/endless", endless.handler());
+    run([&]() -> asio::awaitable<void> {
+        Request request{.url = server.url("/endless")};
+        auto response = co_await client.send(std::move(request));
+        if (response) {
+            auto chunk = co_await response->next_chunk(5s);
+            response->drop();
+            auto after = co_await response->next_chunk(5s);
+            EXPECT_FALSE(after);
+        }
+    });
+    for (int i = 0; i < 100 && !endless.peer_gone; ++i) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(endless.peer_gone);
+    EXPECT_LT(endless.sent.load(), 1024u * 1024 * 1024);
+}
+
+TEST_F(HttpClient, ABodyOverItsLimitFails) {
+    server.route("GET", "/big",
+                 test_http::reply({.status = 200, .body = std::string(100'000, 'x')}));
+    auto outcome = run([&]() -> asio::awaitable<std::expected<std::string, HttpError>> {
+        Request request{.url = server.url("/big")};
+        auto response = co_await client.send(std::move(request));
+        if (!response) {
+            co_return std::unexpected(response.error());
+        }
+        auto body = co_await response->read_all(1000);
+        co_return body;
+    });
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().kind, ErrorKind::body);
+    EXPECT_EQ(outcome.error().display(),
+              "request or response body error: the body is longer than the limit of 1000 bytes");
+}
+
+TEST_F(HttpClient, ATimerRacedWithTheHeadWinsAndCancelsTheRequest) {
+    server.route("GET", "/stall", stall_before_head);
+    using namespace asio::experimental::awaitable_operators;
+    auto started = std::chrono::steady_clock::now();
+    auto timer_won = run([&]() -> asio::awaitable<bool> {
+        asio::steady_timer timer(co_await asio::this_coro::executor, 100ms);
+        Request request{.url = server.url("/stall")};
+        auto request_done = client.send(std::move(request));
+        auto timer_done = timer.async_wait(asio::use_awaitable);
+        auto winner = co_await (std::move(request_done) || std::move(timer_done));
+        co_return winner.index() == 1;
+    });
+    EXPECT_TRUE(timer_won);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+}
+
+TEST_F(HttpClient, ServesManyRequestsAtOnce) {
+    server.route("GET", "/n",
+                 [](Exchange& ex) { return stream_pieces(ex, {ex.request().query}, 10ms); });
+    asio::thread_pool pool(4);
+    std::vector<std::future<std::string>> answers;
+    for (int i = 0; i < 64; ++i) {
+        answers.push_back(asio::co_spawn(
+            pool,
+            [&, i]() -> asio::awaitable<std::string> {
+                Request request{.url = server.url("/n?" + std::to_string(i))};
+                auto fetched = co_await fetch(client, std::move(request));
+                co_return fetched ? fetched->body : fetched.error().display();
+            },
+            asio::use_future));
+    }
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_EQ(answers[i].get(), std::to_string(i));
+    }
+}
+
+TEST_F(HttpClient, KeepsTheConnectionBetweenRequests) {
+    server.route("GET", "/", test_http::reply({.body = "again"}));
+    for (int i = 0; i < 3; ++i) {
+        auto fetched = fetch_now(client, {.url = server.url("/")});
+        ASSERT_TRUE(fetched);
+    }
+    EXPECT_EQ(server.connections_accepted(), 1u);
+}
+
+TEST_F(HttpClient, AResponseOutlivesItsClient) {
+    server.route("GET", "/later", [](Exchange& ex) {
+        return stream_pieces(ex, {"still ", "here"}, 50ms);
+    });
+    auto body = run([&]() -> asio::awaitable<std::string> {
+        std::optional<Client> short_lived = make_client();
+        Request request{.url = server.url("/later")};
+        auto response = co_await short_lived->send(std::move(request));
+        short_lived.reset();
+        if (!response) {
+            co_return response.error().display();
+        }
+        auto all = co_await response->read_all(body_limit);
+        co_return all.value_or("failed");
+    });
+    EXPECT_EQ(body, "still here");
+}
+
+TEST_F(HttpClient, GoesThroughTheProxyOfTheEnvironment) {
+    // The loopback server plays the proxy: the request reaches it in absolute form and the
+    // named host is never looked up.
+    server.route("GET", "http://zuvo.invalid/via-proxy", test_http::reply({.body = "proxied"}));
+    ::setenv("http_proxy", server.url("").c_str(), 1);
+    auto fetched = fetch_now(client, {.url = "http://zuvo.invalid/via-proxy"});
+    ::unsetenv("http_proxy");
+    ASSERT_TRUE(fetched) << fetched.error().display();
+    EXPECT_EQ(fetched->body, "proxied");
+}
+
+struct BuilderCase {
+    Request request;
+    const char* text;
+};
+
+class HttpBuilderErrors : public HttpClient, public testing::WithParamInterface<BuilderCase> {};
+
+TEST_P(HttpBuilderErrors, AreReportedBeforeAnythingIsSent) {
+    auto fetched = fetch_now(client, GetParam().request);
+    ASSERT_FALSE(fetched);
+    EXPECT_EQ(fetched.error().kind, ErrorKind::builder);
+    EXPECT_EQ(fetched.error().display(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, HttpBuilderErrors,
+    testing::Values(
+        BuilderCase{{.url = "ftp://127.0.0.1/file"},
+                    "builder error for url (ftp://127.0.0.1/file): URL scheme is not allowed"},
+        BuilderCase{{.url = "/relative"}, "builder error: invalid URL (/relative): Bad scheme"},
+        BuilderCase{{.method = "GE T", .url = "http://127.0.0.1/"},
+                    "builder error for url (http://127.0.0.1/): invalid HTTP method"},
+        BuilderCase{{.url = "http://127.0.0.1/", .headers = {{"X-Bad", "a\r\nInjected: 1"}}},
+                    "builder error for url (http://127.0.0.1/): invalid HTTP header"}));
 
 } // namespace
 } // namespace zuvo::http
