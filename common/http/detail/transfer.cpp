@@ -14,6 +14,9 @@ namespace {
 
 // Large enough that a fast loopback transfer needs few callbacks.
 constexpr long receive_buffer_size = 512 * 1024;
+// What may gather while the reader is busy: it then takes all of it in one hand-over, so a
+// fast body costs few thread hops. Beyond this the transfer pauses.
+constexpr std::size_t inbox_capacity = 2 * receive_buffer_size;
 constexpr long max_redirects = 10;
 
 bool is_token(std::string_view text) {
@@ -232,8 +235,8 @@ std::size_t Transfer::take_body(std::string_view bytes) {
         std::exchange(chunk_, {}).complete(handed_out());
         return bytes.size();
     }
-    if (inbox_.empty()) {
-        inbox_.assign(bytes);
+    if (inbox_.empty() || inbox_.size() + bytes.size() <= inbox_capacity) {
+        inbox_.append(bytes);
         return bytes.size();
     }
     // Nobody reads: hold the transfer until somebody does.

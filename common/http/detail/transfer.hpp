@@ -94,8 +94,8 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     std::optional<std::size_t> exceeded_limit_{};
 
     Headers received_headers_{};
-    // One callback's worth of body that arrived while nobody waited, and the chunk last handed
-    // out; the two swap, so reading allocates nothing once they have grown.
+    // Body that arrived while nobody waited (up to a bound), and the chunk last handed out; the
+    // two swap, so reading allocates nothing once they have grown.
     std::string inbox_{};
     std::string handed_{};
     std::string collected_{};

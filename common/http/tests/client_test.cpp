@@ -312,6 +312,30 @@ TEST_F(HttpClient, ChunkTimeOutEndsOnlyThatWait) {
     EXPECT_EQ(rest, "firstsecond");
 }
 
+TEST_F(HttpClient, ACancelledChunkWaitLeavesTheBodyReadable) {
+    server.route("GET", "/pause", [](Exchange& ex) {
+        return stream_pieces(ex, {"first", "second"}, 300ms);
+    });
+    using namespace asio::experimental::awaitable_operators;
+    auto outcome = run([&]() -> asio::awaitable<std::string> {
+        Request request{.url = server.url("/pause")};
+        auto response = co_await client.send(std::move(request));
+        if (!response) {
+            co_return response.error().display();
+        }
+        asio::steady_timer timer(co_await asio::this_coro::executor, 50ms);
+        auto chunk_done = response->next_chunk();
+        auto timer_done = timer.async_wait(asio::use_awaitable);
+        auto winner = co_await (std::move(chunk_done) || std::move(timer_done));
+        if (winner.index() != 1) {
+            co_return "the chunk came first";
+        }
+        auto rest = co_await response->read_all(body_limit);
+        co_return rest.value_or(rest.error().display());
+    });
+    EXPECT_EQ(outcome, "firstsecond");
+}
+
 asio::awaitable<void> cut_mid_body(Exchange& ex) {
     test_http::Headers headers{{"Content-Length", "100"}};
     bool sent = co_await ex.send_head(200, std::move(headers));
