@@ -69,8 +69,10 @@ boost::asio::awaitable<void> serve_embedded_request(std::shared_ptr<const AssetS
 // whose responder is dropped unanswered fails instead of hanging the page.
 class PendingSchemeRequest {
   public:
-    explicit PendingSchemeRequest(WebKitURISchemeRequest* request)
-        : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+    // `allowed_origin`: one of the shell's own origins that asked across schemes.
+    PendingSchemeRequest(WebKitURISchemeRequest* request, std::string allowed_origin)
+        : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))),
+          allowed_origin_(std::move(allowed_origin)) {}
     ~PendingSchemeRequest() {
         auto* request = request_;
         const bool finished = finished_;
@@ -117,6 +119,12 @@ class PendingSchemeRequest {
             }
             soup_message_headers_append(headers, name.c_str(), value.c_str());
         }
+        // The shell's pages may read each other's schemes; no other origin may.
+        if (!allowed_origin_.empty() &&
+            soup_message_headers_get_one(headers, "Access-Control-Allow-Origin") == nullptr) {
+            soup_message_headers_append(headers, "Access-Control-Allow-Origin",
+                                        allowed_origin_.c_str());
+        }
         webkit_uri_scheme_response_set_http_headers(answer, headers);
         webkit_uri_scheme_request_finish_with_response(request_, answer);
         g_object_unref(answer);
@@ -124,6 +132,7 @@ class PendingSchemeRequest {
 
   private:
     WebKitURISchemeRequest* request_;
+    std::string allowed_origin_;
     bool finished_ = false;
 };
 
@@ -164,7 +173,14 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     }
     incoming.body = read_body(webkit_uri_scheme_request_get_http_body(request));
 
-    auto pending = std::make_shared<PendingSchemeRequest>(request);
+    std::string allowed_origin;
+    for (const auto& [name, value] : incoming.headers) {
+        if (g_ascii_strcasecmp(name.c_str(), "Origin") == 0 &&
+            target->backend->is_local_origin(value)) {
+            allowed_origin = value;
+        }
+    }
+    auto pending = std::make_shared<PendingSchemeRequest>(request, std::move(allowed_origin));
     SchemeResponder responder([pending](SchemeResponse response) {
         if (is_main_thread()) {
             pending->finish(std::move(response));
@@ -342,6 +358,18 @@ std::string GtkBackend::label_of(WebKitWebView* view) const {
         }
     }
     return {};
+}
+
+bool GtkBackend::is_local_origin(std::string_view origin) const {
+    if (origin == std::string(application_scheme) + "://localhost") {
+        return true;
+    }
+    for (const auto& [name, handler] : parts_.schemes) {
+        if (origin == name + "://localhost") {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool GtkBackend::is_local_page(WebKitWebView* view) const {

@@ -67,6 +67,8 @@ class GtkBackend : public AppBackend, public std::enable_shared_from_this<GtkBac
     void dispatch(Invocation invocation);
     std::string label_of(WebKitWebView* view) const;
     bool is_local_page(WebKitWebView* view) const;
+    // "app://localhost" or "<registered scheme>://localhost".
+    bool is_local_origin(std::string_view origin) const;
     void serve_scheme(const std::string& scheme, SchemeRequest request, SchemeContext context,
                       SchemeResponder responder);
     std::optional<std::string> map_local_origin(std::string_view uri) const;

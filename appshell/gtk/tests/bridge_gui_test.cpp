@@ -53,6 +53,16 @@ constexpr const char* app_js = R"JS((async function () {
   await Z.invoke("emit_test_event");
   r.event = await got;
   r.size = [innerWidth, innerHeight];
+  r.otaFetch = await fetch("ota://localhost/hello.txt").then(x => x.text())
+    .catch(e => "failed:" + e);
+  r.otaImage = await new Promise(resolve => {
+    const image = new Image();
+    image.onload = () => resolve(image.width);
+    image.onerror = () => resolve("failed");
+    image.src = "ota://localhost/pixel.png";
+  });
+  r.otaFont = await new FontFace("OtaFont", "url(ota://localhost/font.ttf)").load()
+    .then(() => "loaded").catch(e => "failed:" + e);
   await Z.invoke("report", r);
 })();)JS";
 
@@ -121,6 +131,33 @@ std::uint64_t count_green_pixels(const std::filesystem::path& dir) {
     return green;
 }
 
+// What the ota test scheme serves: only a content type, as the bundle scheme does.
+SchemeResponse ota_file(const std::string& uri) {
+    auto bytes = [](std::string_view text) {
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    };
+    if (uri.ends_with("/hello.txt")) {
+        return {200, {{"Content-Type", "text/plain"}}, bytes("hello from ota")};
+    }
+    if (uri.ends_with("/pixel.png")) {
+        const unsigned char png[] = {
+            0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+            0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+            0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
+            0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99,
+            0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+        return {200, {{"Content-Type", "image/png"}}, {std::begin(png), std::end(png)}};
+    }
+    if (uri.ends_with("/font.ttf")) {
+        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+        return {200,
+                {{"Content-Type", "font/ttf"}},
+                {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
+    }
+    return {200, {{"Content-Type", "text/html"}}, bytes(R"(<!doctype html><script>
+        __ZUVO__.invoke("ota_report", { href: location.href });</script>)")};
+}
+
 void answer_test_command(Invocation invocation, const AppHandle& app, Observed& seen,
                          const std::filesystem::path& dir) {
     const std::string command = invocation.command;
@@ -176,12 +213,10 @@ TEST(BridgeGui, PageReachesTheHandlerAndTheEventsReachThePage) {
     builder.register_asynchronous_uri_scheme_protocol("ota", [&seen](SchemeRequest request,
                                                                      SchemeContext context,
                                                                      SchemeResponder responder) {
-        seen.ota_request_uri = request.uri + " from " + context.webview_label;
-        std::thread([responder] {
-            const std::string body = R"(<!doctype html><script>
-                  __ZUVO__.invoke("ota_report", { href: location.href });</script>)";
-            responder.respond({200, {{"Content-Type", "text/html"}}, {body.begin(), body.end()}});
-        }).detach();
+        if (request.uri.starts_with("ota://localhost/page")) {
+            seen.ota_request_uri = request.uri + " from " + context.webview_label;
+        }
+        std::thread([responder, uri = request.uri] { responder.respond(ota_file(uri)); }).detach();
     });
     builder.setup([](App& app) {
         const auto main = app.handle().get_main_window();
@@ -225,6 +260,9 @@ TEST(BridgeGui, PageReachesTheHandlerAndTheEventsReachThePage) {
     EXPECT_EQ(r.at("cyclic"), "rejected");
     EXPECT_EQ(r.at("event"), json::parse(R"({"n":7,"text":"a\u2028b"})"));
     EXPECT_EQ(r.at("size"), json::parse("[450,715]"));
+    EXPECT_EQ(r.at("otaFetch"), "hello from ota");
+    EXPECT_EQ(r.at("otaImage"), 1);
+    EXPECT_EQ(r.at("otaFont"), "loaded");
     EXPECT_GT(seen.green_pixels, 300u * 600u) << "the page must be visible on screen";
 
     EXPECT_EQ(seen.ota_request_uri, "ota://localhost/page?x=1 from main");
