@@ -170,6 +170,22 @@ TEST_F(HttpClient, PassesServerErrorsOnAsResponses) {
     EXPECT_EQ(fetched->body, "busy");
 }
 
+TEST_F(HttpClient, ReadsAnEmptyAnswerAsAnEmptyBody) {
+    server.route("GET", "/none", test_http::reply({.status = 204}));
+    auto fetched = fetch_now(client, {.url = server.url("/none")});
+    ASSERT_TRUE(fetched) << fetched.error().display();
+    EXPECT_EQ(fetched->status, 204u);
+    EXPECT_EQ(fetched->body, "");
+}
+
+TEST(HttpClientIpv6, ReachesTheIpv6Loopback) {
+    test_http::Server server({.address = "::1"});
+    server.route("GET", "/six", test_http::reply({.body = "six"}));
+    auto fetched = fetch_now(make_client(), {.url = server.url("/six")});
+    ASSERT_TRUE(fetched) << fetched.error().display();
+    EXPECT_EQ(fetched->body, "six");
+}
+
 TEST_F(HttpClient, ReadsAChunkedBodyPieceByPiece) {
     server.route("GET", "/chunks", [](Exchange& ex) {
         return stream_pieces(ex, {"one ", "two ", "three"}, 20ms);
