@@ -10,24 +10,30 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Coroutine lambdas must not capture: the closure dies before the frame does, so
+// the tasks take what they need as parameters.
+boost::asio::awaitable<void> hold_worker(std::promise<void>& waiting,
+                                         std::shared_future<void> released) {
+    waiting.set_value();
+    released.wait(); // occupies one worker until the second task has run
+    co_return;
+}
+
+boost::asio::awaitable<void> wait_then_signal(std::promise<void>& done) {
+    boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, 1ms);
+    co_await timer.async_wait(boost::asio::use_awaitable);
+    done.set_value();
+}
+
 TEST(TaskRuntime, SpawnedTasksRunDetachedAndConcurrently) {
     appshell::TaskRuntime runtime(2, 1);
     std::promise<void> first_waiting;
     std::promise<void> release;
-    auto released = release.get_future().share();
     std::promise<void> second_done;
 
-    runtime.spawn([&]() -> boost::asio::awaitable<void> {
-        first_waiting.set_value();
-        released.wait(); // occupies one worker until the second task has run
-        co_return;
-    }());
+    runtime.spawn(hold_worker(first_waiting, release.get_future().share()));
     first_waiting.get_future().wait();
-    runtime.spawn([&]() -> boost::asio::awaitable<void> {
-        boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, 1ms);
-        co_await timer.async_wait(boost::asio::use_awaitable);
-        second_done.set_value();
-    }());
+    runtime.spawn(wait_then_signal(second_done));
 
     EXPECT_EQ(second_done.get_future().wait_for(5s), std::future_status::ready);
     release.set_value();
