@@ -13,22 +13,22 @@ namespace zuvo::speedtest {
 // states; the engine never reads it.
 struct DownloadSize {
     std::uint64_t bytes = 0;
-    std::string url;
+    std::string url{};
     friend bool operator==(const DownloadSize&, const DownloadSize&) = default;
 };
 
 // A test server. Without an upload URL it takes no part in the upload phase.
 struct Provider {
-    std::string name;
-    std::string ping_url;
-    std::vector<DownloadSize> download_urls;
-    std::optional<std::string> upload_url;
+    std::string name{};
+    std::string ping_url{};
+    std::vector<DownloadSize> download_urls{};
+    std::optional<std::string> upload_url{};
     friend bool operator==(const Provider&, const Provider&) = default;
 };
 
 // What the user interface sends with each start; the native side keeps no defaults.
 struct SpeedtestConfig {
-    std::vector<Provider> providers;
+    std::vector<Provider> providers{};
     std::uint32_t ping_count = 0;
     std::uint32_t ping_timeout_ms = 0;
     std::uint32_t download_timeout_ms = 0;
