@@ -123,6 +123,14 @@ class Reader {
 
     // Unsigned LEB128 of at most `max_bytes` bytes whose value fits `max_value`.
     std::uint64_t varint(std::size_t max_bytes, std::uint64_t max_value, std::string_view type) {
+        // Lengths, indices and small numbers take one byte; read those directly.
+        if (!failed() && remaining() > 0 && bytes_[position_] < 0x80) {
+            const std::uint64_t small = bytes_[position_];
+            if (small <= max_value) {
+                ++position_;
+                return small;
+            }
+        }
         std::uint64_t value = 0;
         for (std::size_t i = 0; i < max_bytes; ++i) {
             const std::uint8_t current = byte(type);
@@ -186,12 +194,12 @@ class Reader {
     std::string text() {
         const auto size = length();
         auto taken = take(size, "text");
-        std::string value(reinterpret_cast<const char*>(taken.data()), taken.size());
-        if (!failed() && !is_valid_utf8(value)) {
+        const std::string_view view(reinterpret_cast<const char*>(taken.data()), taken.size());
+        if (!failed() && !is_valid_utf8(view)) {
             fail("text is not valid UTF-8");
             return {};
         }
-        return value;
+        return std::string(view);
     }
 
     // How many elements of `element_size` bytes to reserve for a list of `count`:

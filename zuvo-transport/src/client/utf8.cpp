@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zuvo::transport {
 
@@ -10,6 +11,15 @@ bool is_valid_utf8(std::string_view text) {
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size) {
+        // Most texts are ASCII: skip eight such bytes at a time.
+        if (size - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const std::uint8_t lead = bytes[i];
         if (lead < 0x80) {
             ++i;
