@@ -7,6 +7,7 @@
 #include "shell/src/lib/invoke_handler.hpp"
 #include "shell/src/lib/settings_file.hpp"
 #include "shell/src/lib/setup.hpp"
+#include "shell/src/ota/ota_scheme.hpp"
 #include "shell/src/vpn_client/vpn_client.hpp"
 
 #include <cstdio>
@@ -32,12 +33,18 @@ std::optional<CrashReporting> start_crash_reporting(CrashReportingSettings setti
     return CrashReporting{std::move(settings)};
 }
 
-// The shell's answer to the ota scheme until the bundle manager serves it: what
-// the scheme answers while no bundle is active.
-void ota_scheme(appshell::SchemeRequest, appshell::SchemeContext,
+// Hands each ota request to the bundle manager's scheme handler, which answers from
+// a task of its own.
+void ota_scheme(appshell::SchemeRequest request, appshell::SchemeContext context,
                 appshell::SchemeResponder responder) {
-    const std::string_view text = "Not Found";
-    responder.respond({404, {{"Content-Type", "text/plain"}}, {text.begin(), text.end()}});
+    ota::ota_scheme_handler({std::move(request.uri), std::move(request.method),
+                             std::move(request.headers), std::move(request.body)},
+                            {std::move(context.app), std::move(context.webview_label)},
+                            [responder](ota::SchemeResponse response) {
+                                responder.respond({static_cast<std::uint16_t>(response.status),
+                                                   std::move(response.headers),
+                                                   std::move(response.body)});
+                            });
 }
 
 // The start-up steps owned elsewhere. The bundle manager's steps come with the
