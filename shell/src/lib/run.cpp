@@ -47,12 +47,11 @@ void ota_scheme(appshell::SchemeRequest request, appshell::SchemeContext context
                             });
 }
 
-// The start-up steps owned elsewhere. The bundle manager's steps come with the
-// bundle updates; the tray's hand-over, the placement beside the taskbar and the
+// The start-up steps. The tray's hand-over, the placement beside the taskbar and the
 // visible flag come with the window behaviour. Until then the window is centred.
 SetupParts program_setup_parts() {
     return SetupParts{
-        .prepare_bundle_manager = [](const appshell::AppHandle&) {},
+        .prepare_bundle_manager = prepare_bundle_manager,
         .start_daemon_client = [](const appshell::AppHandle& app) { start_vpn_client(app); },
         .hand_app_to_tray = [](const appshell::AppHandle&) {},
         .is_tray_mode = [] { return true; },
@@ -60,7 +59,7 @@ SetupParts program_setup_parts() {
             [](const appshell::AppHandle& app, const appshell::WindowRef& window) {
                 (void)app.center_window(window);
             },
-        .switch_to_active_bundle = [](const appshell::AppHandle&, const appshell::WindowRef&) {},
+        .switch_to_active_bundle = switch_to_active_bundle,
         .set_window_visible = [](bool) {},
     };
 }

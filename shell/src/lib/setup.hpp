@@ -25,6 +25,16 @@ struct SetupParts {
     std::function<void(bool visible)> set_window_visible;
 };
 
+// The bundle manager's start: the state file read (the empty state when it is
+// missing or malformed) and rewritten with only the version pair when it was
+// written by another version, leftovers of interrupted downloads removed, the
+// manager created and stored ("OTA manager already initialized" is fatal).
+void prepare_bundle_manager(const appshell::AppHandle& app);
+
+// Shows the active downloaded bundle when its start page exists; otherwise resets
+// the bundle store, on the spot, so the embedded files stay.
+void switch_to_active_bundle(const appshell::AppHandle& app, const appshell::WindowRef& window);
+
 // The setup step, on the main thread once the loop is ready and the hidden window
 // "main" exists: bundle manager, daemon client and its tasks, the tray's handle,
 // then (when "main" exists) placement, bundle switch, show and focus, and the

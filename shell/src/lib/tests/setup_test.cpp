@@ -1,7 +1,10 @@
 #include "appshell/testing/recording_app.hpp"
 #include "shell/src/lib/setup.hpp"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,6 +88,33 @@ TEST_F(SetupFixture, IgnoresFailedWindowOperations) {
     tray_mode = false;
     zuvo::shell::setup_app(app, parts());
     EXPECT_EQ(log.back(), "visible");
+}
+
+} // namespace
+
+namespace {
+
+// The bundle manager's cell is set once per process, so one start is examined.
+TEST(PrepareBundleManager, RepairsAForeignStateAndRemovesStagingLeftovers) {
+    const auto data =
+        std::filesystem::temp_directory_path() / ("zuvo-setup-" + std::to_string(::getpid()));
+    const auto ota = data / "ota";
+    std::filesystem::create_directories(ota / "bundles" / ".downloading-abc");
+    std::filesystem::create_directories(ota / "bundles" / "abc.downloading-def");
+    std::ofstream(ota / "state.json")
+        << R"({"binaryVersion":"0.9.0","runtimeVersion":"8","activeBundleHash":"ab"} x)";
+
+    auto recording = appshell::testing::make_recording_handle(data);
+    zuvo::shell::prepare_bundle_manager(recording.handle);
+
+    std::ifstream in(ota / "state.json");
+    const std::string state((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(state.find(R"("activeBundleHash": null)"), std::string::npos) << state;
+    EXPECT_NE(state.find(R"("runtimeVersion": "8")"), std::string::npos) << state;
+    EXPECT_NE(state.find(R"("binaryVersion": "0.9.0")"), std::string::npos) << state;
+    EXPECT_FALSE(std::filesystem::exists(ota / "bundles" / ".downloading-abc"));
+    EXPECT_TRUE(std::filesystem::exists(ota / "bundles" / "abc.downloading-def"));
+    std::filesystem::remove_all(data);
 }
 
 } // namespace
