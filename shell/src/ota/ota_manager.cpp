@@ -9,9 +9,10 @@
 
 namespace zuvo::ota {
 
-OtaManager::OtaManager(appshell::AppHandle app, OtaState state, OtaSettings settings)
+OtaManager::OtaManager(appshell::AppHandle app, OtaState state, http::Client http,
+                       OtaSettings settings)
     : app_handle_(std::move(app)), settings_(std::move(settings)), state_(state),
-      active_bundle_(state.active_bundle_hash) {}
+      active_bundle_(state.active_bundle_hash), http_(std::move(http)) {}
 
 std::expected<std::filesystem::path, std::string>
 OtaManager::bundle_dir(std::string_view hash) const {

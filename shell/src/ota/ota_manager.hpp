@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appshell/core/app_handle.hpp"
+#include "common/http/client.hpp"
 #include "shell/src/ota/async_rw_lock.hpp"
 #include "shell/src/ota/ota_manifest.hpp"
 #include "shell/src/ota/ota_settings.hpp"
@@ -8,6 +9,7 @@
 #include "shell/src/ota/ota_status.hpp"
 
 #include <boost/asio/awaitable.hpp>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -17,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace zuvo::ota {
 
@@ -27,7 +30,7 @@ using VoidResult = std::expected<void, std::string>;
 // lock across a network request or a wait.
 class OtaManager {
   public:
-    OtaManager(appshell::AppHandle app, OtaState state,
+    OtaManager(appshell::AppHandle app, OtaState state, http::Client http,
                OtaSettings settings = build_ota_settings());
     OtaManager(const OtaManager&) = delete;
     OtaManager& operator=(const OtaManager&) = delete;
@@ -43,6 +46,15 @@ class OtaManager {
     boost::asio::awaitable<VoidResult> save_state();
 
     boost::asio::awaitable<OtaStatus> get_status();
+
+    // Asks the update server for a newer bundle, verifies its manifest and holds it;
+    // answers the status afterwards.
+    boost::asio::awaitable<std::expected<OtaStatus, std::string>>
+    check_update(std::string js_version);
+
+    // Puts the held update's files together in the store and records it as pending.
+    // Runs one at a time: a second run waits for the first.
+    boost::asio::awaitable<VoidResult> download_pending_bundle();
 
     // Removes every bundle, forgets the active and pending bundle and the held
     // manifest.
@@ -64,6 +76,9 @@ class OtaManager {
   private:
     friend class OtaManagerTestAccess;
 
+    boost::asio::awaitable<std::expected<std::vector<std::uint8_t>, std::string>>
+    download_asset(const OtaManifest& manifest, const OtaAsset& asset);
+
     appshell::AppHandle app_handle_;
     OtaSettings settings_;
     AsyncRwLock<OtaState> state_;
@@ -73,6 +88,9 @@ class OtaManager {
     // Saves take `state` for reading, so two may overlap; they share one temporary
     // file, so they take turns (used as a plain mutex: write only).
     AsyncRwLock<std::monostate> save_lock_;
+    http::Client http_;
+    // Held for a whole download: two runs for one bundle would share a staging folder.
+    AsyncRwLock<std::monostate> download_lock_;
 };
 
 // The process-wide manager, or none before the start-up step has set it.

@@ -1,30 +1,37 @@
 #include "shell/src/ota/ota_state.hpp"
 
-#include "shell/src/ota/json_text.hpp"
-
-#include <array>
-#include <utility>
+#include "common/json/reader.hpp"
+#include "common/json/writer.hpp"
 
 namespace zuvo::ota {
 
+inline auto json_record(json::record_tag<OtaState>) {
+    return json::record<OtaState>("OtaState",
+                                  json::field("activeBundleHash", &OtaState::active_bundle_hash),
+                                  json::field("pendingBundleHash", &OtaState::pending_bundle_hash),
+                                  json::field("activeVersion", &OtaState::active_version),
+                                  json::field("pendingVersion", &OtaState::pending_version),
+                                  json::field("runtimeVersion", &OtaState::runtime_version),
+                                  json::field("binaryVersion", &OtaState::binary_version));
+}
+
 std::string ota_state_to_json(const OtaState& state) {
-    const std::array<std::pair<const char*, const std::optional<std::string>*>, 6> fields{{
-        {"activeBundleHash", &state.active_bundle_hash},
-        {"pendingBundleHash", &state.pending_bundle_hash},
-        {"activeVersion", &state.active_version},
-        {"pendingVersion", &state.pending_version},
-        {"runtimeVersion", &state.runtime_version},
-        {"binaryVersion", &state.binary_version},
-    }};
-    std::string text = "{";
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        text += i == 0 ? "\n  " : ",\n  ";
-        append_json_string(text, fields[i].first);
-        text += ": ";
-        append_json_optional(text, *fields[i].second);
+    return json::to_json_pretty(json::Object{
+        {"activeBundleHash", state.active_bundle_hash},
+        {"pendingBundleHash", state.pending_bundle_hash},
+        {"activeVersion", state.active_version},
+        {"pendingVersion", state.pending_version},
+        {"runtimeVersion", state.runtime_version},
+        {"binaryVersion", state.binary_version},
+    });
+}
+
+std::optional<OtaState> parse_ota_state(std::string_view text) {
+    auto state = json::read<OtaState>(text);
+    if (!state) {
+        return std::nullopt;
     }
-    text += "\n}";
-    return text;
+    return std::move(*state);
 }
 
 } // namespace zuvo::ota

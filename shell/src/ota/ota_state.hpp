@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zuvo::ota {
 
@@ -26,5 +27,10 @@ struct OtaState {
 // null for an absent field, no line end after the closing brace. Cannot fail for
 // this record, so it returns the text directly.
 std::string ota_state_to_json(const OtaState& state);
+
+// Reads a state file's text: an object whose six keys each hold a string or null (a
+// missing key is absent, other keys are skipped), or an array of the six values.
+// None for anything else, a repeated key included.
+std::optional<OtaState> parse_ota_state(std::string_view text);
 
 } // namespace zuvo::ota

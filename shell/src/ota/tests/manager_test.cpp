@@ -1,5 +1,6 @@
 #include "shell/src/ota/ota_manager.hpp"
 #include "shell/src/ota/ota_paths.hpp"
+#include "shell/src/ota/ota_setup.hpp"
 #include "shell/src/ota/tests/test_support.hpp"
 
 #include <gmock/gmock.h>
@@ -23,7 +24,7 @@ struct ManagerFixture : ::testing::Test {
     appshell::testing::RecordingHandle app = appshell::testing::make_recording_handle(data);
 
     std::shared_ptr<OtaManager> make(OtaState state = {}) {
-        return std::make_shared<OtaManager>(app.handle, std::move(state));
+        return std::make_shared<OtaManager>(app.handle, std::move(state), make_ota_http_client());
     }
     std::filesystem::path bundle(std::string_view hash) { return ota / "bundles" / hash; }
     void make_bundle(std::string_view hash) { write_text(bundle(hash) / "index.html", hash); }

@@ -1,5 +1,6 @@
 #include "shell/src/ota/mime_table.hpp"
 #include "shell/src/ota/ota_scheme.hpp"
+#include "shell/src/ota/ota_setup.hpp"
 #include "shell/src/ota/tests/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -51,8 +52,8 @@ struct SchemeFixture : ::testing::Test {
     TempDir temp;
     appshell::testing::RecordingHandle app = appshell::testing::make_recording_handle(temp.path());
     std::filesystem::path root = temp.path() / "ota" / "bundles" / "ab";
-    OtaManager manager{app.handle, OtaState{"ab"}};
-    OtaManager inactive{app.handle, OtaState{}};
+    OtaManager manager{app.handle, OtaState{"ab"}, make_ota_http_client()};
+    OtaManager inactive{app.handle, OtaState{}, make_ota_http_client()};
 
     SchemeFixture() {
         write_text(root / "index.html", "<html>");
@@ -116,7 +117,7 @@ TEST_F(SchemeFixture, WithoutAnActiveBundleAllowedPathsAre404AndForbiddenOnes403
 
 TEST_F(SchemeFixture, AnInvalidActiveHashServesNothing) {
     write_text(temp.path() / "ota" / "bundles" / "xyz" / "index.html", "bad");
-    OtaManager invalid{app.handle, OtaState{"xyz"}};
+    OtaManager invalid{app.handle, OtaState{"xyz"}, make_ota_http_client()};
     EXPECT_EQ(answer_ota_request("http://ota.localhost/", &invalid).status, 404);
 }
 

@@ -1,0 +1,240 @@
+// The download: put the held update's files together in a staging folder, each
+// verified by its digest, then move the folder into place and record it as pending.
+#include "common/http/status.hpp"
+#include "common/util/os_error.hpp"
+#include "common/util/sha256.hpp"
+#include "shell/src/ota/asset_paths.hpp"
+#include "shell/src/ota/file_io.hpp"
+#include "shell/src/ota/ota_manager.hpp"
+#include "shell/src/ota/ota_paths.hpp"
+
+#include <array>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <chrono>
+#include <fmt/format.h>
+#include <map>
+
+namespace zuvo::ota {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
+
+constexpr std::size_t attempts_per_file = 3;
+// The wait after a failed attempt, by the number of that attempt minus one.
+constexpr std::array<std::chrono::milliseconds, 2> retry_waits{500ms, 1000ms};
+// No file of a user-interface bundle comes near this; a larger body is cut off.
+constexpr std::size_t max_file_size = 64 * 1024 * 1024;
+
+constexpr std::string_view staging_prefix = ".downloading-";
+
+bool digest_matches(std::span<const std::uint8_t> bytes, std::string_view hash) {
+    return constant_time_equal(sha256_hex(bytes), hash);
+}
+
+// One attempt's outcome: the body, or the text it would end the run with and whether
+// another attempt may follow.
+struct AttemptFailure {
+    std::string text;
+    bool retry;
+};
+
+// Reads the body in pieces, hashing as it comes, within the size bound.
+boost::asio::awaitable<std::expected<std::pair<Bytes, std::string>, http::HttpError>>
+read_hashed_body(http::Response& response) {
+    Bytes body;
+    Sha256 hasher;
+    for (;;) {
+        auto chunk = co_await response.next_chunk();
+        if (!chunk) {
+            co_return std::unexpected(chunk.error());
+        }
+        if (chunk->empty()) {
+            co_return std::pair{std::move(body), to_hex(hasher.finish())};
+        }
+        if (body.size() + chunk->size() > max_file_size) {
+            response.drop();
+            co_return std::unexpected(
+                http::HttpError{http::ErrorKind::body,
+                                fmt::format("response body exceeds {} bytes", max_file_size)});
+        }
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk->data());
+        hasher.update(std::span(bytes, chunk->size()));
+        body.insert(body.end(), bytes, bytes + chunk->size());
+    }
+}
+
+boost::asio::awaitable<std::expected<Bytes, AttemptFailure>>
+attempt_download(const http::Client& http, std::string address, const OtaAsset& asset) {
+    const auto failed = [&](std::string cause, bool retry) {
+        return std::unexpected(
+            AttemptFailure{fmt::format("Failed to download {}: {}", asset.path, cause), retry});
+    };
+    http::Request request{.method = "GET", .url = std::move(address)};
+    auto response = co_await http.send(std::move(request));
+    if (!response) {
+        co_return failed(response.error().display(), true);
+    }
+    const auto status = response->status();
+    if (status >= 400 && status <= 499) {
+        co_return failed(http::status_display(status), false);
+    }
+    if (status >= 500 && status <= 599) {
+        co_return failed(http::status_display(status), true);
+    }
+    if (status < 200 || status > 299) {
+        co_return failed(http::status_display(status), false);
+    }
+    auto body = co_await read_hashed_body(*response);
+    if (!body) {
+        co_return std::unexpected(AttemptFailure{
+            fmt::format("Failed to read {}: {}", asset.path, body.error().display()), true});
+    }
+    auto& [bytes, digest] = *body;
+    if (!constant_time_equal(digest, asset.hash)) {
+        co_return std::unexpected(
+            AttemptFailure{fmt::format("Hash mismatch for {}: expected {}, got {}", asset.path,
+                                       asset.hash, digest),
+                           true});
+    }
+    co_return std::move(bytes);
+}
+
+std::expected<void, std::string> write_asset(const std::filesystem::path& destination,
+                                             std::span<const std::uint8_t> bytes,
+                                             std::string_view what, std::string_view path) {
+    if (auto written = write_file_durably(destination, bytes); !written) {
+        return std::unexpected(fmt::format("{} {}: {}", what, path, written.error()));
+    }
+    return {};
+}
+
+} // namespace
+
+boost::asio::awaitable<std::expected<std::vector<std::uint8_t>, std::string>>
+OtaManager::download_asset(const OtaManifest& manifest, const OtaAsset& asset) {
+    const auto address = asset_address(manifest.assets_url, asset.hash, asset.path);
+    for (std::size_t attempt = 1;; ++attempt) {
+        auto outcome = co_await attempt_download(http_, address, asset);
+        if (outcome) {
+            co_return std::move(*outcome);
+        }
+        if (!outcome.error().retry || attempt == attempts_per_file) {
+            co_return std::unexpected(std::move(outcome.error().text));
+        }
+        boost::asio::steady_timer wait(co_await boost::asio::this_coro::executor,
+                                       retry_waits[attempt - 1]);
+        co_await wait.async_wait(boost::asio::use_awaitable);
+    }
+}
+
+boost::asio::awaitable<VoidResult> OtaManager::download_pending_bundle() {
+    const auto one_at_a_time = co_await download_lock_.write();
+
+    std::optional<OtaManifest> held;
+    {
+        const auto manifest = co_await pending_manifest_.read();
+        held = *manifest;
+    }
+    if (!held) {
+        co_return std::unexpected("No pending update");
+    }
+    const OtaManifest& manifest = *held;
+
+    const auto final_dir = bundle_dir(manifest.bundle_hash);
+    if (!final_dir) {
+        co_return std::unexpected(final_dir.error());
+    }
+    const auto staging =
+        bundles_dir(ota_dir(app_handle_)) / (std::string(staging_prefix) + manifest.bundle_hash);
+    remove_all_quietly(staging);
+    std::error_code error;
+    std::filesystem::create_directories(staging, error);
+    if (error) {
+        co_return std::unexpected("Failed to create temp dir: " + os_error_text(error));
+    }
+
+    // Any failure from here on takes the staging folder with it.
+    const auto fail = [&](std::string text) {
+        remove_all_quietly(staging);
+        return std::unexpected(std::move(text));
+    };
+    std::map<std::string, std::filesystem::path> fetched_this_run;
+    for (const auto& asset : manifest.assets) {
+        if (auto checked = check_asset_path(asset.path); !checked) {
+            co_return fail(checked.error());
+        }
+        const auto destination = join_asset_path(staging, asset.path);
+        if (!is_inside(destination, staging)) {
+            co_return fail(fmt::format("Path traversal detected: {}", asset.path));
+        }
+        if (destination.has_parent_path()) {
+            std::filesystem::create_directories(destination.parent_path(), error);
+            if (error) {
+                co_return fail("Failed to create dir: " + os_error_text(error));
+            }
+        }
+
+        // An earlier copy of this bundle.
+        if (auto existing = read_whole_file(join_asset_path(*final_dir, asset.path));
+            existing && digest_matches(*existing, asset.hash)) {
+            if (auto written =
+                    write_asset(destination, *existing, "Failed to copy existing", asset.path);
+                !written) {
+                co_return fail(written.error());
+            }
+            continue;
+        }
+        // The user interface compiled into the program.
+        if (auto embedded = app_handle_.lookup_embedded_asset(asset.path);
+            embedded && digest_matches(embedded->bytes, asset.hash)) {
+            if (auto written = write_asset(destination, embedded->bytes, "Failed to copy embedded",
+                                           asset.path);
+                !written) {
+                co_return fail(written.error());
+            }
+            continue;
+        }
+        // The same digest, fetched earlier in this run.
+        if (const auto earlier = fetched_this_run.find(asset.hash);
+            earlier != fetched_this_run.end()) {
+            std::filesystem::copy_file(earlier->second, destination,
+                                       std::filesystem::copy_options::overwrite_existing, error);
+            if (error) {
+                co_return fail(
+                    fmt::format("Failed to copy dedup {}: {}", asset.path, os_error_text(error)));
+            }
+            continue;
+        }
+        auto bytes = co_await download_asset(manifest, asset);
+        if (!bytes) {
+            co_return fail(std::move(bytes.error()));
+        }
+        if (auto written = write_asset(destination, *bytes, "Failed to write", asset.path);
+            !written) {
+            co_return fail(written.error());
+        }
+        fetched_this_run.emplace(asset.hash, destination);
+    }
+
+    remove_all_quietly(*final_dir);
+    sync_folder(staging);
+    std::filesystem::rename(staging, *final_dir, error);
+    if (error) {
+        co_return fail("Failed to finalize bundle: " + os_error_text(error));
+    }
+    sync_folder(final_dir->parent_path());
+
+    {
+        const auto state = co_await state_.write();
+        state->pending_bundle_hash = manifest.bundle_hash;
+        state->pending_version = manifest.version;
+        state->runtime_version = RUNTIME_VERSION;
+        state->binary_version = BINARY_VERSION;
+    }
+    co_return co_await save_state();
+}
+
+} // namespace zuvo::ota
