@@ -7,9 +7,9 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <regex>
 
 namespace zuvo::speedtest {
 namespace {
@@ -20,8 +20,18 @@ using Events = std::vector<std::string>;
 // The event's JSON with every figure written as "#": the figures depend on timing,
 // their presence and place do not.
 std::string shape(const SpeedtestProgress& progress) {
-    static const std::regex figure(R"(":[0-9]+)");
-    return std::regex_replace(speedtest_progress_to_json(progress), figure, "\":#");
+    const auto json = speedtest_progress_to_json(progress);
+    std::string out;
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        out += json[i];
+        if (json[i] == ':' && i + 1 < json.size() && std::isdigit(json[i + 1]) != 0) {
+            out += '#';
+            while (i + 1 < json.size() && std::isdigit(json[i + 1]) != 0) {
+                ++i;
+            }
+        }
+    }
+    return out;
 }
 
 class Engine : public ::testing::Test {
