@@ -62,7 +62,7 @@ constexpr const char* script = R"JS((function () {
   }
   function emit(event, payload) {
     (listeners[event] || []).slice().forEach(function (entry) {
-      try { entry.handler({ event: event, payload: payload }); }
+      try { entry.handler(payload); }
       catch (e) { console.error(e); }
     });
   }

@@ -47,7 +47,7 @@ constexpr const char* app_js = R"JS((async function () {
   r.cyclic = await (() => { const o = {}; o.o = o; return Z.invoke("x", o); })()
     .catch(e => "rejected");
   const got = new Promise(resolve => {
-    const unlisten = Z.listen("test-event", e => { unlisten(); resolve(e.payload); });
+    const unlisten = Z.listen("test-event", p => { unlisten(); resolve(p); });
   });
   Z.listen("test-event", () => {}) ();
   await Z.invoke("emit_test_event");
