@@ -114,7 +114,9 @@ TEST(TcpPing, ZeroTimeoutAgainstAListenerAnswersOrTimesOut) {
     Listener listener(tcp::endpoint(loopback_v4, 0));
     const auto answer = ping("127.0.0.1", listener.port(), 0);
     if (answer) {
-        EXPECT_EQ(answer->text, "0");
+        // Whole milliseconds; a loaded machine (or a sanitized build) may need a few.
+        EXPECT_FALSE(answer->text.empty());
+        EXPECT_EQ(answer->text.find_first_not_of("0123456789"), std::string::npos) << answer->text;
     } else {
         EXPECT_EQ(answer.error(), "Connection timed out");
     }
