@@ -42,16 +42,4 @@ CommandResult set_window_mode(const appshell::AppHandle&, std::string) {
     return not_available("set_window_mode");
 }
 
-boost::asio::awaitable<CommandResult> speedtest_start(appshell::AppHandle, std::string) {
-    co_return not_available("speedtest_start");
-}
-
-boost::asio::awaitable<CommandResult> speedtest_cancel() {
-    co_return not_available("speedtest_cancel");
-}
-
-boost::asio::awaitable<CommandResult> tcp_ping(std::string, std::uint16_t, std::uint32_t) {
-    co_return not_available("tcp_ping");
-}
-
 } // namespace zuvo::shell::seams

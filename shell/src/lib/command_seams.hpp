@@ -1,14 +1,12 @@
 #pragma once
 
-// The command bodies that other parts of the program provide (tray, window,
-// speed test). The dispatcher reads their arguments and calls these; each
-// answers "Command {} is not available yet" until its part is built in.
+// The command bodies that the tray and window parts of the program provide.
+// The dispatcher reads their arguments and calls these; each answers
+// "Command {} is not available yet" until its part is built in.
 
 #include "appshell/core/app_handle.hpp"
 #include "shell/src/lib/command_result.hpp"
 
-#include <boost/asio/awaitable.hpp>
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -37,11 +35,5 @@ CommandResult set_tray_language(std::string lang);
 CommandResult set_window_visible_cmd(bool visible);
 CommandResult get_window_mode();
 CommandResult set_window_mode(const appshell::AppHandle& app, std::string mode);
-
-// Speed test: tasks.
-boost::asio::awaitable<CommandResult> speedtest_start(appshell::AppHandle app, std::string config);
-boost::asio::awaitable<CommandResult> speedtest_cancel();
-boost::asio::awaitable<CommandResult> tcp_ping(std::string host, std::uint16_t port,
-                                               std::uint32_t timeout_ms);
 
 } // namespace zuvo::shell::seams

@@ -7,6 +7,7 @@
 #include "shell/src/lib/json_writer.hpp"
 #include "shell/src/lib/settings_file.hpp"
 #include "shell/src/ota/ota_commands.hpp"
+#include "shell/src/speedtest_commands/speedtest_commands.hpp"
 #include "shell/src/vpn_commands/config_arguments.hpp"
 #include "shell/src/vpn_commands/service_queries.hpp"
 #include "shell/src/vpn_commands/systemd_service_manager.hpp"
@@ -22,6 +23,8 @@ namespace {
 using boost::asio::awaitable;
 using Args = const CommandArguments&;
 using App = const appshell::AppHandle&;
+// Arguments of awaited calls are named locals, never temporaries: g++ 12 can
+// destroy a temporary of a co_await expression twice.
 
 // Inline commands run in the dispatcher; task commands get their arguments and
 // the application handle by value, since they outlive the dispatcher call.
@@ -81,36 +84,57 @@ using TaskApp = appshell::AppHandle;
 
 constexpr std::array<CommandRow, 39> command_table = {{
     {"vpn_connect", nullptr,
-     [](TaskArgs, TaskApp) -> Task { co_return co_await vpn_connect(get_vpn_client()); }},
+     [](TaskArgs, TaskApp) -> Task {
+         auto client = get_vpn_client();
+         co_return co_await vpn_connect(std::move(client));
+     }},
     {"vpn_disconnect", nullptr,
-     [](TaskArgs, TaskApp) -> Task { co_return co_await vpn_disconnect(get_vpn_client()); }},
+     [](TaskArgs, TaskApp) -> Task {
+         auto client = get_vpn_client();
+         co_return co_await vpn_disconnect(std::move(client));
+     }},
     {"vpn_get_status", nullptr,
-     [](TaskArgs, TaskApp) -> Task { co_return co_await vpn_get_status(get_vpn_client()); }},
+     [](TaskArgs, TaskApp) -> Task {
+         auto client = get_vpn_client();
+         co_return co_await vpn_get_status(std::move(client));
+     }},
     {"vpn_set_config", nullptr,
      [](TaskArgs args, TaskApp) -> Task {
          auto config = args.read("config", VpnConfigReader{});
          if (!config) {
              co_return fail(std::move(config.error()));
          }
-         co_return co_await vpn_set_config(get_vpn_client(), std::move(*config));
+         auto client = get_vpn_client();
+         co_return co_await vpn_set_config(std::move(client), std::move(*config));
      }},
     {"vpn_generate_keypair", nullptr,
-     [](TaskArgs, TaskApp) -> Task { co_return co_await vpn_generate_keypair(get_vpn_client()); }},
+     [](TaskArgs, TaskApp) -> Task {
+         auto client = get_vpn_client();
+         co_return co_await vpn_generate_keypair(std::move(client));
+     }},
     {"vpn_get_public_key", nullptr,
-     [](TaskArgs, TaskApp) -> Task { co_return co_await vpn_get_public_key(get_vpn_client()); }},
+     [](TaskArgs, TaskApp) -> Task {
+         auto client = get_vpn_client();
+         co_return co_await vpn_get_public_key(std::move(client));
+     }},
     {"vpn_get_dns_filters", nullptr,
-     [](TaskArgs, TaskApp) -> Task { co_return co_await vpn_get_dns_filters(get_vpn_client()); }},
+     [](TaskArgs, TaskApp) -> Task {
+         auto client = get_vpn_client();
+         co_return co_await vpn_get_dns_filters(std::move(client));
+     }},
     {"vpn_set_dns_filters", nullptr,
      [](TaskArgs args, TaskApp) -> Task {
          auto filters = args.read("filters", DnsFiltersReader{});
          if (!filters) {
              co_return fail(std::move(filters.error()));
          }
-         co_return co_await vpn_set_dns_filters(get_vpn_client(), *filters);
+         auto client = get_vpn_client();
+         co_return co_await vpn_set_dns_filters(std::move(client), *filters);
      }},
     {"vpn_get_allow_local_network", nullptr,
      [](TaskArgs, TaskApp) -> Task {
-         co_return co_await vpn_get_allow_local_network(get_vpn_client());
+         auto client = get_vpn_client();
+         co_return co_await vpn_get_allow_local_network(std::move(client));
      }},
     {"vpn_set_allow_local_network", nullptr,
      [](TaskArgs args, TaskApp) -> Task {
@@ -118,7 +142,8 @@ constexpr std::array<CommandRow, 39> command_table = {{
          if (!allow) {
              co_return fail(std::move(allow.error()));
          }
-         co_return co_await vpn_set_allow_local_network(get_vpn_client(), *allow);
+         auto client = get_vpn_client();
+         co_return co_await vpn_set_allow_local_network(std::move(client), *allow);
      }},
     {"vpn_is_service_installed",
      [](Args, App) {
@@ -132,7 +157,8 @@ constexpr std::array<CommandRow, 39> command_table = {{
      }},
     {"vpn_is_daemon_connected", nullptr,
      [](TaskArgs, TaskApp) -> Task {
-         co_return co_await vpn_is_daemon_connected(get_vpn_client());
+         auto client = get_vpn_client();
+         co_return co_await vpn_is_daemon_connected(std::move(client));
      }},
     {"vpn_get_daemon_logs", nullptr,
      [](TaskArgs args, TaskApp) -> Task {
@@ -140,7 +166,8 @@ constexpr std::array<CommandRow, 39> command_table = {{
          if (!count) {
              co_return fail(std::move(count.error()));
          }
-         co_return co_await vpn_get_daemon_logs(get_vpn_client(), *count);
+         auto client = get_vpn_client();
+         co_return co_await vpn_get_daemon_logs(std::move(client), *count);
      }},
     {"vpn_get_crash_reporting",
      [](Args, App) { return json_bool(read_crash_reporting_setting()); }},
@@ -150,17 +177,20 @@ constexpr std::array<CommandRow, 39> command_table = {{
          if (!enabled) {
              co_return fail(std::move(enabled.error()));
          }
-         co_return co_await vpn_set_crash_reporting(get_vpn_client(), *enabled);
+         auto client = get_vpn_client();
+         co_return co_await vpn_set_crash_reporting(std::move(client), *enabled);
      }},
     {"vpn_get_daemon_version", nullptr,
      [](TaskArgs, TaskApp) -> Task {
-         co_return co_await vpn_get_daemon_version(get_vpn_client());
+         auto client = get_vpn_client();
+         co_return co_await vpn_get_daemon_version(std::move(client));
      }},
     {"vpn_get_app_version",
      [](Args, App) -> CommandResult { return Json{json_string(APP_VERSION)}; }},
     {"vpn_check_daemon_needs_update", nullptr,
      [](TaskArgs, TaskApp) -> Task {
-         co_return co_await vpn_check_daemon_needs_update(get_vpn_client());
+         auto client = get_vpn_client();
+         co_return co_await vpn_check_daemon_needs_update(std::move(client));
      }},
     {"vpn_start_daemon", nullptr,
      [](TaskArgs, TaskApp) -> Task { co_return co_await vpn_start_daemon(); }},
@@ -257,10 +287,10 @@ constexpr std::array<CommandRow, 39> command_table = {{
          if (!config) {
              co_return fail(std::move(config.error()));
          }
-         co_return co_await seams::speedtest_start(std::move(app), std::move(*config));
+         co_return co_await speedtest::speedtest_start(std::move(app), std::move(*config));
      }},
     {"speedtest_cancel", nullptr,
-     [](TaskArgs, TaskApp) -> Task { co_return co_await seams::speedtest_cancel(); }},
+     [](TaskArgs, TaskApp) -> Task { co_return co_await speedtest::speedtest_cancel(); }},
     {"tcp_ping", nullptr,
      [](TaskArgs args, TaskApp) -> Task {
          auto host = args.text("host");
@@ -275,7 +305,7 @@ constexpr std::array<CommandRow, 39> command_table = {{
          if (!timeout_ms) {
              co_return fail(std::move(timeout_ms.error()));
          }
-         co_return co_await seams::tcp_ping(std::move(*host), *port, *timeout_ms);
+         co_return co_await speedtest::tcp_ping(std::move(*host), *port, *timeout_ms);
      }},
 }};
 

@@ -46,8 +46,8 @@ Request<void> set(Client client, DaemonCommand command) {
 } // namespace
 
 Request<transport::DaemonStatus> request_status(Client client) {
-    auto status = co_await get<ResponseData::Status>(std::move(client),
-                                                     DaemonCommand{DaemonCommand::GetStatus{}});
+    DaemonCommand command{DaemonCommand::GetStatus{}};
+    auto status = co_await get<ResponseData::Status>(std::move(client), std::move(command));
     if (!status) {
         co_return std::unexpected(std::move(status.error()));
     }
@@ -60,8 +60,8 @@ Request<ResponseData::Keypair> request_keypair(Client client) {
 }
 
 Request<std::string> request_public_key(Client client) {
-    auto key = co_await get<ResponseData::PublicKey>(std::move(client),
-                                                     DaemonCommand{DaemonCommand::GetPublicKey{}});
+    DaemonCommand command{DaemonCommand::GetPublicKey{}};
+    auto key = co_await get<ResponseData::PublicKey>(std::move(client), std::move(command));
     if (!key) {
         co_return std::unexpected(std::move(key.error()));
     }
@@ -69,8 +69,8 @@ Request<std::string> request_public_key(Client client) {
 }
 
 Request<std::vector<transport::DaemonLogEntry>> request_logs(Client client, std::uint32_t count) {
-    auto logs = co_await get<ResponseData::Logs>(std::move(client),
-                                                 DaemonCommand{DaemonCommand::GetLogs{count}});
+    DaemonCommand command{DaemonCommand::GetLogs{count}};
+    auto logs = co_await get<ResponseData::Logs>(std::move(client), std::move(command));
     if (!logs) {
         co_return std::unexpected(std::move(logs.error()));
     }
@@ -78,8 +78,8 @@ Request<std::vector<transport::DaemonLogEntry>> request_logs(Client client, std:
 }
 
 Request<transport::DnsFilters> request_dns_filters(Client client) {
-    auto filters = co_await get<ResponseData::DnsFilters>(
-        std::move(client), DaemonCommand{DaemonCommand::GetDnsFilters{}});
+    DaemonCommand command{DaemonCommand::GetDnsFilters{}};
+    auto filters = co_await get<ResponseData::DnsFilters>(std::move(client), std::move(command));
     if (!filters) {
         co_return std::unexpected(std::move(filters.error()));
     }
@@ -87,8 +87,9 @@ Request<transport::DnsFilters> request_dns_filters(Client client) {
 }
 
 Request<bool> request_allow_local_network(Client client) {
-    auto allow = co_await get<ResponseData::AllowLocalNetwork>(
-        std::move(client), DaemonCommand{DaemonCommand::GetAllowLocalNetwork{}});
+    DaemonCommand command{DaemonCommand::GetAllowLocalNetwork{}};
+    auto allow =
+        co_await get<ResponseData::AllowLocalNetwork>(std::move(client), std::move(command));
     if (!allow) {
         co_return std::unexpected(std::move(allow.error()));
     }
@@ -96,8 +97,8 @@ Request<bool> request_allow_local_network(Client client) {
 }
 
 Request<std::string> request_version(Client client) {
-    auto version = co_await get<ResponseData::Version>(std::move(client),
-                                                       DaemonCommand{DaemonCommand::GetVersion{}});
+    DaemonCommand command{DaemonCommand::GetVersion{}};
+    auto version = co_await get<ResponseData::Version>(std::move(client), std::move(command));
     if (!version) {
         co_return std::unexpected(std::move(version.error()));
     }

@@ -50,10 +50,11 @@ using BoundedAnswer = std::optional<std::expected<DaemonResponse, TransportError
 awaitable<BoundedAnswer> request_within(TransportClient& link, DaemonCommand command,
                                         Clock::duration bound) {
     boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, bound);
-    auto outcome =
-        co_await (transport::transport_request(
-                      link, transport::Message{transport::Message::Request{std::move(command)}}) ||
-                  timer.async_wait(as_tuple(use_awaitable)));
+    // Arguments of awaited calls are named, never temporaries: g++ 12 can
+    // destroy a temporary of a co_await expression twice.
+    transport::Message message{transport::Message::Request{std::move(command)}};
+    auto outcome = co_await (transport::transport_request(link, std::move(message)) ||
+                             timer.async_wait(as_tuple(use_awaitable)));
     if (outcome.index() == 1) {
         co_return std::nullopt;
     }
@@ -69,7 +70,9 @@ awaitable<void> serve_connection(std::shared_ptr<VpnClient> client, TransportCli
     // First status. A refusal or another answer is dropped, and so is a
     // transport error: the next heartbeat or request finds out whether the link
     // still works. Only a daemon that does not answer at all ends it here.
-    const auto first = co_await request_within(link, get_status(), FIRST_STATUS_TIMEOUT);
+    auto first_request = get_status();
+    const auto first =
+        co_await request_within(link, std::move(first_request), FIRST_STATUS_TIMEOUT);
     if (!first) {
         co_return;
     }
@@ -97,8 +100,9 @@ awaitable<void> serve_connection(std::shared_ptr<VpnClient> client, TransportCli
 
         if (!received) {
             last_activity = Clock::now();
+            auto command = queued.command;
             const auto answer =
-                co_await request_within(link, queued.command, COMMAND_SERVICE_TIMEOUT);
+                co_await request_within(link, std::move(command), COMMAND_SERVICE_TIMEOUT);
             if (!answer) {
                 queued.reply.send(std::unexpected(fmt::format(
                     "Command failed: {}", TransportError{TransportError::Timeout{}}.display())));
@@ -112,25 +116,30 @@ awaitable<void> serve_connection(std::shared_ptr<VpnClient> client, TransportCli
             queued.reply.send(**answer);
             continue;
         }
-        if (received != boost::asio::error::operation_aborted) {
-            co_return; // the queue is closed: nothing more will come
+        if (received == boost::asio::experimental::error::channel_closed) {
+            co_return; // the queue is gone: nothing more will come
         }
         if (ticked) {
             continue;
         }
 
+        // The tick's own instant stands for now, so that the timer's latency
+        // never makes an idle link look busy and skip a probe.
+        const auto tick = next_tick;
         const auto now = Clock::now();
-        const bool late = now > next_tick + LATE_TICK_TOLERANCE;
         next_tick += HEARTBEAT_PERIOD;
-        while (late && next_tick <= now) {
-            next_tick += HEARTBEAT_PERIOD;
+        if (now > tick + LATE_TICK_TOLERANCE) {
+            while (next_tick <= now) {
+                next_tick += HEARTBEAT_PERIOD;
+            }
         }
-        if (std::chrono::duration_cast<std::chrono::seconds>(now - last_activity) <
+        if (std::chrono::duration_cast<std::chrono::seconds>(tick - last_activity) <
             HEARTBEAT_PERIOD) {
             continue;
         }
-        last_activity = now;
-        const auto answer = co_await request_within(link, get_status(), HEARTBEAT_TIMEOUT);
+        last_activity = tick;
+        auto probe = get_status();
+        const auto answer = co_await request_within(link, std::move(probe), HEARTBEAT_TIMEOUT);
         if (!answer || !*answer) {
             co_return;
         }
@@ -188,9 +197,9 @@ awaitable<DaemonReply> send_command(std::shared_ptr<VpnClient> client, DaemonCom
     }
     auto executor = co_await boost::asio::this_coro::executor;
     auto reply = std::make_shared<ReplyChannel>(executor, 1);
+    QueuedCommand queued{std::move(command), ReplySender(reply)};
     const auto [queue_error] = co_await client->sender->async_send(
-        boost::system::error_code{}, QueuedCommand{std::move(command), ReplySender(reply)},
-        as_tuple(use_awaitable));
+        boost::system::error_code{}, std::move(queued), as_tuple(use_awaitable));
     if (queue_error) {
         co_return std::unexpected("Daemon connection lost");
     }
@@ -233,7 +242,8 @@ awaitable<void> run_daemon_connection(std::shared_ptr<VpnClient> client,
     std::uint64_t backoff_ms = INITIAL_BACKOFF_MS;
     for (;;) {
         {
-            auto link = co_await transport::transport_connect(std::string(DAEMON_PIPE_NAME), pipes);
+            std::string pipe_name(DAEMON_PIPE_NAME);
+            auto link = co_await transport::transport_connect(std::move(pipe_name), pipes);
             if (link) {
                 co_await set_daemon_connected(client, true);
                 co_await serve_connection(client, *link);
