@@ -86,6 +86,8 @@ TEST_F(SpeedtestStart, UnreadableConfigurationChangesNothing) {
 TEST_F(SpeedtestStart, CancelAnswersAtOnceAndTheRunThenAnswersNull) {
     auto call = start(config_text("/ping?delay_ms=300", 3));
     ASSERT_TRUE(app.app->wait_for_events(2, 5s));
+    // Cancel only once the first ping is in flight at the server.
+    ASSERT_TRUE(server.http().wait_for_requests(1, 5s));
     EXPECT_EQ(testing::run_task(speedtest_cancel()), shell::json_null());
     EXPECT_EQ(call.wait_for(0s), std::future_status::timeout);
     EXPECT_EQ(answer(call), shell::json_null());
