@@ -2,7 +2,7 @@
 
 #include "appshell/core/app_handle.hpp"
 #include "common/http/client.hpp"
-#include "shell/src/ota/async_rw_lock.hpp"
+#include "shell/src/lib/async_rw_lock.hpp"
 #include "shell/src/ota/ota_manifest.hpp"
 #include "shell/src/ota/ota_settings.hpp"
 #include "shell/src/ota/ota_state.hpp"
@@ -22,6 +22,8 @@
 #include <vector>
 
 namespace zuvo::ota {
+
+using shell::AsyncRwLock;
 
 using VoidResult = std::expected<void, std::string>;
 

@@ -1,4 +1,4 @@
-#include "shell/src/ota/async_rw_lock.hpp"
+#include "shell/src/lib/async_rw_lock.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -13,7 +13,7 @@ namespace zuvo::ota {
 namespace {
 
 namespace asio = boost::asio;
-using Lock = AsyncRwLock<int>;
+using Lock = shell::AsyncRwLock<int>;
 using Held = std::variant<std::monostate, Lock::ReadGuard, Lock::WriteGuard>;
 
 // Each task takes the lock, notes its name, and holds the lock until the test lets go.
