@@ -212,8 +212,10 @@ TEST(DaemonClient, AStalledDaemonIsTornDownFiveSecondsAfterTheHeartbeat) {
     auto daemon = start_daemon();
     RunningClient running(daemon.directory());
     ASSERT_TRUE(running.wait_connected(1, 5s));
-    daemon.must("mode stall");
+    // Taken before the switch: a probe sent while the switch is under way is already
+    // unanswered, and its 5 s start after this instant.
     const auto stalled = Clock::now();
+    daemon.must("mode stall");
     ASSERT_TRUE(running.app->wait_until(
         [](const auto& events) { return count_connection(events, false) >= 2; }, 10s));
     const auto torn_down = running.app->events().back().at;
