@@ -4,11 +4,12 @@
 #include "common/util/fatal.hpp"
 #include "shell/config/asset_provider.hpp"
 #include "shell/config/context.hpp"
+#include "shell/src/lib/crash_reporting.hpp"
 #include "shell/src/lib/invoke_handler.hpp"
+#include "shell/src/lib/plugins.hpp"
+#include "shell/src/lib/program_setup.hpp"
 #include "shell/src/lib/settings_file.hpp"
-#include "shell/src/lib/setup.hpp"
 #include "shell/src/ota/ota_scheme.hpp"
-#include "shell/src/vpn_client/vpn_client.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,16 +24,6 @@ namespace {
 
 constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
 
-// Keeps the started crash-reporting client active for the life of the process.
-struct CrashReporting {
-    CrashReportingSettings settings;
-};
-
-// The crash-reporting client comes with the plugins; this is where it starts.
-std::optional<CrashReporting> start_crash_reporting(CrashReportingSettings settings) {
-    return CrashReporting{std::move(settings)};
-}
-
 // Hands each ota request to the bundle manager's scheme handler, which answers from
 // a task of its own.
 void ota_scheme(appshell::SchemeRequest request, appshell::SchemeContext context,
@@ -45,23 +36,6 @@ void ota_scheme(appshell::SchemeRequest request, appshell::SchemeContext context
                                                    std::move(response.headers),
                                                    std::move(response.body)});
                             });
-}
-
-// The start-up steps. The tray's hand-over, the placement beside the taskbar and the
-// visible flag come with the window behaviour. Until then the window is centred.
-SetupParts program_setup_parts() {
-    return SetupParts{
-        .prepare_bundle_manager = prepare_bundle_manager,
-        .start_daemon_client = [](const appshell::AppHandle& app) { start_vpn_client(app); },
-        .hand_app_to_tray = [](const appshell::AppHandle&) {},
-        .is_tray_mode = [] { return true; },
-        .position_window_near_tray =
-            [](const appshell::AppHandle& app, const appshell::WindowRef& window) {
-                (void)app.center_window(window);
-            },
-        .switch_to_active_bundle = switch_to_active_bundle,
-        .set_window_visible = [](bool) {},
-    };
 }
 
 struct ContextJob {
@@ -129,6 +103,7 @@ void run() {
     }
 
     appshell::Builder builder;
+    add_plugins(builder);
     builder.register_asynchronous_uri_scheme_protocol("ota", ota_scheme);
     builder.setup([](appshell::App& app) { setup_app(app.handle(), program_setup_parts()); });
     builder.invoke_handler(invoke_handler);

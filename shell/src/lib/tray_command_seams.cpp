@@ -30,16 +30,4 @@ CommandResult set_tray_language(std::string) {
     return not_available("set_tray_language");
 }
 
-CommandResult set_window_visible_cmd(bool) {
-    return not_available("set_window_visible_cmd");
-}
-
-CommandResult get_window_mode() {
-    return not_available("get_window_mode");
-}
-
-CommandResult set_window_mode(const appshell::AppHandle&, std::string) {
-    return not_available("set_window_mode");
-}
-
 } // namespace zuvo::shell::seams
