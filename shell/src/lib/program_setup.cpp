@@ -1,5 +1,6 @@
 #include "shell/src/lib/program_setup.hpp"
 
+#include "shell/src/lib/tray_setup.hpp"
 #include "shell/src/vpn_client/vpn_client.hpp"
 
 namespace zuvo::shell {
@@ -10,7 +11,7 @@ SetupParts program_setup_parts() {
     return SetupParts{
         .prepare_bundle_manager = prepare_bundle_manager,
         .start_daemon_client = [](const appshell::AppHandle& app) { start_vpn_client(app); },
-        .hand_app_to_tray = [](const appshell::AppHandle&) {},
+        .hand_app_to_tray = hand_app_to_tray,
         .is_tray_mode = [] { return true; },
         .position_window_near_tray =
             [](const appshell::AppHandle& app, const appshell::WindowRef& window) {
