@@ -1,8 +1,7 @@
 // One fuzz input through the frame decoder, with the invariants it must keep.
 // The entry point has libFuzzer's signature, so a libFuzzer build can use it too.
 
-#include "zuvo-transport/fuzz/frame_fuzz_target.hpp"
-
+#include "common/fuzz/fuzz_dictionary.hpp"
 #include "zuvo-transport/src/client/frame.hpp"
 
 #include <cstdio>
@@ -86,8 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
 }
 
-namespace zuvo::transport::fuzz {
+namespace {
 
+// Valid frames of every shape, for the first corpus.
 std::vector<Bytes> seed_frames() {
     const MessageId id{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     using D = DaemonCommand;
@@ -139,4 +139,43 @@ std::vector<Bytes> seed_frames() {
     return seeds;
 }
 
-} // namespace zuvo::transport::fuzz
+// Byte runs worth splicing in: LEB128 edges, option and enum bytes, length words.
+const std::vector<Bytes> tokens() {
+    return {
+        {0x00},
+        {0x01},
+        {0x02},
+        {0x0F},
+        {0x10},
+        {0x7F},
+        {0x80},
+        {0xFF},
+        {0x80, 0x80, 0x80, 0x80, 0x10},
+        {0xFF, 0xFF, 0xFF, 0xFF, 0x0F},
+        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
+        {0x03, 0x00, 0x00, 0x00},
+        {0x02, 0x00, 0x00, 0x00},
+        {0xFF, 0xFF, 0xFF, 0xFF},
+        {0x00, 0x00, 0x00, 0x01},
+        {0xC3, 0x28},
+        {0xED, 0xA0, 0x80},
+        {0xF4, 0x90, 0x80, 0x80},
+    };
+}
+
+// Sets the length word to the frame's real size, so that bodies get decoded.
+void fix_length_word(Bytes& s) {
+    if (s.size() >= 4) {
+        const auto n = static_cast<std::uint32_t>(s.size() - 4);
+        for (std::size_t i = 0; i < 4; ++i) {
+            s[i] = static_cast<std::uint8_t>(n >> (8 * i));
+        }
+    }
+}
+
+} // namespace
+
+zuvo::fuzz::Dictionary zuvo::fuzz::dictionary() {
+    return {
+        .seeds = seed_frames(), .tokens = tokens(), .repair = fix_length_word, .max_corpus = 2048};
+}

@@ -1,6 +1,7 @@
 // One fuzz input through every reader path, with the invariants that tie them together.
 // The entry point has libFuzzer's signature, so the same file serves a libFuzzer build.
 
+#include "common/fuzz/fuzz_dictionary.hpp"
 #include "common/json/reader.hpp"
 #include "common/json/tests/test_records.hpp"
 #include "common/json/writer.hpp"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 using namespace zuvo::json;
@@ -90,7 +92,78 @@ template <class T> void read_both_ways(std::string_view input, const Result<Valu
     }
 }
 
+const std::vector<std::string> seed_texts = {
+    "",
+    "null",
+    "[true,false,null]",
+    R"({"a":1,"b":[1.5,-2,3e10,-0],"c":{"d":"\u00e9\ud83d\ude00\n"}})",
+    R"({"providers":[{"name":"a","ping_url":"p","download_urls":[{"bytes":0,"url":"d"}],)"
+    R"("upload_url":null}],"ping_count":3,"ping_timeout_ms":5000,"download_timeout_ms":8000,)"
+    R"("upload_timeout_ms":8000,"min_test_duration_secs":5,"progress_interval_ms":100})",
+    R"([[["a","p",[[0,"d"]],"u"]],3,5000,8000,8000,5,100])",
+    R"({"version":"1","bundleHash":"ab","assetsUrl":"u","assets":[{"path":"a","hash":"b"}],)"
+    R"("releaseNotes":null,"createdAt":"t","x":[[[{}]]]})",
+    R"({"crash_reporting":false,"other":{"x":[1,2,{"y":"z"}]}})",
+    R"({"endpoint":"[::1]:51820","addresses":["10.0.0.2/32"],"mtu":1420,"keepalive":25})",
+    R"({"ads":true,"trackers":false,"malware":true})",
+    "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]",
+    "18446744073709551616 -9223372036854775809 1e308 1e-400 0.1e1",
+    "\"\\uD800\\uDC00\\u0041\\b\\f\\r\\t\\/\\\\\\\"\"",
+};
+
+// Fragments worth splicing in: structure, escapes and number edges.
+const std::vector<std::string> token_texts = {
+    "{",
+    "}",
+    "[",
+    "]",
+    ",",
+    ":",
+    "\"",
+    "\\",
+    "\\u",
+    "\\uD800",
+    "\\uDC00",
+    "null",
+    "true",
+    "false",
+    "-",
+    "0",
+    "1e",
+    "1e999",
+    "-0",
+    ".5",
+    "18446744073709551616",
+    "4294967296",
+    " ",
+    "\n",
+    "\t",
+    "\xEF\xBB\xBF",
+    "\xFF",
+    "\x01",
+    "\"providers\"",
+    "\"ping_count\"",
+    "\"upload_url\"",
+    "\"assets\"",
+    "\"crash_reporting\"",
+    "\"mtu\"",
+    "\"endpoint\"",
+    std::string(130, '['),
+    std::string(130, ']'),
+};
+
 } // namespace
+
+zuvo::fuzz::Dictionary zuvo::fuzz::dictionary() {
+    Dictionary result;
+    for (const auto& text : seed_texts) {
+        result.seeds.push_back(bytes_of(text));
+    }
+    for (const auto& text : token_texts) {
+        result.tokens.push_back(bytes_of(text));
+    }
+    return result;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -1,13 +1,16 @@
-// A small coverage-guided mutation driver for LLVMFuzzerTestOneInput.
+// A small coverage-guided mutation driver for a target's LLVMFuzzerTestOneInput.
 //
 // The code under test is compiled with -fsanitize-coverage=trace-pc (what g++ offers), and this
 // file supplies the callback: every instrumented block marks a bit for the pair (previous
 // block, this block). An input that marks a new bit joins the corpus. The run is bounded by
-// iterations and seconds so that it fits in the unit tests; sanitizers report faults.
+// iterations and seconds so that it fits in the unit tests; sanitizers report faults and the
+// failing input is printed.
 //
-//   json_reader_fuzz [--iterations N] [--seconds S] [--seed N] [FILE...]
+//   <target> [--iterations N] [--seconds S] [--seed N] [FILE...]
 //
 // With files, each one is run once (to replay a reported input) and nothing is mutated.
+
+#include "common/fuzz/fuzz_dictionary.hpp"
 
 #include <algorithm>
 #include <array>
@@ -20,7 +23,6 @@
 #include <iterator>
 #include <random>
 #include <sanitizer/common_interface_defs.h>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,93 +30,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace {
 
+using zuvo::fuzz::Dictionary;
+using zuvo::fuzz::Input;
+
 constexpr std::size_t map_size = 1 << 16;
 constexpr std::size_t max_input = 4096;
-constexpr std::size_t max_corpus = 4096;
 
 // Written by the coverage callback, read between runs; the process is single-threaded.
 std::array<std::uint8_t, map_size> edges{};
 std::uintptr_t previous_block = 0;
-const std::string* current_input = nullptr;
+const Input* current_input = nullptr;
 
 void print_current_input() {
     if (current_input == nullptr) {
         return;
     }
-    std::fprintf(stderr, "fuzz input (%zu bytes, hex):", current_input->size());
-    for (unsigned char c : *current_input) {
-        std::fprintf(stderr, " %02x", c);
+    std::fprintf(stderr, "failing input (%zu bytes):", current_input->size());
+    for (std::uint8_t b : *current_input) {
+        std::fprintf(stderr, " %02x", b);
     }
     std::fprintf(stderr, "\n");
 }
 
-const std::vector<std::string> seeds = {
-    "",
-    "null",
-    "[true,false,null]",
-    R"({"a":1,"b":[1.5,-2,3e10,-0],"c":{"d":"\u00e9\ud83d\ude00\n"}})",
-    R"({"providers":[{"name":"a","ping_url":"p","download_urls":[{"bytes":0,"url":"d"}],)"
-    R"("upload_url":null}],"ping_count":3,"ping_timeout_ms":5000,"download_timeout_ms":8000,)"
-    R"("upload_timeout_ms":8000,"min_test_duration_secs":5,"progress_interval_ms":100})",
-    R"([[["a","p",[[0,"d"]],"u"]],3,5000,8000,8000,5,100])",
-    R"({"version":"1","bundleHash":"ab","assetsUrl":"u","assets":[{"path":"a","hash":"b"}],)"
-    R"("releaseNotes":null,"createdAt":"t","x":[[[{}]]]})",
-    R"({"crash_reporting":false,"other":{"x":[1,2,{"y":"z"}]}})",
-    R"({"endpoint":"[::1]:51820","addresses":["10.0.0.2/32"],"mtu":1420,"keepalive":25})",
-    R"({"ads":true,"trackers":false,"malware":true})",
-    "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]",
-    "18446744073709551616 -9223372036854775809 1e308 1e-400 0.1e1",
-    "\"\\uD800\\uDC00\\u0041\\b\\f\\r\\t\\/\\\\\\\"\"",
-};
-
-// Fragments worth splicing in: structure, escapes and number edges.
-const std::vector<std::string> tokens = {
-    "{",
-    "}",
-    "[",
-    "]",
-    ",",
-    ":",
-    "\"",
-    "\\",
-    "\\u",
-    "\\uD800",
-    "\\uDC00",
-    "null",
-    "true",
-    "false",
-    "-",
-    "0",
-    "1e",
-    "1e999",
-    "-0",
-    ".5",
-    "18446744073709551616",
-    "4294967296",
-    " ",
-    "\n",
-    "\t",
-    "\xEF\xBB\xBF",
-    "\xFF",
-    "\x01",
-    "\"providers\"",
-    "\"ping_count\"",
-    "\"upload_url\"",
-    "\"assets\"",
-    "\"crash_reporting\"",
-    "\"mtu\"",
-    "\"endpoint\"",
-    std::string(130, '['),
-    std::string(130, ']'),
-};
-
 class Mutator {
   public:
-    explicit Mutator(std::uint64_t seed) : random_(seed) {}
+    Mutator(std::uint64_t seed, const Dictionary& dictionary)
+        : random_(seed), dictionary_(dictionary) {}
 
-    std::string mutate(std::string input, const std::vector<std::string>& corpus) {
-        const int rounds = 1 + static_cast<int>(below(4));
-        for (int i = 0; i < rounds; ++i) {
+    std::size_t below(std::size_t n) { return n == 0 ? 0 : random_() % n; }
+
+    Input mutate(Input input, const std::vector<Input>& corpus) {
+        const std::size_t rounds = 1 + below(4);
+        for (std::size_t i = 0; i < rounds; ++i) {
             apply(input, corpus);
         }
         if (input.size() > max_input) {
@@ -123,65 +70,79 @@ class Mutator {
         return input;
     }
 
-    std::size_t below(std::size_t n) { return n == 0 ? 0 : random_() % n; }
-
   private:
-    void apply(std::string& s, const std::vector<std::string>& corpus) {
+    static auto offset(std::size_t n) { return static_cast<std::ptrdiff_t>(n); }
+
+    void insert(Input& s, std::size_t at, const Input& piece, std::size_t from, std::size_t count) {
+        count = std::min(count, piece.size() - from);
+        s.insert(s.begin() + offset(at), piece.begin() + offset(from),
+                 piece.begin() + offset(from + count));
+    }
+
+    void apply(Input& s, const std::vector<Input>& corpus) {
         const std::size_t at = below(s.size() + 1);
-        switch (below(7)) {
+        const std::size_t choices = dictionary_.repair != nullptr ? 8 : 7;
+        switch (below(choices)) {
         case 0: // flip a bit
             if (!s.empty()) {
-                s[below(s.size())] ^= static_cast<char>(1 << below(8));
+                s[below(s.size())] ^= static_cast<std::uint8_t>(1u << below(8));
             }
             break;
         case 1: // replace a byte
             if (!s.empty()) {
-                s[below(s.size())] = static_cast<char>(below(256));
+                s[below(s.size())] = static_cast<std::uint8_t>(below(256));
             }
             break;
         case 2: // insert a token
-            s.insert(at, tokens[below(tokens.size())]);
+            if (!dictionary_.tokens.empty()) {
+                const Input& token = dictionary_.tokens[below(dictionary_.tokens.size())];
+                insert(s, at, token, 0, token.size());
+            }
             break;
         case 3: // erase a range
             if (!s.empty()) {
-                s.erase(below(s.size()), 1 + below(8));
-            }
-            break;
-        case 4: { // duplicate a range
-            if (!s.empty()) {
                 const std::size_t from = below(s.size());
-                const std::string piece = s.substr(from, 1 + below(16));
-                s.insert(at, piece);
+                const std::size_t count = std::min(1 + below(8), s.size() - from);
+                s.erase(s.begin() + offset(from), s.begin() + offset(from + count));
             }
             break;
-        }
+        case 4: // duplicate a range
+            if (!s.empty()) {
+                const Input piece = s;
+                insert(s, at, piece, below(piece.size()), 1 + below(16));
+            }
+            break;
         case 5: { // splice in part of another input
-            const std::string& other = corpus[below(corpus.size())];
+            const Input& other = corpus[below(corpus.size())];
             if (!other.empty()) {
-                const std::size_t from = below(other.size());
-                s.insert(at, other.substr(from, 1 + below(64)));
+                insert(s, at, other, below(other.size()), 1 + below(64));
             }
             break;
         }
-        default: // insert a digit run
-            s.insert(at, std::string(1 + below(25), static_cast<char>('0' + below(10))));
+        case 6: // insert a digit run
+            s.insert(s.begin() + offset(at), 1 + below(25),
+                     static_cast<std::uint8_t>('0' + below(10)));
+            break;
+        default:
+            dictionary_.repair(s);
             break;
         }
     }
 
     std::mt19937_64 random_;
+    const Dictionary& dictionary_;
 };
 
 // Runs one input with a clean coverage map.
-void run(const std::string& input) {
+void run(const Input& input) {
     edges.fill(0);
     previous_block = 0;
     current_input = &input;
-    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+    LLVMFuzzerTestOneInput(input.data(), input.size());
     current_input = nullptr;
 }
 
-std::string read_file(const char* path) {
+Input read_file(const char* path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -236,14 +197,17 @@ int main(int argc, char** argv) {
         return fresh;
     };
 
-    std::vector<std::string> corpus;
-    for (const std::string& s : seeds) {
-        run(s);
+    const Dictionary dictionary = zuvo::fuzz::dictionary();
+    std::vector<Input> corpus = dictionary.seeds;
+    if (corpus.empty()) {
+        corpus.emplace_back();
+    }
+    for (const Input& input : corpus) {
+        run(input);
         absorb();
-        corpus.push_back(s);
     }
 
-    Mutator mutator(seed);
+    Mutator mutator(seed, dictionary);
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(seconds));
@@ -252,9 +216,9 @@ int main(int argc, char** argv) {
         if (done % 256 == 0 && std::chrono::steady_clock::now() > deadline) {
             break;
         }
-        std::string input = mutator.mutate(corpus[mutator.below(corpus.size())], corpus);
+        Input input = mutator.mutate(corpus[mutator.below(corpus.size())], corpus);
         run(input);
-        if (absorb() && corpus.size() < max_corpus) {
+        if (absorb() && corpus.size() < dictionary.max_corpus) {
             corpus.push_back(std::move(input));
         }
     }
