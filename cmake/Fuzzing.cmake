@@ -1,7 +1,8 @@
 # Fuzzing without libFuzzer: clang cannot build our std::expected code here, so g++
 # instruments the code under test with -fsanitize-coverage=trace-pc plus ASan and
 # UBSan, and one small driver of our own (common/fuzz/coverage_driver.cpp) supplies the coverage
-# callback and the mutations. A bounded run is one of the unit tests.
+# callback and the mutations. A bounded run is a test labelled "fuzz"; the targets are
+# always sanitized, so the sanitizer pass of the suite does not run them again.
 #
 #   zuvo_add_fuzz_test(NAME n SOURCES code-under-test-and-target… LIBS …
 #                      ITERATIONS n SECONDS s)
@@ -24,6 +25,6 @@ function(zuvo_add_fuzz_test)
 
   add_test(NAME ${FUZZ_NAME}
     COMMAND ${FUZZ_NAME} --iterations ${FUZZ_ITERATIONS} --seconds ${FUZZ_SECONDS})
-  set_tests_properties(${FUZZ_NAME} PROPERTIES LABELS unit TIMEOUT 60
+  set_tests_properties(${FUZZ_NAME} PROPERTIES LABELS fuzz TIMEOUT 60
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
