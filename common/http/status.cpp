@@ -4,10 +4,8 @@
 #include <string_view>
 
 namespace zuvo::http {
-namespace {
 
-// The reason phrases of RFC 9110, and of the other codes in the IANA registry.
-std::string_view reason_phrase(unsigned status) {
+std::optional<std::string_view> reason_phrase(unsigned status) {
     switch (status) {
     case 100:
         return "Continue";
@@ -130,14 +128,12 @@ std::string_view reason_phrase(unsigned status) {
     case 511:
         return "Network Authentication Required";
     default:
-        return "<unknown status code>";
+        return std::nullopt;
     }
 }
 
-} // namespace
-
 std::string status_display(unsigned status) {
-    return fmt::format("{} {}", status, reason_phrase(status));
+    return fmt::format("{} {}", status, reason_phrase(status).value_or("<unknown status code>"));
 }
 
 } // namespace zuvo::http

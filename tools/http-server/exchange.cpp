@@ -1,3 +1,4 @@
+#include "common/http/status.hpp"
 #include "tools/http-server/request_reader.hpp"
 #include "tools/http-server/server.hpp"
 
@@ -13,59 +14,6 @@ namespace zuvo::test_http {
 namespace {
 
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
-
-std::string_view reason_phrase(int status) {
-    switch (status) {
-    case 100:
-        return "Continue";
-    case 200:
-        return "OK";
-    case 201:
-        return "Created";
-    case 204:
-        return "No Content";
-    case 206:
-        return "Partial Content";
-    case 301:
-        return "Moved Permanently";
-    case 302:
-        return "Found";
-    case 303:
-        return "See Other";
-    case 304:
-        return "Not Modified";
-    case 307:
-        return "Temporary Redirect";
-    case 308:
-        return "Permanent Redirect";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 408:
-        return "Request Timeout";
-    case 413:
-        return "Content Too Large";
-    case 429:
-        return "Too Many Requests";
-    case 500:
-        return "Internal Server Error";
-    case 502:
-        return "Bad Gateway";
-    case 503:
-        return "Service Unavailable";
-    case 504:
-        return "Gateway Timeout";
-    default:
-        return "Status";
-    }
-}
 
 std::optional<std::string_view> find(const Headers& headers, std::string_view name) {
     for (const auto& header : headers) {
@@ -118,7 +66,7 @@ asio::awaitable<bool> Exchange::write(std::string_view bytes) {
 std::string Exchange::begin_head(int status, Headers headers) {
     head_sent_ = true;
     std::string head = "HTTP/1.1 " + std::to_string(status) + " ";
-    head += reason_phrase(status);
+    head += http::reason_phrase(static_cast<unsigned>(status)).value_or("Status");
     head += "\r\n";
     auto length = find(headers, "Content-Length");
     if (has_no_body(status, request_.method)) {

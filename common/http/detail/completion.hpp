@@ -55,17 +55,21 @@ template <class T> class Completion {
     }
 
     void complete(T value) {
-        auto work = std::move(work_);
         // Called on the network thread, never inside the handler's executor: this queues it.
-        asio::dispatch(work, [handler = std::move(*handler_), value = std::move(value),
-                              keepalive = std::move(keepalive_)]() mutable {
-            // The cancellation hook belongs to this wait only.
-            auto slot = asio::get_associated_cancellation_slot(handler);
-            if (slot.is_connected()) {
-                slot.clear();
-            }
-            std::move(handler)(std::move(value));
-        });
+        // The work guard travels with the handler and ends on the awaiting side: the network
+        // thread must not touch the caller's executor once the handler may have run, since
+        // the caller may then destroy it.
+        const auto executor = asio::prefer(work_, asio::execution::outstanding_work.untracked);
+        asio::dispatch(executor,
+                       [handler = std::move(*handler_), value = std::move(value),
+                        keepalive = std::move(keepalive_), work = std::move(work_)]() mutable {
+                           // The cancellation hook belongs to this wait only.
+                           auto slot = asio::get_associated_cancellation_slot(handler);
+                           if (slot.is_connected()) {
+                               slot.clear();
+                           }
+                           std::move(handler)(std::move(value));
+                       });
         handler_.reset();
     }
 
