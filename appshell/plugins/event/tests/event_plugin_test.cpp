@@ -1,0 +1,140 @@
+#include "appshell/plugins/event/event_plugin.hpp"
+#include "appshell/testing/recording_app.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace appshell;
+using appshell::testing::EmittedEvent;
+
+struct Fixture {
+    appshell::testing::RecordingHandle app = appshell::testing::make_recording_handle();
+    std::unique_ptr<Plugin> plugin = make_event_plugin();
+
+    // "r" and the JSON text of a resolved call, "e" and the text of a rejected one.
+    std::string call(std::string_view command, InvokePayload payload) {
+        std::optional<InvokeAnswer> answer;
+        plugin->invoke(command,
+                       Invocation{std::string("plugin:event|") + std::string(command),
+                                  std::move(payload), "main",
+                                  Responder([&](InvokeAnswer a) { answer = std::move(a); })},
+                       app.handle);
+        if (!answer) {
+            return "unanswered";
+        }
+        if (const auto* resolved = std::get_if<Resolved>(&*answer)) {
+            return "r" + resolved->json;
+        }
+        return "e" + std::get<Rejected>(*answer).error;
+    }
+    std::string call(std::string_view command, std::string args) {
+        return call(command, JsonArgs{std::move(args)});
+    }
+};
+
+struct Case {
+    const char* name;
+    const char* command;
+    const char* args;
+    const char* answer;
+    std::vector<EmittedEvent> emitted;
+};
+
+class EventCommands : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EventCommands, AnswerAndEmit) {
+    Fixture f;
+    EXPECT_EQ(f.call(GetParam().command, GetParam().args), GetParam().answer);
+    EXPECT_EQ(f.app.app->events(), GetParam().emitted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Event, EventCommands,
+    ::testing::Values(
+        Case{"Emit",
+             "emit",
+             R"({"event":"tray-navigate","payload":{"to":"/settings"}})",
+             "rnull",
+             {{"tray-navigate", R"({"to":"/settings"})"}}},
+        Case{"EmitWithoutPayload",
+             "emit",
+             R"({"event":"window-hidden"})",
+             "rnull",
+             {{"window-hidden", "null"}}},
+        Case{"EmitToMain",
+             "emit_to",
+             R"({"target":"main","event":"a:b/c_d","payload":[1]})",
+             "rnull",
+             {{"a:b/c_d", "[1]"}}},
+        Case{"EmitToMainAsObject",
+             "emit_to",
+             R"({"target":{"kind":"WebviewWindow","label":"main"},"event":"x","payload":"t"})",
+             "rnull",
+             {{"x", R"("t")"}}},
+        Case{"EmitToAnotherWindow", "emit_to", R"({"target":"settings","event":"x"})", "rnull", {}},
+        Case{"EmitToWithoutTarget",
+             "emit_to",
+             R"({"event":"x"})",
+             "eInvalid arguments for plugin:event|emit_to: `target` must be a window label or "
+             "{label}",
+             {}},
+        Case{"BadEventName",
+             "emit",
+             R"({"event":"no spaces"})",
+             "eInvalid event name: no spaces",
+             {}},
+        Case{"ListenToABadName", "listen", R"({"event":"a.b"})", "eInvalid event name: a.b", {}},
+        Case{"EventNotText",
+             "emit",
+             R"({"event":5})",
+             "eInvalid arguments for plugin:event|emit: `event` must be a text",
+             {}},
+        Case{"NotAnObject",
+             "emit",
+             R"("tray-navigate")",
+             "eInvalid arguments for plugin:event|emit: expected a JSON object",
+             {}},
+        Case{"Unlisten", "unlisten", R"({"event":"x","eventId":3})", "rnull", {}},
+        Case{"UnlistenNegative",
+             "unlisten",
+             R"({"event":"x","eventId":-1})",
+             "eInvalid arguments for plugin:event|unlisten: `eventId` must be a listener number",
+             {}},
+        Case{"UnlistenFraction",
+             "unlisten",
+             R"({"event":"x","eventId":1.5})",
+             "eInvalid arguments for plugin:event|unlisten: `eventId` must be a listener number",
+             {}},
+        Case{"Unknown", "once", R"({"event":"x"})", "eCommand plugin:event|once not found", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Listen, EachListenerGetsANumberOfItsOwn) {
+    Fixture f;
+    EXPECT_EQ(f.call("listen", R"({"event":"vpn-status-sync","handler":4})"), "r1");
+    EXPECT_EQ(f.call("listen", R"({"event":"vpn-status-sync","handler":4})"), "r2");
+    EXPECT_EQ(f.call("unlisten", R"({"event":"vpn-status-sync","eventId":1})"), "rnull");
+    EXPECT_EQ(f.call("unlisten", R"({"event":"vpn-status-sync","eventId":1})"), "rnull");
+    EXPECT_TRUE(f.app.app->events().empty());
+}
+
+TEST(Emit, FailureOfTheShellIsTheAnswer) {
+    Fixture f;
+    f.app.app->set_emit_failure("the event loop is not running");
+    EXPECT_EQ(f.call("emit", R"({"event":"x"})"), "ethe event loop is not running");
+}
+
+TEST(EmitTo, NoMainWindowDeliversNothing) {
+    Fixture f;
+    f.app.app->set_main_window_exists(false);
+    EXPECT_EQ(f.call("emit_to", R"({"target":"main","event":"x"})"), "rnull");
+    EXPECT_TRUE(f.app.app->events().empty());
+}
+
+TEST(Emit, RawBytesAreRefused) {
+    Fixture f;
+    EXPECT_EQ(f.call("emit", RawBytes{{1}}),
+              "eInvalid arguments for plugin:event|emit: expected a JSON object");
+}
+
+} // namespace
