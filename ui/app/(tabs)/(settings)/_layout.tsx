@@ -1,15 +1,1 @@
-import { Stack } from "expo-router";
-
-import { useTheme } from "@/theme/ThemeProvider";
-
-export default function SettingsStack() {
-  const { colors } = useTheme();
-  return (
-    <Stack
-      screenOptions={{
-        headerShown: false,
-        contentStyle: { backgroundColor: colors.backgroundPrimary },
-      }}
-    />
-  );
-}
+export { default } from "@/chrome/PlainStack";
