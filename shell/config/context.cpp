@@ -14,8 +14,6 @@ namespace zuvo::shell::config {
 
 namespace {
 
-constexpr const char* product_name = "ZUVO";
-constexpr const char* version_text = "0.9.0";
 constexpr const char* dev_url = "http://localhost:8081";
 
 // A construction step that cannot fail with these constants; if it does, the
@@ -65,12 +63,12 @@ appshell::BundleSettings bundle_settings() {
 std::map<std::string, std::string> plugin_settings() {
     boost::json::object updater;
     updater["endpoints"] = boost::json::array{boost::json::string(updater_endpoint())};
-    updater["pubkey"] = build_settings::updater_public_key;
+    updater["pubkey"] = updater_public_key();
     return {{"updater", boost::json::serialize(updater)}};
 }
 
 appshell::PackageIdentity package_identity() {
-    const auto version = parse_semver(version_text);
+    const auto version = parse_semver(package_version);
     if (!version) {
         broken_constant("the package version does not parse: " + version.error());
     }
@@ -130,10 +128,14 @@ std::string updater_endpoint() {
            "/{{target}}-{{arch}}?binaryVersion={{current_version}}";
 }
 
+std::string updater_public_key() {
+    return build_settings::updater_public_key;
+}
+
 appshell::ShellContext generate_context(std::shared_ptr<const appshell::AssetSource> assets) {
     appshell::ShellConfiguration configuration;
     configuration.product_name = product_name;
-    configuration.version = version_text;
+    configuration.version = package_version;
     configuration.identifier = build_settings::app_identifier;
     configuration.app.windows = {main_window_settings()};
     configuration.app.security = security_settings();

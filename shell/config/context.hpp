@@ -8,6 +8,10 @@
 
 namespace zuvo::shell::config {
 
+// The product's name and the package version, as the context states them.
+inline constexpr const char* product_name = "ZUVO";
+inline constexpr const char* package_version = "0.9.0";
+
 // The content-security policy of the pages the shell serves (332 characters).
 inline constexpr std::string_view content_security_policy =
     "default-src 'self' ota: http://ota.localhost; script-src 'self' ota: http://ota.localhost; "
@@ -20,6 +24,8 @@ appshell::WindowSettings main_window_settings();
 
 // The self-update address template, before the plugin fills its placeholders.
 std::string updater_endpoint();
+// The base64 text of the key file that program updates are signed with.
+std::string updater_public_key();
 
 // Builds the whole compiled-in context around the embedded files. Called once, on
 // a thread of its own; nothing in it is read from disk.
