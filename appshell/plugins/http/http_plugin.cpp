@@ -1,0 +1,285 @@
+#include "appshell/plugins/http/http_plugin.hpp"
+
+#include "appshell/core/task_runtime.hpp"
+#include "appshell/plugins/http/fetch_answer.hpp"
+#include "appshell/plugins/http/fetch_args.hpp"
+#include "appshell/plugins/http/open_requests.hpp"
+#include "common/http/client.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <cstdio>
+#include <exception>
+#include <fmt/format.h>
+
+namespace appshell {
+namespace {
+
+namespace asio = boost::asio;
+namespace http = zuvo::http;
+using namespace asio::experimental::awaitable_operators;
+using namespace std::chrono_literals;
+
+// The whole body of a one-shot fetch is held in memory: larger ones are refused.
+constexpr std::size_t max_body = 16 * 1024 * 1024;
+// A page's request without a time-out of its own still gives up on a host that never answers.
+constexpr auto connect_timeout = 30s;
+constexpr std::string_view cancelled_text = "request cancelled";
+
+std::string timed_out_text(std::string_view url) {
+    return fmt::format("error sending request for url ({}): operation timed out", url);
+}
+
+struct HttpState {
+    explicit HttpState(HttpScope s)
+        : scope(std::move(s)), client(http::Client::create({.connect_timeout = connect_timeout})) {}
+
+    HttpScope scope;
+    std::expected<http::Client, http::HttpError> client;
+    OpenRequests requests{};
+};
+
+void spawn_on(asio::strand<asio::any_io_executor> strand, asio::awaitable<void> task) {
+    asio::co_spawn(strand, std::move(task), [](std::exception_ptr error) {
+        if (error) {
+            std::fputs("http plugin task ended with an exception\n", stderr);
+            std::terminate();
+        }
+    });
+}
+
+asio::awaitable<std::expected<std::string, std::string>> exchange(http::Client client,
+                                                                  http::Request request) {
+    auto response = co_await client.send(std::move(request));
+    if (!response) {
+        co_return std::unexpected(response.error().display());
+    }
+    auto body = co_await response->read_all(max_body);
+    if (!body) {
+        co_return std::unexpected(body.error().display());
+    }
+    co_return fetch_answer(*response, *body);
+}
+
+void answer(const Responder& responder, const std::expected<std::string, std::string>& outcome) {
+    if (outcome) {
+        responder.resolve(*outcome);
+    } else {
+        responder.reject(outcome.error());
+    }
+}
+
+asio::awaitable<void> run_fetch(http::Client client, FetchArgs args, Responder responder) {
+    std::string url = args.request.url;
+    if (!args.timeout) {
+        auto outcome = co_await exchange(std::move(client), std::move(args.request));
+        answer(responder, outcome);
+        co_return;
+    }
+    asio::steady_timer alarm(co_await asio::this_coro::executor, *args.timeout);
+    auto exchanged = exchange(std::move(client), std::move(args.request));
+    auto rang = alarm.async_wait(asio::as_tuple(asio::use_awaitable));
+    auto winner = co_await (std::move(exchanged) || std::move(rang));
+    if (winner.index() == 0) {
+        answer(responder, std::get<0>(winner));
+    } else {
+        responder.reject(timed_out_text(url));
+    }
+}
+
+asio::awaitable<void> run_send(std::shared_ptr<HttpState> state, std::uint64_t rid,
+                               std::shared_ptr<OpenRequest> entry, FetchArgs args,
+                               Responder responder) {
+    if (entry->cancelled) {
+        responder.reject(std::string(cancelled_text));
+        co_return;
+    }
+    if (args.timeout) {
+        entry->alarm.expires_after(*args.timeout);
+    }
+    std::string url = args.request.url;
+    auto sent = state->client->send(std::move(args.request));
+    auto rang = entry->alarm.async_wait(asio::as_tuple(asio::use_awaitable));
+    auto winner = co_await (std::move(sent) || std::move(rang));
+    if (winner.index() == 1 || entry->cancelled) {
+        state->requests.close(rid, entry);
+        responder.reject(entry->cancelled ? std::string(cancelled_text) : timed_out_text(url));
+        co_return;
+    }
+    auto& response = std::get<0>(winner);
+    if (!response) {
+        state->requests.close(rid, entry);
+        responder.reject(response.error().display());
+        co_return;
+    }
+    std::string head = head_answer(rid, *response);
+    entry->response = std::move(*response);
+    responder.resolve(std::move(head));
+}
+
+asio::awaitable<void> run_read(std::shared_ptr<HttpState> state, std::uint64_t rid,
+                               std::shared_ptr<OpenRequest> entry, Responder responder) {
+    if (entry->cancelled) {
+        responder.reject(std::string(cancelled_text));
+        co_return;
+    }
+    if (!entry->response) {
+        responder.reject(fmt::format("the response to request {} has not arrived yet", rid));
+        co_return;
+    }
+    if (entry->reading) {
+        responder.reject(fmt::format("a body read of request {} is already waiting", rid));
+        co_return;
+    }
+    entry->reading = true;
+    auto piece = entry->response->next_chunk();
+    auto rang = entry->alarm.async_wait(asio::as_tuple(asio::use_awaitable));
+    auto winner = co_await (std::move(piece) || std::move(rang));
+    entry->reading = false;
+    if (winner.index() == 1 || entry->cancelled) {
+        state->requests.close(rid, entry);
+        responder.reject(entry->cancelled
+                             ? std::string(cancelled_text)
+                             : std::string("request or response body error: operation timed out"));
+        co_return;
+    }
+    auto& chunk = std::get<0>(winner);
+    if (!chunk) {
+        state->requests.close(rid, entry);
+        responder.reject(chunk.error().display());
+        co_return;
+    }
+    if (chunk->empty()) {
+        state->requests.close(rid, entry);
+    }
+    responder.resolve(chunk_answer(*chunk));
+}
+
+// Ends the request at whatever stage it is; a wait in progress answers "request cancelled".
+void cancel(const std::shared_ptr<OpenRequest>& entry) {
+    asio::post(entry->strand, [entry] {
+        entry->cancelled = true;
+        entry->alarm.cancel();
+        if (!entry->reading && entry->response) {
+            entry->response->drop();
+        }
+    });
+}
+
+class HttpPlugin final : public Plugin {
+  public:
+    explicit HttpPlugin(HttpScope scope) : state_(std::make_shared<HttpState>(std::move(scope))) {}
+
+    std::string name() const override { return "http"; }
+
+    void invoke(std::string_view command, Invocation invocation, const AppHandle&) override {
+        const Responder& responder = invocation.responder;
+        const auto* args = std::get_if<JsonArgs>(&invocation.payload);
+        if (args == nullptr) {
+            responder.reject("invalid arguments: expected a JSON object");
+            return;
+        }
+        if (!state_->client) {
+            responder.reject(state_->client.error().display());
+            return;
+        }
+        if (command == "fetch") {
+            fetch(args->text, responder);
+        } else if (command == "fetch_send") {
+            send(args->text, responder);
+        } else if (command == "fetch_read_body") {
+            read_body(args->text, responder);
+        } else if (command == "fetch_cancel" || command == "fetch_cancel_body") {
+            cancel_request(args->text, responder);
+        } else {
+            responder.reject(fmt::format("plugin:http|{} is not supported", command));
+        }
+    }
+
+  private:
+    // Reads the arguments and checks the address against the scope.
+    std::expected<FetchArgs, std::string> admitted(std::string_view json) const {
+        auto args = read_fetch_args(json);
+        if (!args) {
+            return args;
+        }
+        auto url = admit_url(state_->scope, args->request.url);
+        if (!url) {
+            return std::unexpected(url.error());
+        }
+        args->request.url = std::move(*url);
+        return args;
+    }
+
+    void fetch(std::string_view json, const Responder& responder) {
+        auto args = admitted(json);
+        if (!args) {
+            responder.reject(args.error());
+            return;
+        }
+        spawn_task(run_fetch(*state_->client, std::move(*args), responder));
+    }
+
+    void send(std::string_view json, const Responder& responder) {
+        auto args = admitted(json);
+        if (!args) {
+            responder.reject(args.error());
+            return;
+        }
+        if (!args->rid) {
+            responder.reject("invalid arguments: missing field `rid`");
+            return;
+        }
+        std::uint64_t rid = *args->rid;
+        auto entry = state_->requests.open(rid, task_runtime().executor());
+        if (!entry) {
+            responder.reject(entry.error());
+            return;
+        }
+        auto strand = (*entry)->strand;
+        spawn_on(strand, run_send(state_, rid, std::move(*entry), std::move(*args), responder));
+    }
+
+    void read_body(std::string_view json, const Responder& responder) {
+        auto args = read_request_id_args(json);
+        if (!args) {
+            responder.reject(args.error());
+            return;
+        }
+        auto entry = state_->requests.find(args->rid);
+        if (!entry) {
+            responder.reject(fmt::format("no open request with id {}", args->rid));
+            return;
+        }
+        auto strand = entry->strand;
+        spawn_on(strand, run_read(state_, args->rid, std::move(entry), responder));
+    }
+
+    // Cancelling an id that already ended (or never began) is harmless: the page's abort may
+    // come after the last chunk.
+    void cancel_request(std::string_view json, const Responder& responder) {
+        auto args = read_request_id_args(json);
+        if (!args) {
+            responder.reject(args.error());
+            return;
+        }
+        if (auto entry = state_->requests.close(args->rid)) {
+            cancel(entry);
+        }
+        responder.resolve("null");
+    }
+
+    std::shared_ptr<HttpState> state_;
+};
+
+} // namespace
+
+std::unique_ptr<Plugin> make_http_plugin(HttpScope scope) {
+    return std::make_unique<HttpPlugin>(std::move(scope));
+}
+
+} // namespace appshell

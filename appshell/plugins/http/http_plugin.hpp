@@ -1,0 +1,18 @@
+// The HTTP plugin: requests that the page makes through the program, within its scope.
+//
+//     builder.plugin(appshell::make_http_plugin({.allow = {"http://*", "https://*"}}));
+//
+// Commands: fetch (one request, whole body as text), and the streamed set fetch_send,
+// fetch_read_body, fetch_cancel, fetch_cancel_body (README.md beside this file).
+#pragma once
+
+#include "appshell/core/plugin.hpp"
+#include "appshell/plugins/http/http_scope.hpp"
+
+#include <memory>
+
+namespace appshell {
+
+std::unique_ptr<Plugin> make_http_plugin(HttpScope scope);
+
+} // namespace appshell

@@ -1,0 +1,63 @@
+#include "appshell/plugins/http/http_scope.hpp"
+
+#include <algorithm>
+#include <boost/url/parse.hpp>
+#include <boost/url/url.hpp>
+#include <fmt/format.h>
+
+namespace appshell {
+namespace {
+
+// "*" matches any run, "?" one character; iterative, with one remembered star.
+bool glob_match(std::string_view pattern, std::string_view text) {
+    std::size_t p = 0;
+    std::size_t t = 0;
+    std::size_t star = std::string_view::npos;
+    std::size_t star_text = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            star_text = t;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            t = ++star_text;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+bool any_match(const std::vector<std::string>& patterns, std::string_view url) {
+    return std::ranges::any_of(
+        patterns, [&](const std::string& pattern) { return glob_match(pattern, url); });
+}
+
+} // namespace
+
+std::expected<std::string, std::string> admit_url(const HttpScope& scope, std::string_view url) {
+    auto parsed = boost::urls::parse_absolute_uri(url);
+    if (!parsed) {
+        return std::unexpected(fmt::format("invalid url: {}", url));
+    }
+    boost::urls::url normal(*parsed);
+    normal.normalize_scheme();
+    normal.normalize_authority();
+    bool web = normal.scheme_id() == boost::urls::scheme::http ||
+               normal.scheme_id() == boost::urls::scheme::https;
+    std::string text(normal.buffer());
+    if (!web || normal.host().empty() || !any_match(scope.allow, text) ||
+        any_match(scope.deny, text)) {
+        return std::unexpected(
+            fmt::format("url not allowed on the configured http scope: {}", url));
+    }
+    return text;
+}
+
+} // namespace appshell

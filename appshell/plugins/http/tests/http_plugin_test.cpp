@@ -1,0 +1,324 @@
+// The HTTP plugin against real loopback servers, called as the bridge calls it.
+#include "appshell/plugins/http/http_plugin.hpp"
+#include "appshell/plugins/http/tests/plugin_call.hpp"
+#include "common/json/reader.hpp"
+#include "common/json/writer.hpp"
+#include "tools/http-server/server.hpp"
+
+#include <atomic>
+#include <gtest/gtest.h>
+
+namespace appshell {
+namespace {
+
+namespace asio = boost::asio;
+namespace json = zuvo::json;
+using namespace std::chrono_literals;
+using testing::PendingCall;
+using testing::rejected;
+using testing::resolved;
+using zuvo::test_http::Exchange;
+
+struct FetchCall {
+    std::string url;
+    std::string method = "GET";
+    std::vector<std::pair<std::string, std::string>> headers{};
+    std::optional<std::string> body{};
+    std::optional<std::uint64_t> timeout_ms{};
+    std::optional<std::uint64_t> rid{};
+};
+
+std::string args_json(const FetchCall& call) {
+    json::Array headers;
+    for (const auto& [name, value] : call.headers) {
+        headers.push_back(json::Array{name, value});
+    }
+    json::Object o;
+    o.push_back({"url", call.url});
+    o.push_back({"method", call.method});
+    o.push_back({"headers", std::move(headers)});
+    o.push_back({"body", call.body});
+    o.push_back({"timeoutMs", call.timeout_ms});
+    if (call.rid) {
+        o.push_back({"rid", *call.rid});
+    }
+    return json::to_json(json::Value(std::move(o)));
+}
+
+std::string rid_json(std::uint64_t rid) {
+    return fmt::format(R"({{"rid":{}}})", rid);
+}
+
+json::Value parsed(const std::string& text) {
+    auto value = json::parse_value(text);
+    EXPECT_TRUE(value) << text;
+    return value ? *value : json::Value();
+}
+
+std::string string_at(const json::Value& value, std::string_view key) {
+    const json::Value* member = value.find(key);
+    return member != nullptr && member->if_string() != nullptr ? *member->if_string() : "";
+}
+
+std::uint64_t number_at(const json::Value& value, std::string_view key) {
+    const json::Value* member = value.find(key);
+    return member != nullptr && member->if_unsigned() != nullptr ? *member->if_unsigned() : 0;
+}
+
+// The value of a response header pair, compared without regard to case.
+std::optional<std::string> header_at(const json::Value& value, std::string_view name) {
+    const json::Value* headers = value.find("headers");
+    if (headers == nullptr || headers->if_array() == nullptr) {
+        return std::nullopt;
+    }
+    for (const auto& pair : *headers->if_array()) {
+        const auto& items = *pair.if_array();
+        std::string key = *items[0].if_string();
+        if (std::ranges::equal(key, name, [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            })) {
+            return *items[1].if_string();
+        }
+    }
+    return std::nullopt;
+}
+
+// The bytes of a fetch_read_body answer.
+std::string chunk_bytes(const std::string& answer) {
+    std::string bytes;
+    auto value = parsed(answer);
+    for (const auto& item : *value.if_array()) {
+        bytes += static_cast<char>(*item.if_unsigned());
+    }
+    return bytes;
+}
+
+class HttpPlugin : public ::testing::Test {
+  protected:
+    zuvo::test_http::Server server;
+    testing::RecordingHandle app = testing::make_recording_handle();
+    std::unique_ptr<Plugin> plugin = make_http_plugin({.allow = {"http://*", "https://*"}});
+
+    PendingCall start(std::string command, std::string json) {
+        return PendingCall(*plugin, app.handle, std::move(command), std::move(json));
+    }
+    InvokeAnswer call(std::string command, std::string json) {
+        return start(std::move(command), std::move(json)).get();
+    }
+    InvokeAnswer fetch(const FetchCall& c) { return call("fetch", args_json(c)); }
+};
+
+TEST_F(HttpPlugin, FetchAnswersStatusHeadersAndBodyAsText) {
+    server.route("GET", "/hello",
+                 zuvo::test_http::reply(
+                     {.status = 200, .headers = {{"X-Answer", "42"}}, .body = "hi there"}));
+    auto answer = parsed(resolved(fetch({.url = server.url("/hello")})));
+    EXPECT_EQ(number_at(answer, "status"), 200u);
+    EXPECT_EQ(string_at(answer, "statusText"), "OK");
+    EXPECT_EQ(string_at(answer, "url"), server.url("/hello"));
+    EXPECT_EQ(header_at(answer, "x-answer"), "42");
+    EXPECT_EQ(string_at(answer, "body"), "hi there");
+}
+
+TEST_F(HttpPlugin, AnErrorStatusResolves) {
+    server.route("POST", "/login",
+                 zuvo::test_http::reply({.status = 401, .body = R"({"error":"no"})"}));
+    auto answer = parsed(resolved(fetch({.url = server.url("/login"), .method = "POST"})));
+    EXPECT_EQ(number_at(answer, "status"), 401u);
+    EXPECT_EQ(string_at(answer, "statusText"), "Unauthorized");
+    EXPECT_EQ(string_at(answer, "body"), R"({"error":"no"})");
+
+    auto missing = parsed(resolved(fetch({.url = server.url("/nothing")})));
+    EXPECT_EQ(number_at(missing, "status"), 404u);
+}
+
+TEST_F(HttpPlugin, SendsMethodHeadersAndBody) {
+    server.route("*", "/echo", zuvo::test_http::reply({.status = 200}));
+    resolved(fetch({.url = server.url("/echo"),
+                    .method = "PUT",
+                    .headers = {{"Content-Type", "application/json"},
+                                {"X-App-Language", "de_DE"},
+                                {"authorization", "Bearer t0ken"}},
+                    .body = R"({"a":1})"}));
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "PUT");
+    EXPECT_EQ(requests[0].header("content-type"), "application/json");
+    EXPECT_EQ(requests[0].header("x-app-language"), "de_DE");
+    EXPECT_EQ(requests[0].header("Authorization"), "Bearer t0ken");
+    EXPECT_EQ(requests[0].body, R"({"a":1})");
+}
+
+TEST_F(HttpPlugin, TheConnectionHeaderPassesThroughAndEndsTheConnection) {
+    server.route("GET", "/ip", zuvo::test_http::reply({.status = 200, .body = "{}"}));
+    for (int i = 0; i < 2; ++i) {
+        resolved(fetch({.url = server.url("/ip"), .headers = {{"connection", "close"}}}));
+    }
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].header("Connection"), "close");
+    // Without keep-alive each request needs a connection of its own.
+    EXPECT_EQ(server.connections_accepted(), 2u);
+}
+
+TEST_F(HttpPlugin, BodiesThatAreNotUtf8ArriveWithReplacementCharacters) {
+    server.route("GET", "/latin1", zuvo::test_http::reply({.status = 200, .body = "caf\xE9!"}));
+    auto answer = parsed(resolved(fetch({.url = server.url("/latin1")})));
+    EXPECT_EQ(string_at(answer, "body"), "caf\xEF\xBF\xBD!");
+}
+
+TEST_F(HttpPlugin, RefusesOtherSchemesWithoutFetching) {
+    std::string port = std::to_string(server.port());
+    for (std::string url : {"ftp://127.0.0.1:" + port + "/file", std::string("file:///etc/passwd"),
+                            "gopher://127.0.0.1:" + port + "/"}) {
+        EXPECT_EQ(rejected(fetch({.url = url})),
+                  "url not allowed on the configured http scope: " + url);
+        EXPECT_EQ(rejected(call("fetch_send", args_json({.url = url, .rid = 1}))),
+                  "url not allowed on the configured http scope: " + url);
+    }
+    EXPECT_EQ(server.connections_accepted(), 0u);
+}
+
+TEST_F(HttpPlugin, ANarrowScopeRefusesWhatItDoesNotList) {
+    auto narrow = make_http_plugin({.allow = {"https://*"}});
+    std::string url = server.url("/x");
+    auto answer = PendingCall(*narrow, app.handle, "fetch", args_json({.url = url})).get();
+    EXPECT_EQ(rejected(answer), "url not allowed on the configured http scope: " + url);
+    EXPECT_EQ(server.connections_accepted(), 0u);
+}
+
+TEST_F(HttpPlugin, RefusesABodyOverTheLimit) {
+    server.route(
+        "GET", "/big",
+        zuvo::test_http::reply({.status = 200, .body = std::string(16 * 1024 * 1024 + 1, 'x')}));
+    EXPECT_EQ(
+        rejected(fetch({.url = server.url("/big")})),
+        "request or response body error: the body is longer than the limit of 16777216 bytes");
+}
+
+TEST_F(HttpPlugin, TransportFailuresReject) {
+    std::string closed_url;
+    {
+        zuvo::test_http::Server gone;
+        closed_url = gone.url("/");
+    }
+    auto error = rejected(fetch({.url = closed_url}));
+    EXPECT_TRUE(error.starts_with("error sending request for url (" + closed_url + ")")) << error;
+}
+
+asio::awaitable<void> stall_before_head(Exchange& ex) {
+    co_await ex.sleep(30s);
+}
+
+TEST_F(HttpPlugin, TheTimeOutEndsARequestThatGetsNoAnswer) {
+    server.route("GET", "/stall", stall_before_head);
+    std::string url = server.url("/stall");
+    EXPECT_EQ(rejected(fetch({.url = url, .timeout_ms = 100})),
+              "error sending request for url (" + url + "): operation timed out");
+    EXPECT_EQ(rejected(call("fetch_send", args_json({.url = url, .timeout_ms = 100, .rid = 5}))),
+              "error sending request for url (" + url + "): operation timed out");
+    // The id is free again.
+    EXPECT_EQ(rejected(call("fetch_read_body", rid_json(5))), "no open request with id 5");
+}
+
+TEST_F(HttpPlugin, InvalidArgumentsAreRefused) {
+    EXPECT_TRUE(rejected(call("fetch", R"({"method":"GET"})")).starts_with("invalid arguments: "));
+    EXPECT_TRUE(rejected(call("fetch", R"({"url":"http://127.0.0.1/","headers":[["a"]]})"))
+                    .starts_with("invalid arguments: "));
+    EXPECT_EQ(rejected(call("fetch_send", args_json({.url = server.url("/")}))),
+              "invalid arguments: missing field `rid`");
+    EXPECT_TRUE(rejected(call("fetch_read_body", "{}")).starts_with("invalid arguments: "));
+}
+
+// Sends `pieces` pieces of "piece<n>;" with a pause between them; stops when the peer is gone.
+asio::awaitable<void> stream_pieces(Exchange& ex, int pieces, std::atomic<bool>& peer_gone) {
+    bool sent = co_await ex.send_head(200, {});
+    for (int i = 0; sent && i < pieces; ++i) {
+        sent = co_await ex.send_body("piece" + std::to_string(i) + ";");
+        co_await ex.sleep(20ms);
+    }
+    if (!sent) {
+        peer_gone = true;
+    }
+}
+
+TEST_F(HttpPlugin, StreamsTheBodyInChunksUntilTheEmptyOne) {
+    std::atomic<bool> peer_gone{false};
+    server.route("GET", "/stream", [&](Exchange& ex) { return stream_pieces(ex, 5, peer_gone); });
+    auto head =
+        parsed(resolved(call("fetch_send", args_json({.url = server.url("/stream"), .rid = 7}))));
+    EXPECT_EQ(number_at(head, "rid"), 7u);
+    EXPECT_EQ(number_at(head, "status"), 200u);
+    EXPECT_EQ(header_at(head, "transfer-encoding"), "chunked");
+    std::string body;
+    for (;;) {
+        std::string chunk = chunk_bytes(resolved(call("fetch_read_body", rid_json(7))));
+        if (chunk.empty()) {
+            break;
+        }
+        body += chunk;
+    }
+    EXPECT_EQ(body, "piece0;piece1;piece2;piece3;piece4;");
+    EXPECT_EQ(rejected(call("fetch_read_body", rid_json(7))), "no open request with id 7");
+}
+
+TEST_F(HttpPlugin, CancelMidBodyEndsTheTransferAndAWaitingRead) {
+    std::atomic<bool> peer_gone{false};
+    server.route("GET", "/endless",
+                 [&](Exchange& ex) { return stream_pieces(ex, 100000, peer_gone); });
+    resolved(call("fetch_send", args_json({.url = server.url("/endless"), .rid = 9})));
+    EXPECT_TRUE(chunk_bytes(resolved(call("fetch_read_body", rid_json(9)))).starts_with("piece0;"));
+
+    EXPECT_EQ(resolved(call("fetch_cancel", rid_json(9))), "null");
+    EXPECT_EQ(rejected(call("fetch_read_body", rid_json(9))), "no open request with id 9");
+    // Cancelling again, or an id never used, is harmless.
+    EXPECT_EQ(resolved(call("fetch_cancel_body", rid_json(9))), "null");
+    EXPECT_EQ(resolved(call("fetch_cancel", rid_json(12345))), "null");
+
+    for (int i = 0; i < 500 && !peer_gone; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(peer_gone) << "the server kept sending after the cancel";
+}
+
+asio::awaitable<void> stall_after_first_piece(Exchange& ex) {
+    bool sent = co_await ex.send_head(200, {});
+    if (sent) {
+        co_await ex.send_body("first");
+        co_await ex.sleep(30s);
+    }
+}
+
+TEST_F(HttpPlugin, CancelAnswersAReadThatIsWaiting) {
+    server.route("GET", "/stall", stall_after_first_piece);
+    resolved(call("fetch_send", args_json({.url = server.url("/stall"), .rid = 3})));
+    EXPECT_EQ(chunk_bytes(resolved(call("fetch_read_body", rid_json(3)))), "first");
+    auto waiting = start("fetch_read_body", rid_json(3));
+    EXPECT_EQ(rejected(call("fetch_read_body", rid_json(3))),
+              "a body read of request 3 is already waiting");
+    EXPECT_EQ(resolved(call("fetch_cancel_body", rid_json(3))), "null");
+    EXPECT_EQ(rejected(waiting.get()), "request cancelled");
+}
+
+TEST_F(HttpPlugin, CancelBeforeTheHeadAnswersTheSend) {
+    server.route("GET", "/stall", stall_before_head);
+    auto sending = start("fetch_send", args_json({.url = server.url("/stall"), .rid = 4}));
+    ASSERT_TRUE(server.wait_for_requests(1, 30s));
+    EXPECT_EQ(rejected(call("fetch_read_body", rid_json(4))),
+              "the response to request 4 has not arrived yet");
+    EXPECT_EQ(resolved(call("fetch_cancel", rid_json(4))), "null");
+    EXPECT_EQ(rejected(sending.get()), "request cancelled");
+}
+
+TEST_F(HttpPlugin, ARequestIdIsUsedByOneRequestAtATime) {
+    server.route("GET", "/stall", stall_before_head);
+    auto first = start("fetch_send", args_json({.url = server.url("/stall"), .rid = 1}));
+    EXPECT_EQ(rejected(call("fetch_send", args_json({.url = server.url("/stall"), .rid = 1}))),
+              "request id 1 is already in use");
+    resolved(call("fetch_cancel", rid_json(1)));
+    EXPECT_EQ(rejected(first.get()), "request cancelled");
+}
+
+} // namespace
+} // namespace appshell
