@@ -42,7 +42,7 @@ bool any_match(const std::vector<std::string>& patterns, std::string_view url) {
 } // namespace
 
 std::expected<std::string, std::string> admit_url(const HttpScope& scope, std::string_view url) {
-    auto parsed = boost::urls::parse_absolute_uri(url);
+    auto parsed = boost::urls::parse_uri(url);
     if (!parsed) {
         return std::unexpected(fmt::format("invalid url: {}", url));
     }

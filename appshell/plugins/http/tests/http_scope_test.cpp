@@ -33,6 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UrlCase{"http://127.0.0.1:8080/a?b=1", "http://127.0.0.1:8080/a?b=1"},
                       UrlCase{"https://example.test/", "https://example.test/"},
                       UrlCase{"HTTPS://Example.TEST/Path", "https://example.test/Path"},
+                      UrlCase{"https://example.test/a?b#frag", "https://example.test/a?b#frag"},
                       UrlCase{"ftp://127.0.0.1/file", nullptr},
                       UrlCase{"file:///etc/passwd", nullptr},
                       UrlCase{"data:text/plain,hello", nullptr},
