@@ -79,14 +79,14 @@ class FsPlugin final : public Plugin {
             responder.reject("invalid arguments: expected a JSON object");
             return;
         }
-        auto args = zuvo::json::read<FileArgs>(payload->text);
-        if (!args) {
-            responder.reject(fmt::format("invalid arguments: {}", args.error().text()));
-            return;
-        }
         auto run = operation(command);
         if (!run) {
             responder.reject(fmt::format("plugin:fs|{} is not supported", command));
+            return;
+        }
+        auto args = zuvo::json::read<FileArgs>(payload->text);
+        if (!args) {
+            responder.reject(fmt::format("invalid arguments: {}", args.error().text()));
             return;
         }
         // File work blocks: it runs on the runtime's blocking pool, never the main thread.

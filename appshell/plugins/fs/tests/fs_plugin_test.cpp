@@ -145,6 +145,13 @@ TEST_F(FsPlugin, ReadsBytesAndRefusesTextThatIsNotUtf8) {
               "file is not valid UTF-8 text: " + file.string());
 }
 
+TEST_F(FsPlugin, RefusesToReadAFileOverTheLimit) {
+    tree.file("tmp/big.txt", std::string(16 * 1024 * 1024 + 1, 'x'));
+    fs::path file = tree / "tmp/big.txt";
+    EXPECT_EQ(rejected(call("read_text_file", path_args(file))),
+              "file is too large to read: " + file.string() + " (more than 16777216 bytes)");
+}
+
 TEST_F(FsPlugin, MissingFilesFailWithTheSystemsText) {
     fs::path file = tree / "tmp/missing.txt";
     EXPECT_EQ(rejected(call("read_text_file", path_args(file))),
@@ -207,11 +214,21 @@ TEST_F(FsPlugin, StatFollowsLinksAndLstatDoesNot) {
 }
 
 TEST_F(FsPlugin, OtherCommandsAndBadArgumentsAreRefused) {
-    EXPECT_EQ(rejected(call("watch", path_args(tree / "tmp"))), "plugin:fs|watch is not supported");
+    EXPECT_EQ(rejected(call("watch", R"({"paths":["/tmp"],"options":{}})")),
+              "plugin:fs|watch is not supported");
     EXPECT_TRUE(rejected(call("exists", "{}")).starts_with("invalid arguments: "));
     EXPECT_EQ(rejected(call("exists", R"({"path":"tmp/x"})")), "path must be absolute: tmp/x");
     EXPECT_EQ(rejected(call("write_text_file", path_args(tree / "tmp/x"))),
               "invalid arguments: missing field `contents`");
+}
+
+TEST_F(FsPlugin, AFolderThatIsALinkAdmitsPathsThroughEitherName) {
+    tree.link("tmp-link", tree / "tmp");
+    auto linked = make_fs_plugin(granted, {.local_data = tree / "data", .temp = tree / "tmp-link"});
+    for (const char* path : {"tmp/x.txt", "tmp-link/x.txt"}) {
+        auto answer = PendingCall(*linked, app.handle, "exists", path_args(tree / path)).get();
+        EXPECT_EQ(resolved(answer), "false") << path;
+    }
 }
 
 TEST_F(FsPlugin, TheFoldersComeFromTheEnvironment) {

@@ -290,6 +290,21 @@ asio::awaitable<void> stall_after_first_piece(Exchange& ex) {
     }
 }
 
+TEST_F(HttpPlugin, TheTimeOutOfAStreamedRequestAlsoBoundsItsBodyReads) {
+    server.route("GET", "/stall", stall_after_first_piece);
+    resolved(
+        call("fetch_send", args_json({.url = server.url("/stall"), .timeout_ms = 1500, .rid = 6})));
+    std::string body;
+    auto answer = call("fetch_read_body", rid_json(6));
+    while (std::holds_alternative<Resolved>(answer)) {
+        body += chunk_bytes(std::get<Resolved>(answer).json);
+        answer = call("fetch_read_body", rid_json(6));
+    }
+    EXPECT_EQ(body, "first");
+    EXPECT_EQ(rejected(answer), "request or response body error: operation timed out");
+    EXPECT_EQ(rejected(call("fetch_read_body", rid_json(6))), "no open request with id 6");
+}
+
 TEST_F(HttpPlugin, CancelAnswersAReadThatIsWaiting) {
     server.route("GET", "/stall", stall_after_first_piece);
     resolved(call("fetch_send", args_json({.url = server.url("/stall"), .rid = 3})));
