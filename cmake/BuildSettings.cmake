@@ -17,10 +17,15 @@ target_include_directories(zuvo_build_settings INTERFACE ${CMAKE_BINARY_DIR}/gen
 # Bundle updates: the update server's base address (no trailing "/"), the path
 # segment of the check, and the base64 Ed25519 key that verifies manifests. The
 # release key must be supplied by the release build; the default verifies nothing
-# that anyone can sign. The test build's key belongs to tools/fake-update-server.
+# that anyone can sign. The test build verifies with the public half of the test
+# pair below, whose seed tools/fake-update-server signs with; the pair lives here
+# only. Nothing listens on the test build's base address: tests give the manager
+# the fake server's address.
+set(ZUVO_OTA_TEST_SIGNING_SEED "10KBLykVV9/5LwqxJ4HUbIO6m25reIsIVLOPNA/71/Y=")
+set(ZUVO_OTA_TEST_PUBLIC_KEY "VJJfs7lnz41jKulLpuPuyAmywfXnT/buWM932WMOdhk=")
 if(ZUVO_TEST_BUILD)
   set(zuvo_ota_base_url_default "http://127.0.0.1:9")
-  set(zuvo_ota_public_key_default "VJJfs7lnz41jKulLpuPuyAmywfXnT/buWM932WMOdhk=")
+  set(zuvo_ota_public_key_default "${ZUVO_OTA_TEST_PUBLIC_KEY}")
 else()
   set(zuvo_ota_base_url_default "https://updates.zuvo.app")
   set(zuvo_ota_public_key_default "FQYPKhN5Y3a+Xfcl3KHVAgjt5PGotubgZ0fCYgz5fG4=")

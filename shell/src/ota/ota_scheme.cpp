@@ -4,6 +4,8 @@
 #include "shell/src/ota/file_io.hpp"
 #include "shell/src/ota/mime_table.hpp"
 #include "shell/src/ota/ota_manager.hpp"
+#include "shell/src/ota/ota_paths.hpp"
+#include "shell/src/ota/storage_carry.hpp"
 
 #include <optional>
 
@@ -71,6 +73,12 @@ SchemeResponse answer_ota_request(std::string_view uri, const OtaManager* manage
 
 boost::asio::awaitable<void> serve_ota_asset(SchemeRequest request, SchemeResponder responder) {
     const auto manager = get_ota_manager();
+    // The local-storage carry's path comes before the bundle, so no file can shadow it.
+    if (uri_path(request.uri) == storage_carry_path) {
+        responder(manager ? answer_storage_carry(request, ota_dir(manager->app_handle()))
+                          : plain_text(404, "Not Found"));
+        co_return;
+    }
     responder(answer_ota_request(request.uri, manager.get()));
     co_return;
 }

@@ -6,7 +6,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -79,6 +81,54 @@ TEST(AsyncRwLock, WritersExcludeEachOtherAcrossThreads) {
         io, [&]() -> awaitable<void> { seen = *co_await lock.read(); }, boost::asio::detached);
     io.run();
     EXPECT_EQ(seen, tasks);
+}
+
+// Each task takes the lock, notes its name and keeps its guard until the test lets go.
+struct HeldInTurn {
+    using Lock = AsyncRwLock<int>;
+    boost::asio::io_context io;
+    Lock lock{0};
+    std::vector<std::string> order;
+    std::vector<std::optional<std::variant<Lock::ReadGuard, Lock::WriteGuard>>> held{4};
+
+    static awaitable<void> hold(HeldInTurn& s, std::size_t slot, std::string name, bool write) {
+        if (write) {
+            auto guard = co_await s.lock.write();
+            s.held[slot].emplace(std::move(guard));
+        } else {
+            auto guard = co_await s.lock.read();
+            s.held[slot].emplace(std::move(guard));
+        }
+        s.order.push_back(std::move(name));
+    }
+    void take(std::size_t slot, std::string name, bool write) {
+        boost::asio::co_spawn(io, hold(*this, slot, std::move(name), write), boost::asio::detached);
+        settle();
+    }
+    void release(std::size_t slot) {
+        held[slot].reset();
+        settle();
+    }
+    // Runs what is ready; a suspended waiter keeps the context busy, so never run().
+    void settle() {
+        io.restart();
+        io.poll();
+    }
+};
+
+TEST(AsyncRwLock, AfterAWriterEveryWaitingReaderEntersBeforeTheNextWriter) {
+    HeldInTurn s;
+    s.take(0, "w1", true);
+    s.take(1, "r1", false);
+    s.take(2, "r2", false);
+    s.take(3, "w2", true);
+    EXPECT_EQ(s.order, (std::vector<std::string>{"w1"}));
+    s.release(0);
+    EXPECT_EQ(s.order, (std::vector<std::string>{"w1", "r1", "r2"}));
+    s.release(1);
+    EXPECT_EQ(s.order, (std::vector<std::string>{"w1", "r1", "r2"}));
+    s.release(2);
+    EXPECT_EQ(s.order, (std::vector<std::string>{"w1", "r1", "r2", "w2"}));
 }
 
 } // namespace

@@ -1,0 +1,277 @@
+// Every way a download can fail, against the fake update server: each gives its text,
+// leaves the active bundle, the state file and everything outside the bundle store as
+// they were, and takes its staging folder with it.
+#include "shell/src/ota/tests/update_fixture.hpp"
+
+#include <functional>
+#include <gmock/gmock.h>
+
+namespace zuvo::ota {
+namespace {
+
+using ::testing::StartsWith;
+using namespace testing;
+
+const std::string index_page = "<html>new</html>";
+const std::string script = "console.log('new')";
+const std::string sha_index = fake_update::BundleFile{"", index_page}.digest();
+
+struct DownloadFault {
+    const char* name;
+    std::vector<BundleFile> files;
+    // Faults and files put in place before the download.
+    std::function<void(FakeUpdateServer&, UpdateFixture&)> arrange;
+    std::string error;
+    bool prefix = false;
+    // Requests for the first file's digest that the run makes.
+    std::size_t first_file_requests = 0;
+    std::string bundle_hash = "bb";
+    friend std::ostream& operator<<(std::ostream& out, const DownloadFault& c) {
+        return out << c.name;
+    }
+};
+
+void nothing(FakeUpdateServer&, UpdateFixture&) {}
+
+FileFault fault(FileFault::Kind kind, int status = 404, int times = 0) {
+    return {.kind = kind, .status = status, .times = times};
+}
+
+std::function<void(FakeUpdateServer&, UpdateFixture&)> first_file(FileFault with) {
+    return [with](FakeUpdateServer& server, UpdateFixture&) { server.set_fault(sha_index, with); };
+}
+
+const DownloadFault download_faults[] = {
+    {"bundle_hash_beyond_hex", {}, nothing, "Invalid bundle hash: zz", false, 0, "zz"},
+    {"bundle_hash_traversal", {}, nothing, "Invalid bundle hash: ../x", false, 0, "../x"},
+    {"bundle_hash_separator", {}, nothing, "Invalid bundle hash: ab/cd", false, 0, "ab/cd"},
+    {"bundle_hash_backslash", {}, nothing, "Invalid bundle hash: ab\\cd", false, 0, "ab\\cd"},
+    {"bundle_hash_drive", {}, nothing, "Invalid bundle hash: C:", false, 0, "C:"},
+    {"bundle_hash_empty", {}, nothing, "Invalid bundle hash: ", false, 0, ""},
+    {"bundles_folder_is_a_file",
+     {{"index.html", index_page}},
+     [](FakeUpdateServer&, UpdateFixture& f) {
+         std::filesystem::remove_all(f.ota / "bundles");
+         write_text(f.ota / "bundles", "not a folder");
+     },
+     "Failed to create temp dir: ",
+     true},
+    {"path_with_dots_in_a_name",
+     {{"a..b.png", "x"}},
+     nothing,
+     "Invalid asset path in manifest: a..b.png"},
+    {"path_climbing_out",
+     {{"../outside.txt", "x"}},
+     nothing,
+     "Invalid asset path in manifest: ../outside.txt"},
+    {"path_climbing_out_later",
+     {{"assets/../../outside.txt", "x"}},
+     nothing,
+     "Invalid asset path in manifest: assets/../../outside.txt"},
+    {"path_of_two_dots", {{"..", "x"}}, nothing, "Invalid asset path in manifest: .."},
+    {"path_from_the_root",
+     {{"/index.html", "x"}},
+     nothing,
+     "Invalid asset path in manifest: /index.html"},
+    {"path_with_backslash",
+     {{"assets\\app.js", "x"}},
+     nothing,
+     "Invalid asset path in manifest: assets\\app.js"},
+    {"path_with_drive", {{"C:x", "x"}}, nothing, "Path traversal detected: C:x"},
+    {"path_with_drive_and_slash",
+     {{"c:/Windows/x.dll", "x"}},
+     nothing,
+     "Path traversal detected: c:/Windows/x.dll"},
+    {"later_path_below_a_file",
+     {{"index.html", index_page}, {"index.html/app.js", script}},
+     nothing,
+     "Failed to create dir: ",
+     true,
+     1},
+    {"not_found_at_once",
+     {{"index.html", index_page}},
+     first_file(fault(FileFault::Kind::status)),
+     "Failed to download index.html: 404 Not Found",
+     false,
+     1},
+    {"gone_at_once",
+     {{"index.html", index_page}},
+     first_file(fault(FileFault::Kind::status, 410)),
+     "Failed to download index.html: 410 Gone",
+     false,
+     1},
+    {"not_modified_at_once",
+     {{"index.html", index_page}},
+     first_file(fault(FileFault::Kind::status, 304)),
+     "Failed to download index.html: 304 Not Modified",
+     false,
+     1},
+    {"unavailable_three_times",
+     {{"index.html", index_page}},
+     first_file(fault(FileFault::Kind::unavailable, 0, 3)),
+     "Failed to download index.html: 503 Service Unavailable",
+     false,
+     3},
+    {"wrong_bytes_three_times",
+     {{"index.html", index_page}},
+     first_file(fault(FileFault::Kind::wrong_bytes)),
+     "Hash mismatch for index.html: expected " + sha_index + ", got " +
+         fake_update::BundleFile{"", "not the file: " + index_page}.digest(),
+     false,
+     3},
+    {"cut_off_three_times",
+     {{"index.html", index_page}},
+     first_file(fault(FileFault::Kind::cut_off)),
+     "Failed to read index.html: ",
+     true,
+     3},
+    {"upper_case_hash_never_matches",
+     {{"index.html", index_page,
+       [] {
+           std::string upper = sha_index;
+           for (auto& c : upper) {
+               c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+           }
+           return upper;
+       }()}},
+     nothing,
+     "",
+     false,
+     3},
+    {"hash_of_the_wrong_form",
+     {{"index.html", index_page, "not-a-digest"}},
+     nothing,
+     "Hash mismatch for index.html: expected not-a-digest, got " + sha_index,
+     false,
+     3},
+    {"file_over_a_folder_written_earlier",
+     {{"a/b.js", script}, {"a", index_page}},
+     nothing,
+     "Failed to write a: Is a directory (os error 21)",
+     false,
+     1},
+    {"empty_path_is_the_staging_folder",
+     {{"", index_page}},
+     nothing,
+     "Failed to write : ",
+     true,
+     1},
+    {"existing_copy_over_a_folder",
+     {{"a/b.js", script}, {"a", index_page}},
+     [](FakeUpdateServer&, UpdateFixture& f) { write_text(f.bundle("bb") / "a", index_page); },
+     "Failed to copy existing a: Is a directory (os error 21)",
+     false,
+     1},
+    {"embedded_copy_over_a_folder",
+     {{"a/b.js", script}, {"a", index_page}},
+     [](FakeUpdateServer&, UpdateFixture& f) {
+         f.app.app->set_embedded_assets({{"a", {bytes_of(index_page), "text/plain", {}}}});
+     },
+     "Failed to copy embedded a: Is a directory (os error 21)",
+     false,
+     1},
+    {"same_digest_over_a_folder",
+     {{"a/b.js", index_page}, {"a", index_page}},
+     nothing,
+     "Failed to copy dedup a: ",
+     true,
+     1},
+};
+
+// An active bundle "aa" on disk and in a saved state; the server offers "bb".
+struct DownloadFixture : UpdateFixture {
+    OtaState active{"aa", std::nullopt, "1.0.0", std::nullopt, "8", "0.9.0"};
+
+    std::shared_ptr<OtaManager> checked(const std::vector<BundleFile>& files,
+                                        std::string bundle_hash = "bb") {
+        write_text(bundle("aa") / "index.html", "<html>old</html>");
+        write_text(temp.path() / "outside" / "keep.txt", "keep");
+        auto manager = make(active);
+        EXPECT_TRUE(run_task(manager->save_state()));
+        server.publish({.version = "2.0.0",
+                        .bundle_hash = std::move(bundle_hash),
+                        .assets_url = "bundles/bb",
+                        .files = files});
+        const auto status = run_task(manager->check_update("1.0.0"));
+        EXPECT_TRUE(status) << status.error();
+        return manager;
+    }
+};
+
+class DownloadFaults : public DownloadFixture,
+                       public ::testing::WithParamInterface<DownloadFault> {};
+
+TEST_P(DownloadFaults, AnswerTheirTextAndLeaveEverythingElseAlone) {
+    const auto& c = GetParam();
+    auto manager = checked(c.files, c.bundle_hash);
+    c.arrange(server, *this);
+    const auto before = tree_of(temp.path());
+
+    const auto downloaded = run_task(manager->download_pending_bundle());
+    ASSERT_FALSE(downloaded);
+    std::string expected = c.error;
+    if (expected.empty()) {
+        // The upper-case digest is expected, the lower-case one is what arrived.
+        expected = "Hash mismatch for index.html: expected " + c.files[0].manifest_hash() +
+                   ", got " + sha_index;
+    }
+    if (c.prefix) {
+        EXPECT_THAT(downloaded.error(), StartsWith(expected));
+    } else {
+        EXPECT_EQ(downloaded.error(), expected);
+    }
+    EXPECT_EQ(server.file_requests(c.files.empty() ? "" : c.files[0].manifest_hash()),
+              c.first_file_requests);
+    EXPECT_EQ(tree_of(temp.path()), before) << "nothing may be left or changed";
+    EXPECT_FALSE(std::filesystem::exists("C:x"));
+    EXPECT_EQ(run_task(OtaManagerTestAccess::state(*manager)), active);
+    EXPECT_EQ(manager->active_bundle(), "aa");
+}
+INSTANTIATE_TEST_SUITE_P(Rows, DownloadFaults, ::testing::ValuesIn(download_faults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadFixture, WithoutACheckThereIsNoPendingUpdate) {
+    auto manager = make(active);
+    const auto before = tree_of(temp.path());
+    const auto downloaded = run_task(manager->download_pending_bundle());
+    ASSERT_FALSE(downloaded);
+    EXPECT_EQ(downloaded.error(), "No pending update");
+    EXPECT_EQ(tree_of(temp.path()), before);
+}
+
+TEST_F(DownloadFixture, ASaveThatFailsKeepsTheBundleAndThePendingPairInMemory) {
+    auto manager = checked({{"index.html", index_page}});
+    std::filesystem::remove(ota / "state.json");
+    std::filesystem::create_directories(ota / "state.json" / "blocker");
+    const auto downloaded = run_task(manager->download_pending_bundle());
+    ASSERT_FALSE(downloaded);
+    EXPECT_THAT(downloaded.error(), StartsWith("Failed to rename state file: "));
+    EXPECT_EQ(read_text(bundle("bb") / "index.html"), index_page);
+    EXPECT_FALSE(std::filesystem::exists(ota / "bundles" / ".downloading-bb"));
+    EXPECT_EQ(run_task(OtaManagerTestAccess::state(*manager)).pending_bundle_hash, "bb");
+    EXPECT_EQ(read_text(bundle("aa") / "index.html"), "<html>old</html>");
+}
+
+TEST_F(DownloadFixture, AFileUnavailableTwiceArrivesOnTheThirdAttempt) {
+    auto manager = checked({{"index.html", index_page}});
+    server.set_fault(sha_index, fault(FileFault::Kind::unavailable, 0, 2));
+    const auto downloaded = run_task(manager->download_pending_bundle());
+    ASSERT_TRUE(downloaded) << downloaded.error();
+    EXPECT_EQ(server.file_requests(sha_index), 3u);
+    EXPECT_EQ(read_text(bundle("bb") / "index.html"), index_page);
+}
+
+TEST_F(DownloadFixture, AManyFileManifestFetchesARepeatedDigestOnce) {
+    std::vector<BundleFile> files;
+    for (int i = 0; i < 500; ++i) {
+        files.push_back({"assets/copy" + std::to_string(i) + ".js", script});
+    }
+    auto manager = checked(files);
+    const auto downloaded = run_task(manager->download_pending_bundle());
+    ASSERT_TRUE(downloaded) << downloaded.error();
+    EXPECT_EQ(server.file_requests(files[0].digest()), 1u);
+    EXPECT_EQ(read_text(bundle("bb") / "assets" / "copy499.js"), script);
+}
+
+} // namespace
+} // namespace zuvo::ota

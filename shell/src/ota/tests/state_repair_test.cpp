@@ -1,0 +1,95 @@
+// The start-up step's reading and repair of the state file: whatever a crash, a disk
+// fault or another program version left there.
+#include "shell/src/ota/ota_setup.hpp"
+#include "shell/src/ota/tests/test_support.hpp"
+
+#include <gtest/gtest.h>
+
+namespace zuvo::ota {
+namespace {
+
+using testing::read_text;
+using testing::TempDir;
+using testing::write_text;
+
+OtaState fresh() {
+    OtaState state;
+    state.runtime_version = "8";
+    state.binary_version = "0.9.0";
+    return state;
+}
+
+struct StoredState {
+    const char* name;
+    std::optional<std::string> text;
+    // None: the file is repaired to the fresh state; else the state read and kept.
+    std::optional<OtaState> kept;
+    friend std::ostream& operator<<(std::ostream& out, const StoredState& c) {
+        return out << c.name;
+    }
+};
+class StateRepair : public ::testing::TestWithParam<StoredState> {};
+
+TEST_P(StateRepair, KeepsASoundStateAndRewritesAnyOtherInPlace) {
+    TempDir temp;
+    const auto file = temp.path() / "ota" / "state.json";
+    if (GetParam().text) {
+        write_text(file, *GetParam().text);
+    }
+    const auto state = repair_ota_state(load_ota_state(file), file);
+    if (GetParam().kept) {
+        EXPECT_EQ(state, *GetParam().kept);
+        EXPECT_EQ(read_text(file), *GetParam().text) << "a sound state is not rewritten";
+    } else {
+        EXPECT_EQ(state, fresh());
+        EXPECT_EQ(read_text(file), ota_state_to_json(fresh()));
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp.path() / "ota" / "state.json.tmp"));
+}
+
+const OtaState sound{"ab", std::nullopt, "1.0.0", std::nullopt, "8", "0.9.0"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StateRepair,
+    ::testing::Values(
+        StoredState{"missing", std::nullopt, std::nullopt}, StoredState{"empty", "", std::nullopt},
+        StoredState{"truncated", R"({"activeBundleHash": "ab", "binaryVersion": "0.9)",
+                    std::nullopt},
+        StoredState{"truncated_in_an_escape", R"({"activeBundleHash": "a\u00)", std::nullopt},
+        StoredState{"binary_garbage", std::string("\0\xff\xfe{", 4), std::nullopt},
+        StoredState{"invalid_utf8_text",
+                    "{\"binaryVersion\": \"0.9.0\", \"activeBundleHash\": \"a\xff\"}",
+                    std::nullopt},
+        StoredState{"text_after_the_object",
+                    R"({"binaryVersion": "0.9.0", "runtimeVersion": "8"} x)", std::nullopt},
+        StoredState{"a_key_twice", R"({"binaryVersion": "0.9.0", "binaryVersion": "0.9.0"})",
+                    std::nullopt},
+        StoredState{"a_number_for_a_text", R"({"binaryVersion": 9})", std::nullopt},
+        StoredState{"an_array_of_five", R"(["ab", null, "1.0.0", null, "8"])", std::nullopt},
+        StoredState{
+            "another_program_version",
+            R"({"activeBundleHash": "ab", "binaryVersion": "0.8.0", "runtimeVersion": "8"})",
+            std::nullopt},
+        StoredState{
+            "another_runtime_version",
+            R"({"activeBundleHash": "ab", "binaryVersion": "0.9.0", "runtimeVersion": "7"})",
+            std::nullopt},
+        StoredState{"sound", ota_state_to_json(sound), sound},
+        StoredState{"sound_as_an_array", R"(["ab", null, "1.0.0", null, "8", "0.9.0"])", sound},
+        StoredState{"runtime_version_absent", R"({"binaryVersion": "0.9.0"})",
+                    OtaState{.binary_version = "0.9.0"}},
+        StoredState{"unknown_keys_skipped",
+                    R"({"binaryVersion": "0.9.0", "runtimeVersion": "8", "x": [{"y": null}]})",
+                    fresh()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StateRepair, AStateFileThatIsAFolderIsReadAsEmptyAndLeftStanding) {
+    TempDir temp;
+    const auto file = temp.path() / "ota" / "state.json";
+    std::filesystem::create_directories(file / "inside");
+    EXPECT_EQ(repair_ota_state(load_ota_state(file), file), fresh());
+    EXPECT_TRUE(std::filesystem::is_directory(file / "inside"));
+}
+
+} // namespace
+} // namespace zuvo::ota
