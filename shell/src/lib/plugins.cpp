@@ -1,9 +1,73 @@
 #include "shell/src/lib/plugins.hpp"
 
+#include "appshell/plugins/app/app_plugin.hpp"
+#include "appshell/plugins/event/event_plugin.hpp"
+#include "appshell/plugins/fs/fs_plugin.hpp"
+#include "appshell/plugins/http/http_plugin.hpp"
+#include "appshell/plugins/os/os_plugin.hpp"
+#include "appshell/plugins/path/path_plugin.hpp"
+#include "shell/config/context.hpp"
+#include "zuvo_build_settings.hpp"
+
+#include <boost/json.hpp>
+
 namespace zuvo::shell {
 
+namespace {
+
+using Patterns = std::vector<std::string>;
+
+// The text under `key` of each entry.
+Patterns patterns(const std::vector<boost::json::value>& entries, std::string_view key) {
+    Patterns found;
+    for (const auto& entry : entries) {
+        const auto* object = entry.if_object();
+        const auto* pattern = object ? object->if_contains(key) : nullptr;
+        if (pattern != nullptr && pattern->is_string()) {
+            found.emplace_back(pattern->get_string());
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+appshell::HttpScope http_scope(const config::PermissionSet& permissions) {
+    // The five fetch commands carry copies of one scope; the one of fetch stands for all.
+    const auto scope = config::command_scope_of(permissions, "plugin:http|fetch");
+    if (!scope) {
+        return {};
+    }
+    return {patterns(scope->allow, "url"), patterns(scope->deny, "url")};
+}
+
+appshell::FsScope fs_scope(const config::PermissionSet& permissions) {
+    const auto scope = permissions.global_scopes.find("fs");
+    if (scope == permissions.global_scopes.end()) {
+        return {};
+    }
+    return {patterns(scope->second.allow, "path"), patterns(scope->second.deny, "path")};
+}
+
+std::vector<std::unique_ptr<appshell::Plugin>> program_plugins() {
+    const auto permissions = config::granted_permissions();
+    std::vector<std::unique_ptr<appshell::Plugin>> plugins;
+    // The shell's own services.
+    plugins.push_back(appshell::make_app_plugin(
+        {config::product_name, config::package_version, build_settings::app_identifier}));
+    plugins.push_back(appshell::make_event_plugin());
+    plugins.push_back(appshell::make_path_plugin());
+    // The program's plugins, in the order they are set up.
+    plugins.push_back(appshell::make_http_plugin(http_scope(permissions)));
+    plugins.push_back(appshell::make_os_plugin());
+    plugins.push_back(appshell::make_fs_plugin(fs_scope(permissions)));
+    return plugins;
+}
+
 void add_plugins(appshell::Builder& builder) {
-    (void)builder;
+    for (auto& plugin : program_plugins()) {
+        builder.plugin(std::move(plugin));
+    }
 }
 
 } // namespace zuvo::shell
