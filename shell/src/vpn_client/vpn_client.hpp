@@ -34,8 +34,9 @@ inline constexpr std::chrono::seconds HEARTBEAT_TIMEOUT{5};
 // sends, and to the first status request after a connect. A daemon that keeps
 // the pipe open but stops answering would otherwise hold the queue forever;
 // reaching either bound tears the connection down as a heartbeat time-out does.
-// The command bound matches the caller's own reply bound: past it nobody waits.
-inline constexpr std::chrono::seconds COMMAND_SERVICE_TIMEOUT{10};
+// The command bound lies just past the caller's own reply bound: by then nobody
+// waits, and the caller always hears its own "Command timed out" first.
+inline constexpr std::chrono::seconds COMMAND_SERVICE_TIMEOUT{11};
 inline constexpr std::chrono::seconds FIRST_STATUS_TIMEOUT{5};
 inline constexpr std::uint64_t INITIAL_BACKOFF_MS = 200;
 inline constexpr std::uint64_t MAX_BACKOFF_MS = 2000;
