@@ -118,6 +118,10 @@ asio::awaitable<std::string> ControlServer::execute(std::string line) {
         auto restarted = co_await daemon_.restart(std::chrono::milliseconds(pause));
         co_return restarted ? "ok" : "error: " + restarted.error();
     }
+    if (verb == "version" && !argument.empty()) {
+        daemon_.set_version(argument);
+        co_return "ok";
+    }
     if (verb == "requests" && argument.empty()) {
         co_return fmt::format("ok {}", daemon_.requests());
     }

@@ -16,6 +16,7 @@ namespace zuvo::fake_daemon {
 //   mode MODE [ARG]  switch the fault mode (see --help)
 //   restart [MS]     drop every connection and the socket, wait MS (default 0),
 //                    listen again; answers once listening again
+//   version TEXT     the version the daemon reports from now on
 //   requests         the number of requests received so far
 //   last             the last request received, as text
 //   connections      the number of open client connections

@@ -35,6 +35,7 @@ class DaemonServer {
     void stop();
 
     void set_mode(FaultMode mode) { mode_ = std::move(mode); }
+    void set_version(std::string version) { model_.set_version(std::move(version)); }
     std::uint64_t requests() const { return requests_; }
     const std::string& last_command() const { return last_command_; }
     std::size_t connections() const;

@@ -49,6 +49,7 @@ constexpr std::string_view usage_tail =
     "  restart [MS]       drop every connection and the socket, wait MS milliseconds\n"
     "                     (default 0), listen again; answers once listening again;\n"
     "                     the tunnel goes down, settings stay\n"
+    "  version TEXT       report TEXT as the daemon's version from now on\n"
     "  requests           number of requests received so far\n"
     "  last               the last request received, as text (keys by length only)\n"
     "  connections        number of open client connections\n"

@@ -28,6 +28,9 @@ class TunnelModel {
     // What a daemon restart loses: the tunnel goes down, settings stay.
     void restart();
 
+    // The version reported from now on.
+    void set_version(std::string version) { settings_.version = std::move(version); }
+
     // One line for the control interface, e.g. "tunnel=up config=yes
     // crash_reporting=on allow_local_network=off dns_filters=ads,malware".
     std::string describe() const;

@@ -31,23 +31,29 @@ inline Answer err(std::string text) {
     return {false, std::move(text)};
 }
 
-// Starts the command; the future gives its answer.
+// Starts the command with its request body; the future gives its answer.
 inline std::future<Answer> start_invoke(const appshell::AppHandle& app, std::string command,
-                                        std::string args = "{}") {
+                                        appshell::InvokePayload payload) {
     auto promise = std::make_shared<std::promise<Answer>>();
     auto answer = promise->get_future();
-    invoke_handler(appshell::Invocation{std::move(command), appshell::JsonArgs{std::move(args)},
-                                        "main",
-                                        appshell::Responder([promise](appshell::InvokeAnswer a) {
-                                            if (auto* resolved = std::get_if<appshell::Resolved>(&a)) {
-                                                promise->set_value(ok(resolved->json));
-                                            } else {
-                                                promise->set_value(
-                                                    err(std::get<appshell::Rejected>(a).error));
-                                            }
-                                        })},
-                   app);
+    invoke_handler(
+        appshell::Invocation{std::move(command), std::move(payload), "main",
+                             appshell::Responder([promise](appshell::InvokeAnswer a) {
+                                 if (auto* resolved = std::get_if<appshell::Resolved>(&a)) {
+                                     promise->set_value(ok(resolved->json));
+                                 } else {
+                                     promise->set_value(err(std::get<appshell::Rejected>(a).error));
+                                 }
+                             })},
+        app);
     return answer;
+}
+
+// Starts the command with JSON arguments.
+inline std::future<Answer> start_invoke(const appshell::AppHandle& app, std::string command,
+                                        std::string args = "{}") {
+    return start_invoke(app, std::move(command),
+                        appshell::InvokePayload{appshell::JsonArgs{std::move(args)}});
 }
 
 // Invokes and waits; a command that does not answer in `bound` gives the error
