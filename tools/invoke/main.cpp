@@ -1,17 +1,15 @@
 // The headless command runner: the dispatcher, the daemon client and the
 // command bodies of the program, without a window.
 
-#include "appshell/core/invocation.hpp"
 #include "common/json/reader.hpp"
 #include "common/json/writer.hpp"
-#include "shell/src/lib/invoke_handler.hpp"
 #include "shell/src/vpn_client/vpn_client.hpp"
 #include "tools/invoke/headless_app.hpp"
+#include "tools/invoke/invoke_command.hpp"
 #include "zuvo_build_settings.hpp"
 
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -101,24 +99,6 @@ std::optional<Options> parse_options(int argc, char** argv) {
     return options;
 }
 
-// Invokes one command on this thread, as the shell's main thread would, and
-// waits for its answer.
-std::string invoke(const std::string& command, std::string args, const appshell::AppHandle& app) {
-    auto answered = std::make_shared<std::promise<appshell::InvokeAnswer>>();
-    auto answer = answered->get_future();
-    zuvo::shell::invoke_handler(
-        appshell::Invocation{command, appshell::JsonArgs{std::move(args)}, "main",
-                             appshell::Responder([answered](appshell::InvokeAnswer a) {
-                                 answered->set_value(std::move(a));
-                             })},
-        app);
-    const auto outcome = answer.get();
-    if (const auto* ok = std::get_if<appshell::Resolved>(&outcome)) {
-        return "{\"ok\":" + ok->json + "}";
-    }
-    return "{\"err\":" + zuvo::json::quote(std::get<appshell::Rejected>(outcome).error) + "}";
-}
-
 // One request line of the standard-input mode, or the error to answer.
 std::expected<std::pair<std::string, std::string>, std::string>
 parse_request(std::string_view line) {
@@ -151,7 +131,7 @@ int main(int argc, char** argv) {
     backend->wait_for_events("vpn-daemon-connection", 2, FIRST_ATTEMPT_WAIT);
 
     if (options->command) {
-        backend->write_line(invoke(*options->command, options->args, app));
+        backend->write_line(zuvo::invoke::invoke_command(*options->command, options->args, app));
     } else {
         std::string line;
         while (std::getline(std::cin, line)) {
@@ -159,8 +139,9 @@ int main(int argc, char** argv) {
                 continue;
             }
             const auto request = parse_request(line);
-            backend->write_line(request ? invoke(request->first, request->second, app)
-                                        : "{\"err\":" + zuvo::json::quote(request.error()) + "}");
+            backend->write_line(
+                request ? zuvo::invoke::invoke_command(request->first, request->second, app)
+                        : "{\"err\":" + zuvo::json::quote(request.error()) + "}");
         }
     }
     // The runtime's tasks (the connection task among them) never end on their
