@@ -3,8 +3,8 @@
 // One client owns one network thread that drives all its transfers; awaiting coroutines resume
 // on their own executors, so no runtime worker ever waits on the network. Connections are kept
 // and reused between requests of one client. Proxies come from the environment (http_proxy,
-// https_proxy, no_proxy), TLS uses the system's trust store, and up to 10 redirects are
-// followed (to http and https addresses only).
+// https_proxy, no_proxy) unless the options name one, TLS uses the system's trust store, and up to
+// 10 redirects are followed (to http and https addresses only).
 //
 //     auto client = zuvo::http::Client::create({.connect_timeout = 10s, .timeout = 60s,
 //                                               .user_agent = "ZUVO-Shell/0.9.0"});
@@ -43,6 +43,9 @@ struct ClientOptions {
     std::optional<std::chrono::milliseconds> timeout{};
     // Sent as User-Agent; empty: no such field.
     std::string user_agent{};
+    // The proxy for every request ("http://host:port"), for callers whose proxy rules are
+    // not the environment's; an empty text means none at all. None: the environment's.
+    std::optional<std::string> proxy{};
 };
 
 // A cheap handle: copies share one network thread and connection pool, which end with the last

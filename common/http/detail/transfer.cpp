@@ -126,6 +126,11 @@ std::optional<HttpError> Transfer::configure(const ClientOptions& options) {
     if (!options.user_agent.empty()) {
         set(CURLOPT_USERAGENT, options.user_agent.c_str());
     }
+    if (options.proxy) {
+        // An explicit proxy also sets the environment's no_proxy list aside.
+        set(CURLOPT_PROXY, options.proxy->c_str());
+        set(CURLOPT_NOPROXY, "");
+    }
 
     const std::string& method = request_.method;
     const std::optional<std::string>& body = request_.body;

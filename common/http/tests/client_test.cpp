@@ -587,6 +587,32 @@ TEST_F(HttpClient, GoesThroughTheProxyOfTheEnvironment) {
     EXPECT_EQ(fetched->body, "proxied");
 }
 
+TEST_F(HttpClient, GoesThroughTheProxyOfItsOptionsInsteadOfTheEnvironments) {
+    test_http::Server other;
+    server.route("GET", "http://zuvo.invalid/named", test_http::reply({.body = "named"}));
+    ::setenv("http_proxy", other.url("").c_str(), 1);
+    auto named = Client::create({.proxy = server.url("")});
+    ASSERT_TRUE(named);
+    auto fetched = fetch_now(*named, {.url = "http://zuvo.invalid/named"});
+    ::unsetenv("http_proxy");
+    ASSERT_TRUE(fetched) << fetched.error().display();
+    EXPECT_EQ(fetched->body, "named");
+    EXPECT_EQ(other.request_count(), 0u);
+}
+
+TEST_F(HttpClient, EmptyProxyOptionGoesDirectlyWhateverTheEnvironmentSays) {
+    test_http::Server proxy;
+    server.route("GET", "/direct", test_http::reply({.body = "direct"}));
+    ::setenv("http_proxy", proxy.url("").c_str(), 1);
+    auto direct = Client::create({.proxy = ""});
+    ASSERT_TRUE(direct);
+    auto fetched = fetch_now(*direct, {.url = server.url("/direct")});
+    ::unsetenv("http_proxy");
+    ASSERT_TRUE(fetched) << fetched.error().display();
+    EXPECT_EQ(fetched->body, "direct");
+    EXPECT_EQ(proxy.request_count(), 0u);
+}
+
 struct BuilderCase {
     Request request;
     const char* text;
