@@ -1,0 +1,195 @@
+#include "appshell/plugins/secure_storage/credential_file.hpp"
+
+#include "common/json/reader.hpp"
+#include "common/json/writer.hpp"
+#include "common/util/os_error.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace appshell::secure_storage {
+namespace {
+
+// Closes the descriptor when it goes out of scope.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+    // Closes now, for a caller that needs the result.
+    int close() {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+  private:
+    int fd_;
+};
+
+std::string read_failure(int code) {
+    return fmt::format("Failed to read credential file: {}", zuvo::os_error_text(code));
+}
+
+std::string write_failure(int code) {
+    return fmt::format("Failed to write credential file: {}", zuvo::os_error_text(code));
+}
+
+std::expected<void, int> write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::unexpected(errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+} // namespace
+
+CredentialFile::CredentialFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+std::expected<std::optional<std::string>, std::string>
+CredentialFile::get(const std::string& key) const {
+    auto entries = load();
+    if (!entries) {
+        return std::unexpected(std::move(entries.error()));
+    }
+    const auto found = entries->find(key);
+    if (found == entries->end()) {
+        return std::nullopt;
+    }
+    return std::move(found->second);
+}
+
+std::expected<void, std::string> CredentialFile::set(const std::string& key,
+                                                     const std::string& value) const {
+    auto entries = load();
+    if (!entries) {
+        return std::unexpected(std::move(entries.error()));
+    }
+    (*entries)[key] = value;
+    return save(*entries);
+}
+
+std::expected<void, std::string> CredentialFile::remove(const std::string& key) const {
+    auto entries = load();
+    if (!entries) {
+        return std::unexpected(std::move(entries.error()));
+    }
+    if (entries->erase(key) == 0) {
+        return {};
+    }
+    return save(*entries);
+}
+
+std::expected<CredentialFile::Entries, std::string> CredentialFile::load() const {
+    Descriptor fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) {
+            return Entries{};
+        }
+        return std::unexpected(read_failure(errno));
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        return std::unexpected(read_failure(errno));
+    }
+    if (!S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > max_size) {
+        return std::unexpected(std::string("Credential file is not usable"));
+    }
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t filled = 0;
+    while (filled < text.size()) {
+        const ssize_t got = ::read(fd.get(), text.data() + filled, text.size() - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::unexpected(read_failure(errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    text.resize(filled);
+
+    // The causes of a damaged file are left out: they would quote its content.
+    auto parsed = zuvo::json::parse_value(text);
+    const zuvo::json::Object* object = parsed ? parsed->if_object() : nullptr;
+    if (object == nullptr) {
+        return std::unexpected(std::string("Credential file is damaged"));
+    }
+    Entries entries;
+    for (const auto& member : *object) {
+        const std::string* value = member.value.if_string();
+        if (value == nullptr) {
+            return std::unexpected(std::string("Credential file is damaged"));
+        }
+        entries[member.key] = *value;
+    }
+    return entries;
+}
+
+std::expected<void, std::string> CredentialFile::save(const Entries& entries) const {
+    if (entries.empty()) {
+        if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
+            return std::unexpected(write_failure(errno));
+        }
+        return {};
+    }
+    zuvo::json::Object object;
+    for (const auto& [key, value] : entries) {
+        object.push_back({key, value});
+    }
+    const std::string text = zuvo::json::to_json(zuvo::json::Value(std::move(object)));
+    if (text.size() > max_size) {
+        return std::unexpected(std::string("Credential file would be too large"));
+    }
+
+    std::error_code folder_error;
+    std::filesystem::create_directories(path_.parent_path(), folder_error);
+    if (folder_error) {
+        return std::unexpected(write_failure(folder_error.value()));
+    }
+    // mkstemp creates the file with mode 0600 whatever the umask.
+    std::string temporary = path_.string() + ".XXXXXX";
+    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (fd.get() < 0) {
+        return std::unexpected(write_failure(errno));
+    }
+    auto fail = [&](int code) {
+        ::unlink(temporary.c_str());
+        return std::unexpected(write_failure(code));
+    };
+    if (auto written = write_all(fd.get(), text); !written) {
+        return fail(written.error());
+    }
+    if (::fsync(fd.get()) != 0) {
+        return fail(errno);
+    }
+    if (fd.close() != 0) {
+        return fail(errno);
+    }
+    if (::rename(temporary.c_str(), path_.c_str()) != 0) {
+        return fail(errno);
+    }
+    return {};
+}
+
+} // namespace appshell::secure_storage

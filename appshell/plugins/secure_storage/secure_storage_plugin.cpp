@@ -1,0 +1,204 @@
+#include "appshell/plugins/secure_storage/secure_storage_plugin.hpp"
+
+#include "appshell/core/task_runtime.hpp"
+#include "appshell/plugins/secure_storage/protected_storage.hpp"
+#include "common/json/reader.hpp"
+#include "common/json/writer.hpp"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+#include <expected>
+#include <fmt/format.h>
+#include <variant>
+
+namespace appshell {
+namespace {
+
+using secure_storage::CredentialFile;
+using secure_storage::ProtectedStorage;
+using secure_storage::SecretService;
+
+enum class Operation { get, set, remove };
+
+struct Request {
+    Operation operation;
+    std::string key;
+    std::string value;
+};
+
+// The call's named arguments; the texts follow those of the program's commands.
+class Arguments {
+  public:
+    Arguments(std::string_view command, const InvokePayload& payload) : command_(command) {
+        if (const auto* json = std::get_if<JsonArgs>(&payload)) {
+            if (auto parsed = zuvo::json::parse_value(json->text)) {
+                body_ = std::move(*parsed);
+            }
+        } else {
+            bytes_payload_ = true;
+        }
+    }
+
+    // A value's refusal names only its kind: the value may be a secret.
+    enum class Echo { value, kind_only };
+
+    std::expected<std::string, std::string> text(std::string_view key,
+                                                 Echo echo = Echo::value) const {
+        if (bytes_payload_) {
+            return invalid(key, fmt::format("command {} expected a value for key {} but the IPC "
+                                            "call used a bytes payload",
+                                            command_, key));
+        }
+        const zuvo::json::Value* value = body_.find(key);
+        if (value == nullptr) {
+            return invalid(key, fmt::format("command {} missing required key {}", command_, key));
+        }
+        auto read = zuvo::json::read_value<std::string>(*value);
+        if (!read) {
+            return invalid(
+                key, echo == Echo::value
+                         ? read.error().text()
+                         : fmt::format("invalid type: {}, expected a string", kind_name(*value)));
+        }
+        return std::move(*read);
+    }
+
+  private:
+    static std::string_view kind_name(const zuvo::json::Value& value) {
+        if (value.is_null()) {
+            return "null";
+        }
+        if (value.if_bool()) {
+            return "boolean";
+        }
+        if (value.if_unsigned() || value.if_signed()) {
+            return "integer";
+        }
+        if (value.if_double()) {
+            return "floating point";
+        }
+        return value.if_array() ? "sequence" : "map";
+    }
+
+    std::unexpected<std::string> invalid(std::string_view key, std::string_view reason) const {
+        return std::unexpected(
+            fmt::format("invalid args `{}` for command `{}`: {}", key, command_, reason));
+    }
+
+    std::string command_;
+    zuvo::json::Value body_;
+    bool bytes_payload_ = false;
+};
+
+std::expected<Request, std::string> read_request(std::string_view command,
+                                                 const Invocation& invocation) {
+    Operation operation{};
+    if (command == "get") {
+        operation = Operation::get;
+    } else if (command == "set") {
+        operation = Operation::set;
+    } else if (command == "delete") {
+        operation = Operation::remove;
+    } else {
+        return std::unexpected(fmt::format("Command {} not found", invocation.command));
+    }
+    const Arguments args(command, invocation.payload);
+    auto key = args.text("key");
+    if (!key) {
+        return std::unexpected(std::move(key.error()));
+    }
+    // Secret Service attributes end at a NUL: such a key would meet another one.
+    if (key->find('\0') != std::string::npos) {
+        return std::unexpected(fmt::format("invalid args `key` for command `{}`: a key must not "
+                                           "contain the character U+0000",
+                                           command));
+    }
+    Request request{operation, std::move(*key), {}};
+    if (operation == Operation::set) {
+        auto value = args.text("value", Arguments::Echo::kind_only);
+        if (!value) {
+            return std::unexpected(std::move(value.error()));
+        }
+        request.value = std::move(*value);
+    }
+    return request;
+}
+
+InvokeAnswer carry_out(const ProtectedStorage& storage, const Request& request) {
+    switch (request.operation) {
+    case Operation::get:
+        if (auto value = storage.get(request.key)) {
+            return Resolved{*value ? zuvo::json::quote(**value) : std::string("null")};
+        } else {
+            return Rejected{fmt::format("Failed to read credential: {}", value.error())};
+        }
+    case Operation::set:
+        if (auto stored = storage.set(request.key, request.value); !stored) {
+            return Rejected{fmt::format("Failed to store credential: {}", stored.error())};
+        }
+        return Resolved{"null"};
+    case Operation::remove:
+        if (auto removed = storage.remove(request.key); !removed) {
+            return Rejected{fmt::format("Failed to delete credential: {}", removed.error())};
+        }
+        return Resolved{"null"};
+    }
+    return Rejected{"Unknown operation"};
+}
+
+class SecureStoragePlugin : public Plugin {
+  public:
+    explicit SecureStoragePlugin(SecureStorageSettings settings) : settings_(std::move(settings)) {}
+
+    std::string name() const override { return "secure-storage"; }
+
+    void setup(const AppHandle& app) override {
+        auto folder = settings_.data_dir
+                          ? std::expected<std::filesystem::path, std::string>(*settings_.data_dir)
+                          : app.app_data_dir();
+        if (!folder) {
+            storage_ = std::make_shared<Storage>(
+                std::unexpected(fmt::format("Failed to get app data dir: {}", folder.error())));
+        } else {
+            storage_ = std::make_shared<Storage>(
+                ProtectedStorage(SecretService(settings_.application_id),
+                                 CredentialFile(*folder / CredentialFile::file_name)));
+        }
+        strand_.emplace(boost::asio::make_strand(task_runtime().blocking_executor()));
+    }
+
+    void invoke(std::string_view command, Invocation invocation, const AppHandle& app) override {
+        auto request = read_request(command, invocation);
+        if (!request) {
+            invocation.responder.reject(std::move(request.error()));
+            return;
+        }
+        if (!storage_) {
+            setup(app);
+        }
+        // The strand keeps the calls in their order and the file to one writer.
+        boost::asio::post(*strand_, [storage = storage_, request = std::move(*request),
+                                     responder = std::move(invocation.responder)] {
+            if (!*storage) {
+                responder.reject(storage->error());
+                return;
+            }
+            responder.answer(carry_out(**storage, request));
+        });
+    }
+
+  private:
+    using Storage = std::expected<ProtectedStorage, std::string>;
+
+    SecureStorageSettings settings_;
+    std::shared_ptr<const Storage> storage_;
+    std::optional<boost::asio::strand<boost::asio::any_io_executor>> strand_;
+};
+
+} // namespace
+
+std::unique_ptr<Plugin> make_secure_storage_plugin(SecureStorageSettings settings) {
+    return std::make_unique<SecureStoragePlugin>(std::move(settings));
+}
+
+} // namespace appshell

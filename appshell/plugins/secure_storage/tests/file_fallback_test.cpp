@@ -1,0 +1,131 @@
+// Without a session bus no Secret Service answers: the values live in the user's own
+// file. Run with DBUS_SESSION_BUS_ADDRESS pointing at nothing.
+#include "plugin_fixture.hpp"
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace secure_storage_test {
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+using FileFallback = PluginFixture;
+
+TEST_F(FileFallback, FileIsTheUsersOwnEvenUnderAPermissiveUmask) {
+    const mode_t previous = ::umask(0);
+    EXPECT_EQ(call("set", R"({"key":"user.token","value":"t0ken"})"), "resolved:null");
+    ::umask(previous);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(credential_file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_uid, ::getuid());
+    EXPECT_EQ(read_file(credential_file()), R"({"user.token":"t0ken"})");
+}
+
+TEST_F(FileFallback, ChangesReplaceTheFileAndLeaveNoTemporaryBehind) {
+    EXPECT_EQ(call("set", R"({"key":"b","value":"2"})"), "resolved:null");
+    EXPECT_EQ(call("set", R"({"key":"a","value":"1"})"), "resolved:null");
+    EXPECT_EQ(call("set", R"({"key":"b","value":"3"})"), "resolved:null");
+    EXPECT_EQ(read_file(credential_file()), R"({"a":"1","b":"3"})");
+    EXPECT_EQ(call("delete", R"({"key":"missing"})"), "resolved:null");
+    EXPECT_EQ(call("delete", R"({"key":"b"})"), "resolved:null");
+    EXPECT_EQ(read_file(credential_file()), R"({"a":"1"})");
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(data_dir_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"credentials.json"});
+}
+
+TEST_F(FileFallback, LastKeyGoneRemovesTheFile) {
+    EXPECT_EQ(call("set", R"({"key":"only","value":"x"})"), "resolved:null");
+    EXPECT_EQ(call("delete", R"({"key":"only"})"), "resolved:null");
+    EXPECT_FALSE(std::filesystem::exists(credential_file()));
+}
+
+TEST_F(FileFallback, MissingDataFolderIsCreated) {
+    std::filesystem::remove_all(data_dir_);
+    EXPECT_EQ(call("get", R"({"key":"k"})"), "resolved:null");
+    EXPECT_EQ(call("set", R"({"key":"k","value":"v"})"), "resolved:null");
+    EXPECT_EQ(call("get", R"({"key":"k"})"), "resolved:\"v\"");
+}
+
+TEST_F(FileFallback, ValuesWrittenByAnEarlierRunAreRead) {
+    write_file(credential_file(), R"( {"user.token":"earlier","vpn.presharedKey":"psk"} )");
+    EXPECT_EQ(call("get", R"({"key":"user.token"})"), "resolved:\"earlier\"");
+    EXPECT_EQ(call("get", R"({"key":"vpn.presharedKey"})"), "resolved:\"psk\"");
+}
+
+struct Damaged {
+    const char* name;
+    std::string content;
+    friend void PrintTo(const Damaged& c, std::ostream* out) { *out << c.name; }
+};
+
+class DamagedFile : public PluginFixture, public ::testing::WithParamInterface<Damaged> {};
+
+TEST_P(DamagedFile, IsReportedAndNeverOverwritten) {
+    write_file(credential_file(), GetParam().content);
+    EXPECT_EQ(call("get", R"({"key":"k"})"),
+              "rejected:Failed to read credential: Credential file is damaged");
+    EXPECT_EQ(call("set", R"({"key":"k","value":"v"})"),
+              "rejected:Failed to store credential: Credential file is damaged");
+    EXPECT_EQ(call("delete", R"({"key":"k"})"),
+              "rejected:Failed to delete credential: Credential file is damaged");
+    EXPECT_EQ(read_file(credential_file()), GetParam().content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, DamagedFile,
+                         ::testing::Values(Damaged{"Truncated", R"({"k":"secret-part)"},
+                                           Damaged{"NotAnObject", R"(["k","v"])"},
+                                           Damaged{"NonTextValue", R"({"k":1})"},
+                                           Damaged{"Empty", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileFallback, DamageTextsDoNotQuoteTheFile) {
+    write_file(credential_file(), R"({"k":"s3cr3t)");
+    const std::string answer = call("get", R"({"key":"k"})");
+    EXPECT_EQ(answer.find("s3cr3t"), std::string::npos) << answer;
+}
+
+TEST_F(FileFallback, SymbolicLinkInPlaceOfTheFileIsNotFollowed) {
+    const auto target = data_dir_ / "elsewhere.json";
+    write_file(target, R"({"k":"planted"})");
+    std::filesystem::create_symlink(target, credential_file());
+    EXPECT_TRUE(call("get", R"({"key":"k"})")
+                    .starts_with("rejected:Failed to read credential: "
+                                 "Failed to read credential file: "));
+    EXPECT_EQ(read_file(target), R"({"k":"planted"})");
+}
+
+TEST_F(FileFallback, WithoutAFolderTheApplicationsDataFolderHoldsTheFile) {
+    auto app = appshell::testing::make_recording_handle(data_dir_ / "app-data");
+    auto plugin = appshell::make_secure_storage_plugin({.application_id = application_id});
+    plugin->setup(app.handle);
+    auto promise = std::make_shared<std::promise<appshell::InvokeAnswer>>();
+    auto answered = promise->get_future();
+    plugin->invoke("set",
+                   {"plugin:secure-storage|set", appshell::JsonArgs{R"({"key":"k","value":"v"})"},
+                    "main", appshell::Responder([promise](appshell::InvokeAnswer a) {
+                        promise->set_value(std::move(a));
+                    })},
+                   app.handle);
+    EXPECT_EQ(describe(answered.get()), "resolved:null");
+    EXPECT_EQ(read_file(data_dir_ / "app-data" / "credentials.json"), R"({"k":"v"})");
+}
+
+} // namespace
+} // namespace secure_storage_test
