@@ -438,7 +438,7 @@ struct BadArguments {
     const char* name;
     const char* command;
     appshell::InvokePayload payload;
-    const char* error;
+    std::string error;
 };
 
 appshell::InvokePayload json(const char* text) {
@@ -448,9 +448,21 @@ appshell::InvokePayload bytes() {
     return appshell::RawBytes{{0x7B, 0x7D}};
 }
 
-constexpr bool is_inline(std::string_view command) {
-    return !command.starts_with("vpn_") && !command.starts_with("ota_") &&
-           !command.starts_with("speedtest_") && command != "tcp_ping";
+// The commands the dispatcher answers itself, before it returns.
+bool is_inline(std::string_view command) {
+    constexpr std::string_view inline_commands[] = {"vpn_is_service_installed",
+                                                    "vpn_is_service_running",
+                                                    "vpn_get_crash_reporting",
+                                                    "vpn_get_app_version",
+                                                    "set_tray_connection_state",
+                                                    "set_tray_menu_texts",
+                                                    "register_tray_translations",
+                                                    "set_tray_language",
+                                                    "set_window_visible_cmd",
+                                                    "get_window_mode",
+                                                    "set_window_mode"};
+    return std::find(std::begin(inline_commands), std::end(inline_commands), command) !=
+           std::end(inline_commands);
 }
 
 class CommandWithBadArguments : public Commands,
@@ -581,10 +593,8 @@ const std::vector<BadArguments> bad_arguments = [] {
     };
     std::vector<BadArguments> cases;
     for (const auto& row : rows) {
-        static std::vector<std::string> texts;
-        texts.reserve(rows.size());
-        texts.push_back(invalid(row.key, row.command, row.reason.c_str()));
-        cases.push_back({row.name, row.command, row.payload, texts.back().c_str()});
+        cases.push_back({row.name, row.command, row.payload,
+                         invalid(row.key, row.command, row.reason.c_str())});
     }
     return cases;
 }();
