@@ -141,6 +141,9 @@ SchemeResponse store_snapshot(const SchemeRequest& request, const std::filesyste
         remove_all_quietly(temporary);
         return plain(500, "Internal Server Error");
     }
+    // What the page stored is the user's own: not for other accounts of the machine.
+    std::filesystem::permissions(
+        temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
     std::filesystem::rename(temporary, file, error);
     if (error) {
         remove_all_quietly(temporary);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <gmock/gmock.h>
+#include <thread>
 
 namespace zuvo::ota {
 namespace {
@@ -271,6 +272,32 @@ TEST_F(DownloadFixture, AManyFileManifestFetchesARepeatedDigestOnce) {
     ASSERT_TRUE(downloaded) << downloaded.error();
     EXPECT_EQ(server.file_requests(files[0].digest()), 1u);
     EXPECT_EQ(read_text(bundle("bb") / "assets" / "copy499.js"), script);
+}
+
+TEST_F(DownloadFixture, AnEmptyFileListGivesAnEmptyPendingBundle) {
+    auto manager = checked({});
+    ASSERT_TRUE(run_task(manager->download_pending_bundle()));
+    EXPECT_TRUE(std::filesystem::is_empty(bundle("bb")));
+    EXPECT_EQ(run_task(OtaManagerTestAccess::state(*manager)).pending_bundle_hash, "bb");
+}
+
+TEST_F(DownloadFixture, ACheckDuringADownloadLeavesTheRunWithItsOwnManifest) {
+    auto manager = checked({{"index.html", index_page}});
+    // The first attempt fails, so the run waits before the second one.
+    server.set_fault(sha_index, fault(FileFault::Kind::unavailable, 0, 1));
+    VoidResult downloaded;
+    std::thread run([&] { downloaded = run_task(manager->download_pending_bundle()); });
+    ASSERT_TRUE(server.wait_for_requests(2, std::chrono::seconds(10)));
+    server.publish({.version = "3.0.0", .bundle_hash = "cc", .assets_url = "c", .files = {}});
+    const auto newer = run_task(manager->check_update("1.0.0"));
+    run.join();
+    ASSERT_TRUE(newer) << newer.error();
+    ASSERT_TRUE(downloaded) << downloaded.error();
+    const auto status = run_task(manager->get_status());
+    EXPECT_EQ(status.pending_bundle_hash, "bb") << "the state names the bundle downloaded";
+    EXPECT_EQ(status.pending_version, "2.0.0");
+    EXPECT_TRUE(status.has_update);
+    EXPECT_EQ(read_text(bundle("bb") / "index.html"), index_page);
 }
 
 } // namespace

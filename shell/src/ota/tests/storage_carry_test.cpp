@@ -57,8 +57,10 @@ TEST(StorageCarry, AnswersTheLatestSnapshotAndNothingBeforeTheFirst) {
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.headers, (SchemeHeaders{{"Content-Type", "application/json"}}));
     EXPECT_EQ(std::string(answer.body.begin(), answer.body.end()), R"({"a":"2","b":""})");
-    // Only the snapshot itself is left in the folder.
+    // Only the snapshot itself is left in the folder, readable by its owner alone.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()), {}), 1);
+    EXPECT_EQ(std::filesystem::status(storage_snapshot_path(temp.path())).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 } // namespace

@@ -67,5 +67,40 @@ TEST_F(UpdateFixture, CheckDownloadActivateServe) {
               ota_state_to_json({"abc123", std::nullopt, "2.0.0", std::nullopt, "8", "0.9.0"}));
 }
 
+// A file is fetched by its digest and the extension of its path's last component.
+TEST_F(UpdateFixture, FilesAreFetchedByDigestAndExtension) {
+    const Bundle bundle{.version = "2.0.0",
+                        .bundle_hash = "ab",
+                        .assets_url = "b/2",
+                        .files = {{"assets/fonts/Inter.ttf", "font"},
+                                  {"LICENSE", "license"},
+                                  {".env", "env"},
+                                  {"archive.tar.gz", "archive"},
+                                  {"logo.PNG", "logo"},
+                                  {"file.", "dot"},
+                                  {"dir.v2/README", "readme"}}};
+    server.publish(bundle);
+    auto manager = make();
+    ASSERT_TRUE(run_task(manager->check_update("1.0.0")));
+    const auto downloaded = run_task(manager->download_pending_bundle());
+    ASSERT_TRUE(downloaded) << downloaded.error();
+
+    const std::vector<std::string> extensions{".ttf", "", "", ".gz", ".PNG", ".", ""};
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < bundle.files.size(); ++i) {
+        expected.push_back("/updates/b/2/" + bundle.files[i].digest() + extensions[i]);
+    }
+    std::vector<std::string> fetched;
+    for (const auto& request : server.requests()) {
+        if (request.path != server.check_path()) {
+            fetched.push_back(request.path);
+            EXPECT_EQ(request.query, "");
+            EXPECT_EQ(request.method, "GET");
+        }
+    }
+    EXPECT_EQ(fetched, expected);
+    EXPECT_EQ(read_text(this->bundle("ab") / "dir.v2" / "README"), "readme");
+}
+
 } // namespace
 } // namespace zuvo::ota
