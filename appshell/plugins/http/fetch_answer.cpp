@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 #include <iterator>
+#include <optional>
 
 namespace appshell {
 namespace {
@@ -38,50 +39,67 @@ json::Object head_members(const zuvo::http::Response& response) {
     return members;
 }
 
-// The length of the well-formed sequence at the start of `bytes`, or 0.
-std::size_t sequence_length(std::string_view bytes) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    auto continuation = [&](std::size_t i) { return i < bytes.size() && (byte(i) & 0xC0) == 0x80; };
-    unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        return 1;
+// The second byte's range for a lead byte and how many bytes follow it; none for a byte
+// that cannot begin a sequence.
+struct Lead {
+    unsigned char low;
+    unsigned char high;
+    std::size_t following;
+};
+
+std::optional<Lead> lead_of(unsigned char byte) {
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        return Lead{0x80, 0xBF, 1};
     }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return continuation(1) ? 2 : 0;
+    if (byte >= 0xE0 && byte <= 0xEF) {
+        return Lead{byte == 0xE0 ? std::uint8_t{0xA0} : std::uint8_t{0x80},
+                    byte == 0xED ? std::uint8_t{0x9F} : std::uint8_t{0xBF}, 2};
     }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (bytes.size() < 3 || !continuation(1) || !continuation(2)) {
-            return 0;
-        }
-        bool overlong = lead == 0xE0 && byte(1) < 0xA0;
-        bool surrogate = lead == 0xED && byte(1) >= 0xA0;
-        return overlong || surrogate ? 0 : 3;
+    if (byte >= 0xF0 && byte <= 0xF4) {
+        return Lead{byte == 0xF0 ? std::uint8_t{0x90} : std::uint8_t{0x80},
+                    byte == 0xF4 ? std::uint8_t{0x8F} : std::uint8_t{0xBF}, 3};
     }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (bytes.size() < 4 || !continuation(1) || !continuation(2) || !continuation(3)) {
-            return 0;
-        }
-        bool overlong = lead == 0xF0 && byte(1) < 0x90;
-        bool too_high = lead == 0xF4 && byte(1) >= 0x90;
-        return overlong || too_high ? 0 : 4;
-    }
-    return 0;
+    return std::nullopt;
 }
 
 } // namespace
 
 std::string utf8_lossy(std::string_view bytes) {
+    constexpr std::string_view replacement = "\xEF\xBF\xBD";
     std::string text;
     text.reserve(bytes.size());
-    while (!bytes.empty()) {
-        std::size_t length = sequence_length(bytes);
-        if (length == 0) {
-            text += "\xEF\xBF\xBD";
-            length = 1;
-        } else {
-            text.append(bytes.substr(0, length));
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80) {
+            text += bytes[i++];
+            continue;
         }
-        bytes.remove_prefix(length);
+        auto lead = lead_of(byte);
+        if (!lead) {
+            text += replacement;
+            ++i;
+            continue;
+        }
+        // A broken sequence becomes one replacement as far as it was well-formed; the byte
+        // that broke it starts afresh.
+        std::size_t next = i + 1;
+        bool whole = true;
+        for (std::size_t k = 0; k < lead->following; ++k, ++next) {
+            unsigned char low = k == 0 ? lead->low : 0x80;
+            unsigned char high = k == 0 ? lead->high : 0xBF;
+            if (next >= bytes.size() || static_cast<unsigned char>(bytes[next]) < low ||
+                static_cast<unsigned char>(bytes[next]) > high) {
+                whole = false;
+                break;
+            }
+        }
+        if (whole) {
+            text.append(bytes.substr(i, next - i));
+        } else {
+            text += replacement;
+        }
+        i = next;
     }
     return text;
 }
