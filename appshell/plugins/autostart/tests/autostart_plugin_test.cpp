@@ -1,0 +1,179 @@
+// The start-at-login entry written, read back and removed, with the configuration
+// folder pointed at a temporary one.
+#include "appshell/plugins/autostart/autostart_plugin.hpp"
+#include "appshell/plugins/autostart/desktop_entry.hpp"
+#include "appshell/testing/recording_app.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+using namespace appshell;
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class AutostartTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string name = (fs::temp_directory_path() / "autostart-test-XXXXXX").string();
+        folder_ = ::mkdtemp(name.data());
+        ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+        ::setenv("HOME", (folder_ / "home").c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    InvokeAnswer call(Plugin& plugin, std::string_view command) {
+        std::optional<InvokeAnswer> answer;
+        plugin.invoke(command,
+                      Invocation{"plugin:autostart|" + std::string(command), JsonArgs{"{}"}, "main",
+                                 Responder([&](InvokeAnswer a) { answer = std::move(a); })},
+                      app_.handle);
+        EXPECT_TRUE(answer) << command << " did not answer at once";
+        return answer.value_or(Rejected{"no answer"});
+    }
+    static std::string resolved(const InvokeAnswer& answer) {
+        const auto* value = std::get_if<Resolved>(&answer);
+        EXPECT_TRUE(value) << std::get<Rejected>(answer).error;
+        return value ? value->json : "";
+    }
+
+    std::unique_ptr<Plugin> plugin(fs::path program = "/opt/zuvo/zuvo-client") const {
+        return make_autostart_plugin(
+            {.app_id = "com.zuvo.client", .app_name = "ZUVO", .program = std::move(program)});
+    }
+
+    fs::path folder_;
+    appshell::testing::RecordingHandle app_ = appshell::testing::make_recording_handle();
+};
+
+TEST_F(AutostartTest, EnableWritesTheEntryAndDisableRemovesIt) {
+    auto autostart = plugin();
+    const auto entry = folder_ / "config" / "autostart" / "com.zuvo.client.desktop";
+
+    EXPECT_EQ(resolved(call(*autostart, "is_enabled")), "false");
+    EXPECT_EQ(resolved(call(*autostart, "enable")), "null");
+    EXPECT_EQ(resolved(call(*autostart, "is_enabled")), "true");
+    EXPECT_EQ(read_file(entry), "[Desktop Entry]\n"
+                                "Type=Application\n"
+                                "Version=1.0\n"
+                                "Name=ZUVO\n"
+                                "Exec=\"/opt/zuvo/zuvo-client\"\n"
+                                "Terminal=false\n"
+                                "StartupNotify=false\n");
+    EXPECT_EQ(fs::status(entry).permissions(), fs::perms(0644));
+
+    EXPECT_EQ(resolved(call(*autostart, "disable")), "null");
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_EQ(resolved(call(*autostart, "is_enabled")), "false");
+}
+
+TEST_F(AutostartTest, EnablingTwiceAndDisablingTwiceAreHarmless) {
+    auto autostart = plugin();
+
+    EXPECT_EQ(resolved(call(*autostart, "disable")), "null");
+    EXPECT_EQ(resolved(call(*autostart, "enable")), "null");
+    EXPECT_EQ(resolved(call(*autostart, "enable")), "null");
+
+    const auto folder = folder_ / "config" / "autostart";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_EQ(resolved(call(*autostart, "disable")), "null");
+    EXPECT_EQ(resolved(call(*autostart, "disable")), "null");
+    EXPECT_EQ(resolved(call(*autostart, "is_enabled")), "false");
+}
+
+struct FolderCase {
+    const char* name;
+    const char* xdg_config_home; // nullptr: unset
+    const char* expected;        // below the test's folder
+};
+
+class ConfigurationFolder : public AutostartTest,
+                            public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(ConfigurationFolder, FollowsTheBaseDirectoryRules) {
+    const auto& c = GetParam();
+    if (c.xdg_config_home == nullptr) {
+        ::unsetenv("XDG_CONFIG_HOME");
+    } else {
+        ::setenv("XDG_CONFIG_HOME", c.xdg_config_home, 1);
+    }
+    auto autostart = plugin();
+
+    EXPECT_EQ(resolved(call(*autostart, "enable")), "null");
+
+    EXPECT_TRUE(fs::is_regular_file(folder_ / c.expected / "com.zuvo.client.desktop"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Autostart, ConfigurationFolder,
+                         ::testing::Values(FolderCase{"Unset", nullptr, "home/.config/autostart"},
+                                           FolderCase{"Empty", "", "home/.config/autostart"},
+                                           FolderCase{"Relative", "relative/config",
+                                                      "home/.config/autostart"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(AutostartTest, AnEntryThatIsNotAFileIsNotEnabled) {
+    fs::create_directories(folder_ / "config" / "autostart" / "com.zuvo.client.desktop");
+    auto autostart = plugin();
+
+    EXPECT_EQ(resolved(call(*autostart, "is_enabled")), "false");
+}
+
+TEST_F(AutostartTest, AnUnwritableFolderRejectsEnableWithTheCause) {
+    // A file where the configuration folder should be.
+    std::ofstream(folder_ / "config") << "not a folder";
+    auto autostart = plugin();
+
+    const auto answer = call(*autostart, "enable");
+
+    ASSERT_TRUE(std::holds_alternative<Rejected>(answer));
+    EXPECT_TRUE(std::get<Rejected>(answer).error.starts_with("Failed to enable start at login: "))
+        << std::get<Rejected>(answer).error;
+}
+
+TEST_F(AutostartTest, APathThatCannotBeWrittenIsRefused) {
+    auto autostart = plugin("/opt/zuvo\nExec=/bin/evil/zuvo-client");
+
+    const auto answer = call(*autostart, "enable");
+
+    ASSERT_TRUE(std::holds_alternative<Rejected>(answer));
+    EXPECT_NE(std::get<Rejected>(answer).error.find("cannot be written in a desktop entry"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(folder_ / "config" / "autostart" / "com.zuvo.client.desktop"));
+}
+
+struct ExecCase {
+    const char* program;
+    const char* exec;
+};
+
+class ExecQuoting : public ::testing::TestWithParam<ExecCase> {};
+
+TEST_P(ExecQuoting, QuotesThenEscapesAsAStringValue) {
+    const auto exec = autostart::exec_value(GetParam().program);
+
+    ASSERT_TRUE(exec) << exec.error();
+    EXPECT_EQ(*exec, GetParam().exec);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Autostart, ExecQuoting,
+    ::testing::Values(ExecCase{"/usr/bin/zuvo-client", R"("/usr/bin/zuvo-client")"},
+                      ExecCase{"/home/a b/zuvo", R"("/home/a b/zuvo")"},
+                      ExecCase{"/opt/say \"hi\"/zuvo", R"("/opt/say \\"hi\\"/zuvo")"},
+                      ExecCase{"/opt/back\\slash", R"("/opt/back\\\\slash")"},
+                      ExecCase{"/opt/$HOME/`id`", R"("/opt/\\$HOME/\\`id\\`")"},
+                      ExecCase{"/opt/100%/zuvo", R"("/opt/100%%/zuvo")"},
+                      ExecCase{"/opt/it's;&|<>~*?#()", R"x("/opt/it's;&|<>~*?#()")x"},
+                      ExecCase{"/opt/zürich/zuvo", R"("/opt/zürich/zuvo")"}));
+
+} // namespace

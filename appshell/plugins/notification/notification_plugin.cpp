@@ -1,0 +1,119 @@
+#include "appshell/plugins/notification/notification_plugin.hpp"
+
+#include "appshell/core/task_runtime.hpp"
+#include "appshell/plugins/notification/desktop_notifications.hpp"
+#include "common/json/reader.hpp"
+
+#include <boost/asio/post.hpp>
+#include <fmt/format.h>
+
+namespace appshell {
+
+namespace {
+
+namespace json = zuvo::json;
+
+struct NotificationText {
+    std::string title;
+    std::string body;
+};
+
+std::expected<NotificationText, std::string> read_options(std::string_view command,
+                                                          const InvokePayload& payload) {
+    const auto invalid = [&](std::string_view reason) {
+        return std::unexpected(
+            fmt::format("invalid args `options` for command `{}`: {}", command, reason));
+    };
+    const auto* args = std::get_if<JsonArgs>(&payload);
+    if (args == nullptr) {
+        return invalid("expected a JSON object");
+    }
+    auto parsed = json::parse_value(args->text);
+    if (!parsed) {
+        return invalid(parsed.error().text());
+    }
+    const json::Value* options = parsed->find("options");
+    if (options == nullptr || options->if_object() == nullptr) {
+        return invalid(fmt::format("command {} missing required key options", command));
+    }
+    const json::Value* title = options->find("title");
+    if (title == nullptr || title->if_string() == nullptr) {
+        return invalid("the notification needs a `title` text");
+    }
+    const json::Value* body = options->find("body");
+    if (body != nullptr && !body->is_null() && body->if_string() == nullptr) {
+        return invalid("the notification's `body` is not a text");
+    }
+    return NotificationText{*title->if_string(),
+                            body != nullptr && body->if_string() ? *body->if_string() : ""};
+}
+
+// Runs `work` on the blocking pool (the bus calls wait for the service) and answers
+// with what it returns.
+template <class Work> void answer_off_main_thread(Responder responder, Work work) {
+    boost::asio::post(task_runtime().blocking_executor(),
+                      [responder = std::move(responder), work = std::move(work)] {
+                          std::expected<std::string, std::string> answer = work();
+                          if (answer) {
+                              responder.resolve(std::move(*answer));
+                          } else {
+                              responder.reject(std::move(answer.error()));
+                          }
+                      });
+}
+
+class NotificationPlugin final : public Plugin {
+  public:
+    explicit NotificationPlugin(NotificationSettings settings) : settings_(std::move(settings)) {}
+
+    std::string name() const override { return "notification"; }
+
+    void invoke(std::string_view command, Invocation invocation, const AppHandle&) override {
+        Responder responder = std::move(invocation.responder);
+        if (command == "notify" || command == "show") {
+            auto text = read_options(command, invocation.payload);
+            if (!text) {
+                responder.reject(std::move(text.error()));
+                return;
+            }
+            answer_off_main_thread(
+                std::move(responder),
+                [app = settings_.app_name,
+                 text = std::move(*text)]() -> std::expected<std::string, std::string> {
+                    const auto shown = notification::show_notification(app, text.title, text.body);
+                    if (!shown) {
+                        return std::unexpected(shown.error());
+                    }
+                    return "null";
+                });
+        } else if (command == "is_permission_granted") {
+            answer_off_main_thread(std::move(responder),
+                                   []() -> std::expected<std::string, std::string> {
+                                       return notification::service_available() ? "true" : "false";
+                                   });
+        } else if (command == "request_permission" || command == "permission_state") {
+            answer_off_main_thread(
+                std::move(responder), []() -> std::expected<std::string, std::string> {
+                    return notification::service_available() ? "\"granted\"" : "\"denied\"";
+                });
+        } else if (command == "get_active" || command == "get_pending" ||
+                   command == "list_channels") {
+            // Nothing is scheduled or kept, and this desktop has no channels.
+            responder.resolve("[]");
+        } else {
+            responder.reject(fmt::format(
+                "The notification command {} is not supported on this desktop", command));
+        }
+    }
+
+  private:
+    NotificationSettings settings_;
+};
+
+} // namespace
+
+std::unique_ptr<Plugin> make_notification_plugin(NotificationSettings settings) {
+    return std::make_unique<NotificationPlugin>(std::move(settings));
+}
+
+} // namespace appshell
