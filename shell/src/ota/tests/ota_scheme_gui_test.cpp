@@ -58,16 +58,23 @@ constexpr const char* bundle_page = R"(<!doctype html>
 <html><head><meta charset="utf-8"><script src="/main.js"></script></head><body>ota</body></html>)";
 
 // First load: reports what it found and changes a key; the reload must keep the change.
+// Then the page clears its storage, and the next load must not carry the keys in again.
 constexpr const char* bundle_script = R"JS((async function () {
+  const read = () => ({ href: location.href, key: localStorage.getItem("carry.key"),
+    second: localStorage.getItem("carry.second"),
+    marker: localStorage.getItem("zuvo.localStorageCarried") });
   if (!location.search) {
-    const found = { href: location.href, key: localStorage.getItem("carry.key"),
-      second: localStorage.getItem("carry.second"),
-      marker: localStorage.getItem("zuvo.localStorageCarried") };
+    const found = read();
     localStorage.setItem("carry.key", "changed on ota");
     await __ZUVO__.invoke("ota_report", found);
     location.replace("/index.html?again");
+  } else if (location.search === "?again") {
+    const found = read();
+    localStorage.clear();
+    await __ZUVO__.invoke("ota_again", found);
+    location.replace("/index.html?cleared");
   } else {
-    await __ZUVO__.invoke("ota_again", { key: localStorage.getItem("carry.key") });
+    await __ZUVO__.invoke("ota_cleared", read());
   }
 })();)JS";
 
@@ -120,6 +127,7 @@ struct Observed {
     std::string app_report;
     std::string ota_report;
     std::string ota_again;
+    std::string ota_cleared;
     bool snapshot_arrived = false;
     bool timed_out = false;
 };
@@ -175,6 +183,8 @@ TEST(OtaSchemeGui, ServesTheActiveBundleAndCarriesLocalStorageAcross) {
             seen.ota_report = text;
         } else if (invocation.command == "ota_again") {
             seen.ota_again = text;
+        } else if (invocation.command == "ota_cleared") {
+            seen.ota_cleared = text;
             gtk_main_quit();
         }
     });
@@ -247,6 +257,9 @@ TEST(OtaSchemeGui, ServesTheActiveBundleAndCarriesLocalStorageAcross) {
     EXPECT_EQ(found.at("marker"), "1");
     EXPECT_EQ(json::parse(seen.ota_again).at("key"), "changed on ota")
         << "the snapshot is copied in once";
+    const auto cleared = json::parse(seen.ota_cleared).as_object();
+    EXPECT_EQ(cleared.at("key"), nullptr) << "a page that cleared its storage keeps it clear";
+    EXPECT_EQ(cleared.at("marker"), "1");
 }
 
 } // namespace
