@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <poll.h>
@@ -64,6 +65,33 @@ class SpawnActions {
 
   private:
     posix_spawn_file_actions_t actions_;
+};
+
+// Signal dispositions and mask as a freshly started program expects them, whatever the
+// spawning thread had.
+class SpawnAttributes {
+  public:
+    SpawnAttributes() {
+        ::posix_spawnattr_init(&attributes_);
+        sigset_t none;
+        ::sigemptyset(&none);
+        // The standard signals; the real-time ones above them include the C library's own.
+        sigset_t standard;
+        ::sigemptyset(&standard);
+        for (int signal = 1; signal < 32; ++signal) {
+            ::sigaddset(&standard, signal);
+        }
+        ::posix_spawnattr_setsigmask(&attributes_, &none);
+        ::posix_spawnattr_setsigdefault(&attributes_, &standard);
+        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    const posix_spawnattr_t* get() const { return &attributes_; }
+
+  private:
+    posix_spawnattr_t attributes_;
 };
 
 // Reads both pipes to their end, keeping at most `max_output` bytes of each.
@@ -130,8 +158,10 @@ std::expected<ChildOutcome, std::string> run_child(const std::filesystem::path& 
     }
     argv.push_back(nullptr);
 
+    SpawnAttributes attributes;
     pid_t pid = 0;
-    if (int error = ::posix_spawn(&pid, path.c_str(), actions.get(), nullptr, argv.data(), environ);
+    if (int error = ::posix_spawn(&pid, path.c_str(), actions.get(), attributes.get(), argv.data(),
+                                  environ);
         error != 0) {
         return failed(error);
     }

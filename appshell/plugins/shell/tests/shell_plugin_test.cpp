@@ -4,6 +4,7 @@
 #include "common/json/reader.hpp"
 #include "common/json/writer.hpp"
 
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace appshell {
@@ -45,6 +46,8 @@ class ShellPlugin : public ::testing::Test {
 };
 
 TEST_F(ShellPlugin, StartsTheSidecarBesideTheProgramWithoutAShell) {
+    // What the program ignores or blocks is not handed on.
+    std::signal(SIGPIPE, SIG_IGN);
     auto answer = json::parse_value(
         resolved(call("execute", execute_args("sidecar/daemon", {"--ui", "--install"}))));
     ASSERT_TRUE(answer);
@@ -54,6 +57,13 @@ TEST_F(ShellPlugin, StartsTheSidecarBesideTheProgramWithoutAShell) {
     EXPECT_NE(out.find("/sidecar/daemon\n"), std::string::npos) << out;
     // Each argument arrives as it was given; standard input is empty.
     EXPECT_NE(out.find("arguments: --ui --install\ninput: \n"), std::string::npos) << out;
+    auto mask = [&](std::string_view name) {
+        std::size_t at = out.find(name);
+        return at == std::string::npos ? ~0ull
+                                       : std::stoull(out.substr(at + name.size()), nullptr, 16);
+    };
+    EXPECT_EQ(mask("SigBlk:\t"), 0u) << out;
+    EXPECT_EQ(mask("SigIgn:\t") & (1ull << (SIGPIPE - 1)), 0u) << out;
     EXPECT_EQ(*answer->find("stderr"), json::Value("to stderr\n"));
 }
 

@@ -3,5 +3,6 @@
 echo "started as: $0"
 echo "arguments: $*"
 echo "input: $(cat)"
+grep -E "SigIgn|SigBlk" /proc/$$/status
 echo "to stderr" >&2
 exit 7
