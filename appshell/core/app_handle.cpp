@@ -1,5 +1,7 @@
 #include "appshell/core/app_handle.hpp"
 
+#include "appshell/core/process_control.hpp"
+
 namespace appshell {
 
 AppHandle::AppHandle(std::shared_ptr<AppBackend> backend) : backend_(std::move(backend)) {}
@@ -64,6 +66,38 @@ std::expected<void, std::string> AppBackend::set_window_icon(const WindowRef&, I
     return std::unexpected(no_windows);
 }
 
+std::vector<WindowRef> AppBackend::windows() {
+    return {};
+}
+std::expected<WindowState, std::string> AppBackend::window_state(const WindowRef&) {
+    return std::unexpected(no_windows);
+}
+std::expected<std::vector<Monitor>, std::string> AppBackend::available_monitors() {
+    return std::unexpected(no_windows);
+}
+std::expected<std::optional<Monitor>, std::string> AppBackend::current_monitor(const WindowRef&) {
+    return std::unexpected(no_windows);
+}
+std::expected<std::optional<Monitor>, std::string>
+AppBackend::monitor_from_point(PhysicalPosition) {
+    return std::unexpected(no_windows);
+}
+std::expected<PhysicalPosition, std::string> AppBackend::cursor_position() {
+    return std::unexpected(no_windows);
+}
+std::expected<void, std::string> AppBackend::start_dragging(const WindowRef&) {
+    return std::unexpected(no_windows);
+}
+std::expected<void, std::string> AppBackend::toggle_maximize(const WindowRef&) {
+    return std::unexpected(no_windows);
+}
+void AppBackend::exit(int code) {
+    end_process(code);
+}
+std::expected<void, std::string> AppBackend::restart() {
+    return replace_process_with_new_start();
+}
+
 std::expected<void, std::string> AppHandle::show_window(const WindowRef& window) const {
     return backend_->show_window(window);
 }
@@ -96,6 +130,39 @@ std::expected<std::optional<Monitor>, std::string> AppHandle::primary_monitor() 
 std::expected<void, std::string> AppHandle::set_window_icon(const WindowRef& window,
                                                             Image icon) const {
     return backend_->set_window_icon(window, std::move(icon));
+}
+
+std::vector<WindowRef> AppHandle::windows() const {
+    return backend_->windows();
+}
+std::expected<WindowState, std::string> AppHandle::window_state(const WindowRef& window) const {
+    return backend_->window_state(window);
+}
+std::expected<std::vector<Monitor>, std::string> AppHandle::available_monitors() const {
+    return backend_->available_monitors();
+}
+std::expected<std::optional<Monitor>, std::string>
+AppHandle::current_monitor(const WindowRef& window) const {
+    return backend_->current_monitor(window);
+}
+std::expected<std::optional<Monitor>, std::string>
+AppHandle::monitor_from_point(PhysicalPosition point) const {
+    return backend_->monitor_from_point(point);
+}
+std::expected<PhysicalPosition, std::string> AppHandle::cursor_position() const {
+    return backend_->cursor_position();
+}
+std::expected<void, std::string> AppHandle::start_dragging(const WindowRef& window) const {
+    return backend_->start_dragging(window);
+}
+std::expected<void, std::string> AppHandle::toggle_maximize(const WindowRef& window) const {
+    return backend_->toggle_maximize(window);
+}
+void AppHandle::exit(int code) const {
+    backend_->exit(code);
+}
+std::expected<void, std::string> AppHandle::restart() const {
+    return backend_->restart();
 }
 
 } // namespace appshell

@@ -62,6 +62,33 @@ class AppBackend {
     // The primary monitor, or none when the display names none.
     virtual std::expected<std::optional<Monitor>, std::string> primary_monitor();
     virtual std::expected<void, std::string> set_window_icon(const WindowRef& window, Image icon);
+
+    // Window queries for the page, and the two window actions it may ask for. A
+    // backend without windows knows none and answers the rest with an error.
+    virtual std::vector<WindowRef> windows();
+    virtual std::expected<WindowState, std::string> window_state(const WindowRef& window);
+    virtual std::expected<std::vector<Monitor>, std::string> available_monitors();
+    // The monitor the window is mostly on, or none.
+    virtual std::expected<std::optional<Monitor>, std::string>
+    current_monitor(const WindowRef& window);
+    // The monitor that holds the physical point, or none.
+    virtual std::expected<std::optional<Monitor>, std::string>
+    monitor_from_point(PhysicalPosition point);
+    // The pointer's position on the desktop in physical pixels.
+    virtual std::expected<PhysicalPosition, std::string> cursor_position();
+    // Lets the user move the window with the pointer's pressed button.
+    virtual std::expected<void, std::string> start_dragging(const WindowRef& window);
+    // Maximises the window, or restores it when it is maximised; a window that
+    // cannot be maximised stays as it is.
+    virtual std::expected<void, std::string> toggle_maximize(const WindowRef& window);
+
+    // Process control, from any thread. `exit` stops the event loop and ends the
+    // process with the code; it may return before the process is gone. `restart`
+    // replaces the process with a new start of the same program and arguments and
+    // returns only when that could not be done. The defaults act on the process
+    // directly.
+    virtual void exit(int code);
+    virtual std::expected<void, std::string> restart();
 };
 
 // The handle of the running application: cheap to copy, valid for the life of the
@@ -89,6 +116,20 @@ class AppHandle {
                                                         PhysicalPosition position) const;
     std::expected<std::optional<Monitor>, std::string> primary_monitor() const;
     std::expected<void, std::string> set_window_icon(const WindowRef& window, Image icon) const;
+
+    std::vector<WindowRef> windows() const;
+    std::expected<WindowState, std::string> window_state(const WindowRef& window) const;
+    std::expected<std::vector<Monitor>, std::string> available_monitors() const;
+    std::expected<std::optional<Monitor>, std::string>
+    current_monitor(const WindowRef& window) const;
+    std::expected<std::optional<Monitor>, std::string>
+    monitor_from_point(PhysicalPosition point) const;
+    std::expected<PhysicalPosition, std::string> cursor_position() const;
+    std::expected<void, std::string> start_dragging(const WindowRef& window) const;
+    std::expected<void, std::string> toggle_maximize(const WindowRef& window) const;
+
+    void exit(int code) const;
+    std::expected<void, std::string> restart() const;
 
   private:
     std::shared_ptr<AppBackend> backend_;

@@ -16,7 +16,6 @@ namespace appshell {
 // compiled-in constants; "none" values are empty optionals and leave the
 // platform's default.
 
-enum class Theme { light, dark };
 enum class TitleBarStyle { visible, transparent, overlay };
 enum class ScrollBarStyle { default_style, fluent_overlay };
 

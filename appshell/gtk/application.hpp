@@ -4,7 +4,9 @@
 #include "appshell/core/context.hpp"
 #include "appshell/core/invocation.hpp"
 #include "appshell/core/plugin.hpp"
+#include "appshell/core/window_event.hpp"
 #include "appshell/gtk/scheme.hpp"
+#include "appshell/gtk/single_instance.hpp"
 
 #include <expected>
 #include <functional>
@@ -15,28 +17,6 @@
 namespace appshell {
 
 class GtkBackend;
-
-// An event of a window, handed to the window-event handler on the main thread.
-class WindowEvent {
-  public:
-    enum class Kind { close_requested, focused };
-
-    static WindowEvent close_requested() { return WindowEvent(Kind::close_requested, false); }
-    static WindowEvent focus_changed(bool focused) { return WindowEvent(Kind::focused, focused); }
-
-    Kind kind() const { return kind_; }
-    // For Kind::focused: whether the window gained (true) or lost the focus.
-    bool focused() const { return focused_; }
-    // For Kind::close_requested: keeps the window open.
-    void prevent_close() { close_prevented_ = true; }
-    bool close_prevented() const { return close_prevented_; }
-
-  private:
-    WindowEvent(Kind kind, bool focused) : kind_(kind), focused_(focused) {}
-    Kind kind_;
-    bool focused_;
-    bool close_prevented_ = false;
-};
 
 // The built application. run() hands the calling (main) thread to the GTK loop.
 class App {
@@ -54,6 +34,8 @@ class App {
 
 using SetupHandler = std::function<void(App&)>;
 using WindowEventHandler = std::function<void(const WindowRef&, WindowEvent&)>;
+// The same with the application the window belongs to.
+using AppWindowEventHandler = std::function<void(const AppHandle&, const WindowRef&, WindowEvent&)>;
 // Receives every program command (names without "plugin:") on the main thread and
 // answers through the invocation's responder, also "Command {} not found".
 using InvokeHandler = std::function<void(Invocation, const AppHandle&)>;
@@ -71,6 +53,12 @@ class Builder {
     Builder& register_asynchronous_uri_scheme_protocol(std::string scheme, SchemeHandler handler);
     Builder& setup(SetupHandler handler);
     Builder& on_window_event(WindowEventHandler handler);
+    Builder& on_window_event(AppWindowEventHandler handler);
+    // One running copy per session, named by the context's identifier: a later
+    // start reaches the handler of the first and ends with exit code 0 during
+    // build(). Without a session bus every start runs on its own (a warning on the
+    // standard error stream says so).
+    Builder& single_instance(SecondInstanceHandler handler);
     Builder& invoke_handler(InvokeHandler handler);
 
     // Initialises GTK on the calling thread (which becomes the main thread) and

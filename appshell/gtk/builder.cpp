@@ -30,7 +30,19 @@ Builder& Builder::setup(SetupHandler handler) {
 }
 
 Builder& Builder::on_window_event(WindowEventHandler handler) {
+    parts_->parts.window_event =
+        [handler = std::move(handler)](const AppHandle&, const WindowRef& window,
+                                       WindowEvent& event) { handler(window, event); };
+    return *this;
+}
+
+Builder& Builder::on_window_event(AppWindowEventHandler handler) {
     parts_->parts.window_event = std::move(handler);
+    return *this;
+}
+
+Builder& Builder::single_instance(SecondInstanceHandler handler) {
+    parts_->parts.second_instance = std::move(handler);
     return *this;
 }
 
@@ -50,6 +62,7 @@ std::expected<App, std::string> Builder::build(ShellContext context) {
     }
     adopt_main_thread();
     auto backend = std::make_shared<GtkBackend>(std::move(context), std::move(parts_->parts));
+    backend->claim_single_instance();
     if (auto created = backend->create_windows(); !created) {
         return std::unexpected(created.error());
     }

@@ -1,11 +1,13 @@
 #include "appshell/gtk/gtk_backend.hpp"
 
 #include "appshell/core/event_name.hpp"
+#include "appshell/core/process_control.hpp"
 #include "appshell/core/task_runtime.hpp"
 #include "appshell/gtk/bridge.hpp"
 #include "appshell/gtk/bridge_script.hpp"
 #include "appshell/gtk/main_thread.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fmt/format.h>
 #include <libsoup/soup.h>
@@ -223,6 +225,24 @@ AppHandle GtkBackend::handle() {
     return AppHandle(shared_from_this());
 }
 
+void GtkBackend::claim_single_instance() {
+    if (!parts_.second_instance) {
+        return;
+    }
+    std::weak_ptr<GtkBackend> self = weak_from_this();
+    auto claimed = SingleInstance::claim(
+        context_.configuration.identifier, [self] { return self.lock()->handle(); },
+        parts_.second_instance);
+    if (!claimed) {
+        std::fprintf(stderr, "warning: single instance is off: %s\n", claimed.error().c_str());
+        return;
+    }
+    if (claimed->first == SingleInstance::Role::second) {
+        end_process(0);
+    }
+    single_instance_ = std::move(claimed->second);
+}
+
 std::expected<void, std::string> GtkBackend::create_windows() {
     const auto data_dir = app_data_dir();
     if (data_dir) {
@@ -260,7 +280,7 @@ std::expected<void, std::string> GtkBackend::create_windows() {
         WebviewWindow::Callbacks callbacks{
             [this, label = settings.label](WindowEvent& event) {
                 if (parts_.window_event) {
-                    parts_.window_event(WindowRef{label}, event);
+                    parts_.window_event(handle(), WindowRef{label}, event);
                 }
             },
             [this, label = settings.label] { window_destroyed(label); },
@@ -320,6 +340,37 @@ void GtkBackend::run(App& app) {
         gtk_main();
     }
     loop_running_ = false;
+    if (exit_requested_) {
+        end_process(exit_code_);
+    }
+}
+
+void GtkBackend::exit(int code) {
+    exit_code_ = code;
+    exit_requested_ = true;
+    if (!loop_running_) {
+        end_process(code);
+    }
+    // The loop finishes what it is doing; run() then ends the process.
+    post_to_main([] { gtk_main_quit(); });
+}
+
+std::expected<void, std::string> GtkBackend::restart() {
+    std::expected<void, std::string> failed;
+    const auto attempt = [&] {
+        // The new start must find the session's name free, or it would take itself
+        // for a second copy and end.
+        if (single_instance_) {
+            single_instance_->release();
+        }
+        failed = replace_process_with_new_start();
+    };
+    if (loop_running_) {
+        run_on_main(attempt);
+    } else {
+        attempt();
+    }
+    return failed;
 }
 
 void GtkBackend::window_destroyed(const std::string& label) {
@@ -560,27 +611,111 @@ std::expected<std::optional<Monitor>, std::string> GtkBackend::primary_monitor()
         if (monitor == nullptr) {
             monitor = gdk_display_get_monitor(display, 0);
         }
-        if (monitor == nullptr) {
-            return;
+        if (monitor != nullptr) {
+            found = monitor_record(monitor);
         }
-        const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
-        GdkRectangle area;
-        GdkRectangle work;
-        gdk_monitor_get_geometry(monitor, &area);
-        gdk_monitor_get_workarea(monitor, &work);
-        found = Monitor{{area.x * scale, area.y * scale},
-                        {static_cast<std::uint32_t>(area.width * scale),
-                         static_cast<std::uint32_t>(area.height * scale)},
-                        static_cast<double>(scale),
-                        {work.x * scale, work.y * scale},
-                        {static_cast<std::uint32_t>(work.width * scale),
-                         static_cast<std::uint32_t>(work.height * scale)}};
     });
     return found;
 }
 
 std::expected<void, std::string> GtkBackend::set_window_icon(const WindowRef& window, Image icon) {
     return with_window(window, [&](WebviewWindow& w) { w.set_icon(icon); });
+}
+
+std::vector<WindowRef> GtkBackend::windows() {
+    std::lock_guard lock(labels_mutex_);
+    std::vector<WindowRef> all;
+    for (const auto& label : labels_) {
+        all.push_back(WindowRef{label});
+    }
+    return all;
+}
+
+std::expected<WindowState, std::string> GtkBackend::window_state(const WindowRef& window) {
+    WindowState state;
+    auto done = with_window(window, [&](WebviewWindow& w) { state = w.state(); });
+    if (!done) {
+        return std::unexpected(done.error());
+    }
+    return state;
+}
+
+std::expected<std::vector<Monitor>, std::string> GtkBackend::available_monitors() {
+    std::vector<Monitor> all;
+    run_on_main([&] {
+        if (GdkDisplay* display = gdk_display_get_default()) {
+            for (int index = 0; index < gdk_display_get_n_monitors(display); ++index) {
+                all.push_back(monitor_record(gdk_display_get_monitor(display, index)));
+            }
+        }
+    });
+    return all;
+}
+
+std::expected<std::optional<Monitor>, std::string>
+GtkBackend::current_monitor(const WindowRef& window) {
+    std::optional<Monitor> found;
+    auto done = with_window(window, [&](WebviewWindow& w) {
+        GdkWindow* gdk = w.gdk_window();
+        if (gdk == nullptr) {
+            return;
+        }
+        if (GdkMonitor* monitor =
+                gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk)) {
+            found = monitor_record(monitor);
+        }
+    });
+    if (!done) {
+        return std::unexpected(done.error());
+    }
+    return found;
+}
+
+std::expected<std::optional<Monitor>, std::string>
+GtkBackend::monitor_from_point(PhysicalPosition point) {
+    auto all = available_monitors();
+    if (!all) {
+        return std::unexpected(all.error());
+    }
+    for (const auto& monitor : *all) {
+        const auto dx = std::int64_t{point.x} - monitor.position.x;
+        const auto dy = std::int64_t{point.y} - monitor.position.y;
+        if (dx >= 0 && dy >= 0 && dx < monitor.size.width && dy < monitor.size.height) {
+            return monitor;
+        }
+    }
+    return std::nullopt;
+}
+
+std::expected<PhysicalPosition, std::string> GtkBackend::cursor_position() {
+    std::optional<PhysicalPosition> found;
+    run_on_main([&] {
+        GdkDisplay* display = gdk_display_get_default();
+        GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
+        GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+        if (pointer == nullptr) {
+            return;
+        }
+        int x = 0;
+        int y = 0;
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+        GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+        const int scale =
+            monitor != nullptr ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
+        found = PhysicalPosition{x * scale, y * scale};
+    });
+    if (!found) {
+        return std::unexpected("the display has no pointer");
+    }
+    return *found;
+}
+
+std::expected<void, std::string> GtkBackend::start_dragging(const WindowRef& window) {
+    return with_window(window, [](WebviewWindow& w) { w.start_dragging(); });
+}
+
+std::expected<void, std::string> GtkBackend::toggle_maximize(const WindowRef& window) {
+    return with_window(window, [](WebviewWindow& w) { w.toggle_maximize(); });
 }
 
 } // namespace appshell

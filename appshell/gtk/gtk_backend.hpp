@@ -24,7 +24,8 @@ struct BackendParts {
     std::vector<std::unique_ptr<Plugin>> plugins;
     std::vector<std::pair<std::string, SchemeHandler>> schemes;
     SetupHandler setup;
-    WindowEventHandler window_event;
+    AppWindowEventHandler window_event;
+    SecondInstanceHandler second_instance;
     InvokeHandler invoke;
 };
 
@@ -42,6 +43,10 @@ class GtkBackend : public AppBackend, public std::enable_shared_from_this<GtkBac
     void run(App& app);
 
     AppHandle handle();
+
+    // Main thread, before the windows: claims the session's single instance when
+    // the builder asked for it. Ends the process (code 0) in a later copy.
+    void claim_single_instance();
 
     std::expected<void, std::string> emit_event(std::string_view event,
                                                 std::string payload_json) override;
@@ -62,6 +67,20 @@ class GtkBackend : public AppBackend, public std::enable_shared_from_this<GtkBac
                                                         PhysicalPosition position) override;
     std::expected<std::optional<Monitor>, std::string> primary_monitor() override;
     std::expected<void, std::string> set_window_icon(const WindowRef& window, Image icon) override;
+
+    std::vector<WindowRef> windows() override;
+    std::expected<WindowState, std::string> window_state(const WindowRef& window) override;
+    std::expected<std::vector<Monitor>, std::string> available_monitors() override;
+    std::expected<std::optional<Monitor>, std::string>
+    current_monitor(const WindowRef& window) override;
+    std::expected<std::optional<Monitor>, std::string>
+    monitor_from_point(PhysicalPosition point) override;
+    std::expected<PhysicalPosition, std::string> cursor_position() override;
+    std::expected<void, std::string> start_dragging(const WindowRef& window) override;
+    std::expected<void, std::string> toggle_maximize(const WindowRef& window) override;
+
+    void exit(int code) override;
+    std::expected<void, std::string> restart() override;
 
     // Main thread, from the bridge and the scheme plumbing.
     void dispatch(Invocation invocation);
@@ -88,6 +107,9 @@ class GtkBackend : public AppBackend, public std::enable_shared_from_this<GtkBac
     mutable std::mutex labels_mutex_;
     std::set<std::string> labels_;
     std::atomic<bool> loop_running_{false};
+    std::unique_ptr<SingleInstance> single_instance_;
+    std::atomic<bool> exit_requested_{false};
+    std::atomic<int> exit_code_{0};
 };
 
 } // namespace appshell

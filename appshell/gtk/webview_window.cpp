@@ -6,6 +6,26 @@
 
 namespace appshell {
 
+Monitor monitor_record(GdkMonitor* monitor) {
+    const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+    GdkRectangle area;
+    GdkRectangle work;
+    gdk_monitor_get_geometry(monitor, &area);
+    gdk_monitor_get_workarea(monitor, &work);
+    Monitor record{{area.x * scale, area.y * scale},
+                   {static_cast<std::uint32_t>(area.width * scale),
+                    static_cast<std::uint32_t>(area.height * scale)},
+                   static_cast<double>(scale),
+                   {work.x * scale, work.y * scale},
+                   {static_cast<std::uint32_t>(work.width * scale),
+                    static_cast<std::uint32_t>(work.height * scale)},
+                   std::nullopt};
+    if (const char* model = gdk_monitor_get_model(monitor); model != nullptr && *model != '\0') {
+        record.name = model;
+    }
+    return record;
+}
+
 GdkPixbuf* pixbuf_from_image(const Image& image) {
     if (image.width == 0 || image.height == 0 ||
         image.rgba.size() != std::size_t{image.width} * image.height * 4) {
@@ -21,8 +41,10 @@ GdkPixbuf* pixbuf_from_image(const Image& image) {
 
 WebviewWindow::WebviewWindow(const WindowSettings& settings, WebKitWebView* view, const Image& icon,
                              Callbacks callbacks)
-    : label_(settings.label), window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), view_(view),
-      callbacks_(std::move(callbacks)) {
+    : label_(settings.label), maximizable_(settings.maximizable),
+      minimizable_(settings.minimizable), closable_(settings.closable),
+      always_on_top_(settings.always_on_top), theme_(settings.theme),
+      window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), view_(view), callbacks_(std::move(callbacks)) {
     GtkWindow* window = GTK_WINDOW(window_);
     gtk_window_set_title(window, settings.title.c_str());
     gtk_window_set_decorated(window, settings.decorations);
@@ -161,6 +183,81 @@ void WebviewWindow::set_icon(const Image& icon) {
     if (GdkPixbuf* pixbuf = pixbuf_from_image(icon)) {
         gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
         g_object_unref(pixbuf);
+    }
+}
+
+GdkWindow* WebviewWindow::gdk_window() const {
+    return gtk_widget_get_window(window_);
+}
+
+WindowState WebviewWindow::state() const {
+    GtkWindow* window = GTK_WINDOW(window_);
+    WindowState state;
+    const char* title = gtk_window_get_title(window);
+    state.title = title != nullptr ? title : "";
+    const int factor = scale();
+    state.scale_factor = static_cast<double>(factor);
+    state.outer_position = outer_position();
+    state.outer_size = outer_size();
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window, &width, &height);
+    state.inner_size = {static_cast<std::uint32_t>(width * factor),
+                        static_cast<std::uint32_t>(height * factor)};
+    state.inner_position = state.outer_position;
+    GdkWindowState flags{};
+    if (GdkWindow* gdk = gdk_window()) {
+        int x = 0;
+        int y = 0;
+        gdk_window_get_origin(gdk, &x, &y);
+        state.inner_position = {x * factor, y * factor};
+        flags = gdk_window_get_state(gdk);
+    }
+    state.visible = gtk_widget_get_visible(window_);
+    state.focused = gtk_window_is_active(window);
+    state.minimized = (flags & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    state.maximized = (flags & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    state.fullscreen = (flags & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    state.decorated = gtk_window_get_decorated(window);
+    state.resizable = gtk_window_get_resizable(window);
+    state.maximizable = maximizable_;
+    state.minimizable = minimizable_;
+    state.closable = closable_;
+    state.enabled = gtk_widget_get_sensitive(window_);
+    state.always_on_top = always_on_top_ || (flags & GDK_WINDOW_STATE_ABOVE) != 0;
+    if (theme_) {
+        state.theme = theme_;
+    } else {
+        gboolean prefer_dark = FALSE;
+        g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark,
+                     nullptr);
+        state.theme = prefer_dark ? Theme::dark : Theme::light;
+    }
+    return state;
+}
+
+void WebviewWindow::start_dragging() {
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    if (pointer == nullptr) {
+        return;
+    }
+    int x = 0;
+    int y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(GTK_WINDOW(window_), GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
+}
+
+void WebviewWindow::toggle_maximize() {
+    GtkWindow* window = GTK_WINDOW(window_);
+    if (!maximizable_ || !gtk_window_get_resizable(window)) {
+        return;
+    }
+    if (gtk_window_is_maximized(window)) {
+        gtk_window_unmaximize(window);
+    } else {
+        gtk_window_maximize(window);
     }
 }
 

@@ -45,6 +45,13 @@ class WebviewWindow {
     void set_outer_position(PhysicalPosition position);
     void set_icon(const Image& icon);
 
+    WindowState state() const;
+    // Moves the window with the pointer until its button is released.
+    void start_dragging();
+    void toggle_maximize();
+    // The window's GDK window once realised, else null.
+    GdkWindow* gdk_window() const;
+
   private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
@@ -55,10 +62,19 @@ class WebviewWindow {
     int scale() const;
 
     std::string label_;
+    // Switches without a GTK property of their own.
+    bool maximizable_;
+    bool minimizable_;
+    bool closable_;
+    bool always_on_top_;
+    std::optional<Theme> theme_;
     GtkWidget* window_;
     WebKitWebView* view_;
     Callbacks callbacks_;
 };
+
+// A monitor's record in physical pixels.
+Monitor monitor_record(GdkMonitor* monitor);
 
 // The pixels as a GdkPixbuf (a copy), or null for an empty image.
 GdkPixbuf* pixbuf_from_image(const Image& image);

@@ -46,6 +46,104 @@ std::optional<EmbeddedAsset> RecordingApp::lookup_embedded_asset(std::string_vie
     return found->second;
 }
 
+std::expected<void, std::string> RecordingApp::window_operation(const std::string& operation,
+                                                                const WindowRef& window,
+                                                                std::string detail) {
+    std::lock_guard lock(mutex_);
+    if (!windows_simulated_) {
+        return std::unexpected("window operations are not available");
+    }
+    window_operations_.push_back(operation + " " + window.label +
+                                 (detail.empty() ? "" : " " + detail));
+    if (failing_operations_.contains(operation)) {
+        return std::unexpected(operation + " failed");
+    }
+    return {};
+}
+
+std::expected<void, std::string> RecordingApp::show_window(const WindowRef& window) {
+    return window_operation("show", window);
+}
+std::expected<void, std::string> RecordingApp::hide_window(const WindowRef& window) {
+    return window_operation("hide", window);
+}
+std::expected<void, std::string> RecordingApp::unminimize_window(const WindowRef& window) {
+    return window_operation("unminimize", window);
+}
+std::expected<void, std::string> RecordingApp::focus_window(const WindowRef& window) {
+    return window_operation("focus", window);
+}
+std::expected<void, std::string> RecordingApp::center_window(const WindowRef& window) {
+    return window_operation("center", window);
+}
+
+std::expected<PhysicalSize, std::string> RecordingApp::outer_size(const WindowRef& window) {
+    if (auto done = window_operation("outer_size", window); !done) {
+        return std::unexpected(done.error());
+    }
+    std::lock_guard lock(mutex_);
+    if (!outer_size_) {
+        return std::unexpected("outer size unknown");
+    }
+    return *outer_size_;
+}
+
+std::expected<void, std::string> RecordingApp::set_outer_position(const WindowRef& window,
+                                                                  PhysicalPosition position) {
+    return window_operation("set_outer_position", window,
+                            std::to_string(position.x) + "," + std::to_string(position.y));
+}
+
+std::expected<std::optional<Monitor>, std::string> RecordingApp::primary_monitor() {
+    std::lock_guard lock(mutex_);
+    if (!windows_simulated_) {
+        return std::unexpected("window operations are not available");
+    }
+    if (failing_operations_.contains("primary_monitor")) {
+        return std::unexpected("primary_monitor failed");
+    }
+    return primary_monitor_;
+}
+
+void RecordingApp::exit(int code) {
+    std::lock_guard lock(mutex_);
+    exit_codes_.push_back(code);
+}
+
+std::expected<void, std::string> RecordingApp::restart() {
+    std::lock_guard lock(mutex_);
+    ++restarts_;
+    return {};
+}
+
+void RecordingApp::simulate_windows(std::optional<PhysicalSize> outer_size,
+                                    std::optional<Monitor> primary) {
+    std::lock_guard lock(mutex_);
+    windows_simulated_ = true;
+    outer_size_ = outer_size;
+    primary_monitor_ = std::move(primary);
+}
+
+void RecordingApp::fail_window_operation(std::string operation) {
+    std::lock_guard lock(mutex_);
+    failing_operations_.insert(std::move(operation));
+}
+
+std::vector<std::string> RecordingApp::window_operations() const {
+    std::lock_guard lock(mutex_);
+    return window_operations_;
+}
+
+std::vector<int> RecordingApp::exit_codes() const {
+    std::lock_guard lock(mutex_);
+    return exit_codes_;
+}
+
+int RecordingApp::restarts() const {
+    std::lock_guard lock(mutex_);
+    return restarts_;
+}
+
 void RecordingApp::set_main_window_exists(bool exists) {
     std::lock_guard lock(mutex_);
     main_window_exists_ = exists;

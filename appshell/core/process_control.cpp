@@ -1,0 +1,74 @@
+#include "appshell/core/process_control.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace appshell {
+
+namespace {
+
+std::string os_error(std::string_view what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+} // namespace
+
+void end_process(int code) {
+    std::fflush(nullptr);
+    _exit(code);
+}
+
+std::expected<ProcessCommandLine, std::string> read_process_command_line() {
+    std::string program(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", program.data(), program.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= program.size()) {
+        return std::unexpected(os_error("cannot read the program's path"));
+    }
+    program.resize(static_cast<std::size_t>(length));
+    constexpr std::string_view replaced = " (deleted)";
+    if (program.ends_with(replaced)) {
+        program.resize(program.size() - replaced.size());
+    }
+
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    const std::string raw{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (!file.eof() && file.fail()) {
+        return std::unexpected("cannot read the program's arguments");
+    }
+    ProcessCommandLine line{std::move(program), {}};
+    std::size_t start = 0;
+    while (start < raw.size()) {
+        const auto end = raw.find('\0', start);
+        const auto stop = end == std::string::npos ? raw.size() : end;
+        line.arguments.push_back(raw.substr(start, stop - start));
+        start = stop + 1;
+    }
+    if (line.arguments.empty()) {
+        line.arguments.push_back(line.program);
+    }
+    return line;
+}
+
+std::expected<void, std::string> replace_process_with_new_start() {
+    auto line = read_process_command_line();
+    if (!line) {
+        return std::unexpected("cannot start the program anew: " + line.error());
+    }
+    std::vector<char*> argv;
+    for (auto& argument : line->arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    // Sockets and files of this run (the display, the session bus, the daemon
+    // link) must not outlive it in the new one.
+    (void)close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    std::fflush(nullptr);
+    execv(line->program.c_str(), argv.data());
+    return std::unexpected(os_error("cannot start the program anew"));
+}
+
+} // namespace appshell
