@@ -237,9 +237,12 @@ class UpdaterTest : public ::testing::Test {
 TEST_F(UpdaterTest, KeyIdReadsAsTheKeyFileWritesIt) {
     const auto text = read_file(update_key_.public_file);
     const auto comment = text.substr(0, text.find('\n'));
+    // The tool leaves out leading zeros; we always write all 16 digits.
+    auto written = comment.substr(comment.rfind(' ') + 1);
+    written.insert(0, 16 - std::min<std::size_t>(written.size(), 16), '0');
     const auto key = updater::decode_public_key(base64(text));
     ASSERT_TRUE(key) << key.error();
-    EXPECT_TRUE(comment.ends_with(updater::key_id_text(key->key_id))) << comment;
+    EXPECT_EQ(updater::key_id_text(key->key_id), written) << comment;
 }
 
 TEST_F(UpdaterTest, CheckAsksTheEndpointWithItsPlaceholdersFilled) {
