@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace appshell {
@@ -37,6 +39,21 @@ class Descriptor {
     int fd_;
 };
 
+// Opens a path that resolve_path produced, refusing any symbolic link on the way: one swapped
+// in after the check fails the open instead of leading out of the scope. Where the system
+// lacks the call, the last component is still not followed.
+int open_resolved(const fs::path& path, int flags, mode_t mode = 0) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd < 0 && errno == ENOSYS) {
+        return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    }
+    return static_cast<int>(fd);
+}
+
 std::int64_t milliseconds(const timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1'000'000;
 }
@@ -56,7 +73,7 @@ std::expected<bool, std::string> path_exists(const fs::path& path, std::string_v
 
 std::expected<std::string, std::string> read_whole_file(const fs::path& path,
                                                         std::string_view shown) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor file(open_resolved(path, O_RDONLY));
     if (!file.valid()) {
         return std::unexpected(failed("read", shown, errno));
     }
@@ -90,8 +107,7 @@ std::expected<std::string, std::string> read_whole_file(const fs::path& path,
 
 std::expected<void, std::string> write_whole_file(const fs::path& path, std::string_view shown,
                                                   std::string_view bytes) {
-    Descriptor file(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    Descriptor file(open_resolved(path, O_WRONLY | O_CREAT | O_TRUNC, 0666));
     if (!file.valid()) {
         return std::unexpected(failed("write", shown, errno));
     }

@@ -1,7 +1,8 @@
 // What the file commands do, on paths that the scope has already admitted.
 //
 // Each takes the resolved path to act on and the path as the page gave it, which the error
-// texts name. None follows a symbolic link that appeared after the path was resolved.
+// texts name. Reads and writes follow no symbolic link, not even one that appeared after the
+// path was resolved.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,32 @@
+// The operations themselves, given paths as if a link had been swapped in after the check.
+#include "appshell/plugins/fs/file_operations.hpp"
+#include "appshell/plugins/fs/tests/temp_tree.hpp"
+
+#include <gtest/gtest.h>
+
+namespace appshell {
+namespace {
+
+TEST(FileOperations, ReadsAndWritesFollowNoLinkOnTheWay) {
+    testing::TempTree tree;
+    tree.file("scope/file.txt", "inside");
+    tree.folder("outside");
+    tree.link("scope/swapped", tree / "outside");
+    tree.link("scope/last", tree / "outside/target.txt");
+
+    auto read = read_whole_file(tree / "scope/swapped/../file.txt", "shown");
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(),
+              "failed to read shown: Too many levels of symbolic links (os error 40)");
+    for (const char* path : {"scope/swapped/planted.txt", "scope/last"}) {
+        auto written = write_whole_file(tree / path, "shown", "planted");
+        ASSERT_FALSE(written) << path;
+        EXPECT_EQ(written.error(),
+                  "failed to write shown: Too many levels of symbolic links (os error 40)");
+    }
+    EXPECT_TRUE(fs::is_empty(tree / "outside"));
+    EXPECT_EQ(read_whole_file(tree / "scope/file.txt", "shown").value_or(""), "inside");
+}
+
+} // namespace
+} // namespace appshell
