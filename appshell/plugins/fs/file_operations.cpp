@@ -54,6 +54,22 @@ int open_resolved(const fs::path& path, int flags, mode_t mode = 0) {
     return static_cast<int>(fd);
 }
 
+// Only plain files are read or written whole.
+std::expected<void, std::string> regular_file(const Descriptor& file, std::string_view action,
+                                              std::string_view shown) {
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        return std::unexpected(failed(action, shown, errno));
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return std::unexpected(failed(action, shown, EISDIR));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return std::unexpected(fmt::format("failed to {} {}: not a regular file", action, shown));
+    }
+    return {};
+}
+
 std::int64_t milliseconds(const timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1'000'000;
 }
@@ -73,16 +89,13 @@ std::expected<bool, std::string> path_exists(const fs::path& path, std::string_v
 
 std::expected<std::string, std::string> read_whole_file(const fs::path& path,
                                                         std::string_view shown) {
-    Descriptor file(open_resolved(path, O_RDONLY));
+    // Non-blocking, so that a pipe without a writer cannot hold the call.
+    Descriptor file(open_resolved(path, O_RDONLY | O_NONBLOCK));
     if (!file.valid()) {
         return std::unexpected(failed("read", shown, errno));
     }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        return std::unexpected(failed("read", shown, errno));
-    }
-    if (S_ISDIR(info.st_mode)) {
-        return std::unexpected(failed("read", shown, EISDIR));
+    if (auto kind = regular_file(file, "read", shown); !kind) {
+        return std::unexpected(kind.error());
     }
     std::string bytes;
     char buffer[64 * 1024];
@@ -107,9 +120,12 @@ std::expected<std::string, std::string> read_whole_file(const fs::path& path,
 
 std::expected<void, std::string> write_whole_file(const fs::path& path, std::string_view shown,
                                                   std::string_view bytes) {
-    Descriptor file(open_resolved(path, O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    Descriptor file(open_resolved(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, 0666));
     if (!file.valid()) {
         return std::unexpected(failed("write", shown, errno));
+    }
+    if (auto kind = regular_file(file, "write", shown); !kind) {
+        return std::unexpected(kind.error());
     }
     while (!bytes.empty()) {
         ssize_t put = ::write(file.get(), bytes.data(), bytes.size());
