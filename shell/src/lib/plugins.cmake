@@ -2,8 +2,8 @@
 add_library(zuvo_shell_plugins plugins.cpp)
 target_include_directories(zuvo_shell_plugins PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(zuvo_shell_plugins
-  PUBLIC appshell_gtk zuvo_shell_config appshell_plugin_http appshell_plugin_fs
-  PRIVATE appshell_plugin_app appshell_plugin_event appshell_plugin_path appshell_plugin_os
+  PUBLIC appshell_gtk zuvo_shell_config appshell_plugin_http appshell_plugin_fs appshell_plugin_shell
+  PRIVATE appshell_plugin_app appshell_plugin_event appshell_plugin_path appshell_plugin_os zuvo_ota
           zuvo_build_settings Boost::json)
 
 zuvo_add_test(NAME shell_plugins_tests LABEL unit

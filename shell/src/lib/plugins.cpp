@@ -6,7 +6,9 @@
 #include "appshell/plugins/http/http_plugin.hpp"
 #include "appshell/plugins/os/os_plugin.hpp"
 #include "appshell/plugins/path/path_plugin.hpp"
+#include "appshell/plugins/shell/shell_plugin.hpp"
 #include "shell/config/context.hpp"
+#include "shell/src/ota/storage_carry.hpp"
 #include "zuvo_build_settings.hpp"
 
 #include <boost/json.hpp>
@@ -30,7 +32,59 @@ Patterns patterns(const std::vector<boost::json::value>& entries, std::string_vi
     return found;
 }
 
+// {"name": text, "sidecar": bool?, "args": [text | {"validator": text}]}.
+std::optional<appshell::ShellProgram> program(const boost::json::value& entry) {
+    const auto* object = entry.if_object();
+    const auto* name = object ? object->if_contains("name") : nullptr;
+    if (name == nullptr || !name->is_string()) {
+        return std::nullopt;
+    }
+    appshell::ShellProgram program{std::string(name->get_string()), false, {}};
+    if (const auto* sidecar = object->if_contains("sidecar")) {
+        if (!sidecar->is_bool()) {
+            return std::nullopt;
+        }
+        program.sidecar = sidecar->get_bool();
+    }
+    if (const auto* args = object->if_contains("args")) {
+        if (!args->is_array()) {
+            return std::nullopt;
+        }
+        for (const auto& arg : args->get_array()) {
+            const auto* validator =
+                arg.is_object() ? arg.get_object().if_contains("validator") : nullptr;
+            if (arg.is_string()) {
+                program.args.emplace_back(std::string(arg.get_string()));
+            } else if (validator != nullptr && validator->is_string()) {
+                program.args.emplace_back(
+                    appshell::ArgValidator{std::string(validator->get_string())});
+            } else {
+                return std::nullopt;
+            }
+        }
+    }
+    return program;
+}
+
+std::vector<appshell::ShellProgram> programs(const std::vector<boost::json::value>& entries) {
+    std::vector<appshell::ShellProgram> found;
+    for (const auto& entry : entries) {
+        if (auto admitted = program(entry)) {
+            found.push_back(std::move(*admitted));
+        }
+    }
+    return found;
+}
+
 } // namespace
+
+appshell::ShellScope shell_scope(const config::PermissionSet& permissions) {
+    const auto scope = config::command_scope_of(permissions, "plugin:shell|execute");
+    if (!scope) {
+        return {};
+    }
+    return {programs(scope->allow), programs(scope->deny)};
+}
 
 appshell::HttpScope http_scope(const config::PermissionSet& permissions) {
     // The five fetch commands carry copies of one scope; the one of fetch stands for all.
@@ -59,8 +113,10 @@ std::vector<std::unique_ptr<appshell::Plugin>> program_plugins() {
     plugins.push_back(appshell::make_path_plugin());
     // The program's plugins, in the order they are set up.
     plugins.push_back(appshell::make_http_plugin(http_scope(permissions)));
+    plugins.push_back(appshell::make_shell_plugin(shell_scope(permissions)));
     plugins.push_back(appshell::make_os_plugin());
     plugins.push_back(appshell::make_fs_plugin(fs_scope(permissions)));
+    plugins.push_back(ota::make_storage_carry_plugin());
     return plugins;
 }
 

@@ -3,6 +3,7 @@
 #include "appshell/gtk/application.hpp"
 #include "appshell/plugins/fs/fs_scope.hpp"
 #include "appshell/plugins/http/http_scope.hpp"
+#include "appshell/plugins/shell/shell_scope.hpp"
 #include "shell/config/permissions.hpp"
 
 #include <memory>
@@ -19,8 +20,10 @@ std::vector<std::unique_ptr<appshell::Plugin>> program_plugins();
 void add_plugins(appshell::Builder& builder);
 
 // The scopes of the grant in the form the plugins take them: each {"url": …} or
-// {"path": …} entry becomes its pattern; an entry of another form admits nothing.
+// {"path": …} entry becomes its pattern, each {"name", "sidecar", "args"} entry a
+// program; an entry of another form admits nothing.
 appshell::HttpScope http_scope(const config::PermissionSet& permissions);
 appshell::FsScope fs_scope(const config::PermissionSet& permissions);
+appshell::ShellScope shell_scope(const config::PermissionSet& permissions);
 
 } // namespace zuvo::shell

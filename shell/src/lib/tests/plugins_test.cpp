@@ -12,12 +12,16 @@ TEST(ProgramPlugins, AreSetUpInTheProgramsOrder) {
     for (const auto& plugin : program_plugins()) {
         names.push_back(plugin->name());
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"app", "event", "path", "http", "os", "fs"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"app", "event", "path", "http", "shell", "os", "fs",
+                                               "storage-carry"}));
 }
 
-TEST(ProgramPlugins, EveryGrantedPluginWithAPluginHereIsGrantedByName) {
+TEST(ProgramPlugins, EveryPluginWithCommandsIsGrantedSome) {
     const auto permissions = config::granted_permissions();
     for (const auto& plugin : program_plugins()) {
+        if (plugin->name() == "storage-carry") {
+            continue; // a page script only
+        }
         const auto prefix = "plugin:" + plugin->name() + "|";
         const auto granted = permissions.granted.lower_bound(prefix);
         ASSERT_NE(granted, permissions.granted.end()) << plugin->name();
@@ -39,6 +43,39 @@ TEST(Scopes, FilesTakeTheGlobalPathPatternsInOrder) {
     EXPECT_TRUE(scope.deny.empty());
 }
 
+TEST(Scopes, ExecuteTakesTheCompanionProgramWithItsArgumentSlots) {
+    const auto scope = shell_scope(config::granted_permissions());
+    ASSERT_EQ(scope.allow.size(), 1u);
+    const auto& daemon = scope.allow.front();
+    EXPECT_EQ(daemon.name, "sidecar/daemon");
+    EXPECT_TRUE(daemon.sidecar);
+    ASSERT_EQ(daemon.args.size(), 2u);
+    EXPECT_EQ(std::get<std::string>(daemon.args[0]), "--ui");
+    EXPECT_EQ(std::get<appshell::ArgValidator>(daemon.args[1]).validator,
+              "--daemon|--install|--uninstall");
+    EXPECT_TRUE(scope.deny.empty());
+    // What the page may ask for, and what it may not.
+    EXPECT_TRUE(appshell::admits(scope, "sidecar/daemon", true, {"--ui", "--install"}));
+    EXPECT_FALSE(appshell::admits(scope, "sidecar/daemon", true, {"--ui", "--remove"}));
+    EXPECT_FALSE(appshell::admits(scope, "sidecar/daemon", true, {"--ui"}));
+    EXPECT_FALSE(appshell::admits(scope, "sh", false, {"-c", "id"}));
+}
+
+TEST(Scopes, ProgramsOfAnotherFormAdmitNothing) {
+    auto permissions = config::granted_permissions();
+    auto& scope = permissions.command_scopes.at(6);
+    scope.allow = {boost::json::parse(R"({"name":5})"),
+                   boost::json::parse(R"({"name":"a","sidecar":"yes"})"),
+                   boost::json::parse(R"({"name":"b","args":[7]})"),
+                   boost::json::parse(R"({"name":"c","args":"--all"})"),
+                   boost::json::parse(R"({"name":"d"})")};
+    const auto programs = shell_scope(permissions).allow;
+    ASSERT_EQ(programs.size(), 1u);
+    EXPECT_EQ(programs.front().name, "d");
+    EXPECT_FALSE(programs.front().sidecar);
+    EXPECT_TRUE(programs.front().args.empty());
+}
+
 TEST(Scopes, EntriesOfAnotherFormAdmitNothing) {
     auto permissions = config::granted_permissions();
     auto& files = permissions.global_scopes.at("fs");
@@ -55,6 +92,7 @@ TEST(Scopes, WithoutAGrantNothingIsAdmitted) {
     config::PermissionSet nothing;
     EXPECT_TRUE(http_scope(nothing).allow.empty());
     EXPECT_TRUE(fs_scope(nothing).allow.empty());
+    EXPECT_TRUE(shell_scope(nothing).allow.empty());
 }
 
 } // namespace
