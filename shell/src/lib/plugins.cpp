@@ -1,12 +1,18 @@
 #include "shell/src/lib/plugins.hpp"
 
 #include "appshell/plugins/app/app_plugin.hpp"
+#include "appshell/plugins/autostart/autostart_plugin.hpp"
 #include "appshell/plugins/event/event_plugin.hpp"
 #include "appshell/plugins/fs/fs_plugin.hpp"
 #include "appshell/plugins/http/http_plugin.hpp"
+#include "appshell/plugins/notification/notification_plugin.hpp"
 #include "appshell/plugins/os/os_plugin.hpp"
 #include "appshell/plugins/path/path_plugin.hpp"
+#include "appshell/plugins/process/process_plugin.hpp"
+#include "appshell/plugins/secure_storage/secure_storage_plugin.hpp"
 #include "appshell/plugins/shell/shell_plugin.hpp"
+#include "appshell/plugins/updater/updater_plugin.hpp"
+#include "appshell/plugins/window/window_plugin.hpp"
 #include "shell/config/context.hpp"
 #include "shell/src/ota/storage_carry.hpp"
 #include "zuvo_build_settings.hpp"
@@ -111,11 +117,27 @@ std::vector<std::unique_ptr<appshell::Plugin>> program_plugins() {
         {config::product_name, config::package_version, build_settings::app_identifier}));
     plugins.push_back(appshell::make_event_plugin());
     plugins.push_back(appshell::make_path_plugin());
-    // The program's plugins, in the order they are set up.
+    plugins.push_back(appshell::make_window_plugin());
+    // The program's plugins, in the order they are set up; the single instance is
+    // the builder's own.
     plugins.push_back(appshell::make_http_plugin(http_scope(permissions)));
+    plugins.push_back(appshell::make_notification_plugin({config::product_name}));
     plugins.push_back(appshell::make_shell_plugin(shell_scope(permissions)));
+    appshell::UpdaterSettings updater;
+    updater.endpoints = {config::updater_endpoint()};
+    updater.pubkey = config::updater_public_key();
+    updater.current_version = config::package_version;
+    plugins.push_back(appshell::make_updater_plugin(std::move(updater)));
+    plugins.push_back(appshell::make_process_plugin());
     plugins.push_back(appshell::make_os_plugin());
     plugins.push_back(appshell::make_fs_plugin(fs_scope(permissions)));
+    appshell::AutostartSettings autostart;
+    autostart.app_id = build_settings::app_identifier;
+    autostart.app_name = config::product_name;
+    plugins.push_back(appshell::make_autostart_plugin(std::move(autostart)));
+    // The page's protected credentials, and its storage carried to downloaded bundles.
+    plugins.push_back(
+        appshell::make_secure_storage_plugin({.application_id = build_settings::app_identifier}));
     plugins.push_back(ota::make_storage_carry_plugin());
     return plugins;
 }

@@ -12,8 +12,10 @@ TEST(ProgramPlugins, AreSetUpInTheProgramsOrder) {
     for (const auto& plugin : program_plugins()) {
         names.push_back(plugin->name());
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"app", "event", "path", "http", "shell", "os", "fs",
-                                               "storage-carry"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"app", "event", "path", "window", "http", "notification",
+                                        "shell", "updater", "process", "os", "fs", "autostart",
+                                        "secure-storage", "storage-carry"}));
 }
 
 TEST(ProgramPlugins, EveryPluginWithCommandsIsGrantedSome) {
