@@ -91,18 +91,20 @@ std::expected<void, std::string> CrashClient::capture_fatal(std::string_view mes
     request.headers.push_back({"X-Sentry-Auth", auth_header(target_->dsn)});
     request.body = envelope(*event, std::chrono::system_clock::now());
 
-    std::optional<std::expected<void, std::string>> outcome;
+    // Shared with the completion: a send still out when the loop stops may complete
+    // during a later capture.
+    auto outcome = std::make_shared<std::optional<std::expected<void, std::string>>>();
     loop_.restart();
     asio::co_spawn(loop_, deliver(target_->http, std::move(request), flush_timeout_),
-                   [&outcome](std::exception_ptr failure, std::expected<void, std::string> sent) {
-                       outcome = failure ? std::unexpected(std::string("the send failed"))
-                                         : std::move(sent);
+                   [outcome](std::exception_ptr failure, std::expected<void, std::string> sent) {
+                       *outcome = failure ? std::unexpected(std::string("the send failed"))
+                                          : std::move(sent);
                    });
     loop_.run_for(flush_timeout_ + wind_down);
-    if (!outcome) {
+    if (!*outcome) {
         return std::unexpected(std::string("no answer within the bound"));
     }
-    return std::move(*outcome);
+    return std::move(**outcome);
 }
 
 } // namespace zuvo::crash_reporting

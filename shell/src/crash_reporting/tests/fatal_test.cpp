@@ -25,7 +25,7 @@ struct Exit {
 
 // Runs the child with the given address and message and extra environment entries.
 Exit run_child(const std::string& dsn, const std::string& message,
-               std::vector<std::string> extra_environment = {}) {
+               std::vector<std::string> extra_environment = {}, std::string where = "main") {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view text = *entry;
@@ -43,7 +43,7 @@ Exit run_child(const std::string& dsn, const std::string& message,
     std::string program = ZUVO_FATAL_CHILD;
     std::string address = dsn;
     std::string text = message;
-    std::vector<char*> argv{program.data(), address.data(), text.data(), nullptr};
+    std::vector<char*> argv{program.data(), address.data(), text.data(), where.data(), nullptr};
 
     int pipe_fds[2];
     EXPECT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
@@ -78,10 +78,13 @@ std::string text_at(const zuvo::json::Value& object, std::string_view key) {
     return value != nullptr && value->if_string() ? *value->if_string() : "<absent>";
 }
 
-TEST(FatalError, IsCapturedBeforeTheProcessEndsWith101) {
+class FatalErrorOnAThread : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FatalErrorOnAThread, IsCapturedBeforeTheProcessEndsWith101) {
     CrashSink sink;
-    const Exit exit = run_child(sink.dsn(), "Failed to create HTTP client: no TLS",
-                                {"SENTRY_RELEASE=other@2.0", "SENTRY_ENVIRONMENT=staging"});
+    const Exit exit =
+        run_child(sink.dsn(), "Failed to create HTTP client: no TLS",
+                  {"SENTRY_RELEASE=other@2.0", "SENTRY_ENVIRONMENT=staging"}, GetParam());
     EXPECT_EQ(exit.code, 101);
     EXPECT_TRUE(exit.error_output.ends_with("Failed to create HTTP client: no TLS\n"))
         << exit.error_output;
@@ -99,6 +102,11 @@ TEST(FatalError, IsCapturedBeforeTheProcessEndsWith101) {
     EXPECT_EQ(text_at(*event->find("message"), "formatted"),
               "Failed to create HTTP client: no TLS");
 }
+
+// The main thread (start-up) and a task of a runtime (a command), which runs the
+// report's own loop inside the runtime's.
+INSTANTIATE_TEST_SUITE_P(Threads, FatalErrorOnAThread, ::testing::Values("main", "task"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(FatalError, WithAnEmptyAddressNothingIsSent) {
     CrashSink sink;
