@@ -148,17 +148,17 @@ boost::asio::awaitable<void> run_check(SharedState state, Responder responder) {
         responder.resolve("null");
         co_return;
     }
-    std::uint64_t rid = 0;
+    std::string offer;
     {
         const std::lock_guard lock(state->mutex);
-        rid = state->next_rid++;
+        const std::uint64_t rid = state->next_rid++;
+        offer = offer_json(rid, **answer, state->settings.current_version);
         state->offered[rid] = OfferedUpdate{std::move(**answer), nullptr};
         while (state->offered.size() > max_kept_updates) {
             state->offered.erase(state->offered.begin());
         }
-        responder.resolve(
-            offer_json(rid, state->offered[rid].release, state->settings.current_version));
     }
+    responder.resolve(std::move(offer));
 }
 
 // Downloads and verifies the update, then installs it or keeps it for "install".
