@@ -463,6 +463,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "string \"1\", expected u64"}),
     [](const auto& info) { return info.param.name; });
 
+TEST_F(UpdaterTest, AnEmptyFileVerifiesUnderBothAlgorithms) {
+    write_file(payload_file_, "");
+    serve_file("");
+    for (const bool legacy : {false, true}) {
+        write_file(program_, "the old program");
+        offer("1.0.0", update_key_.sign(payload_file_, legacy));
+        auto plugin = make_updater_plugin(settings());
+        const auto rid = check_offers(*plugin);
+
+        const auto answer =
+            call(*plugin, "download_and_install", fmt::format(R"({{"rid":{}}})", rid));
+
+        EXPECT_TRUE(result_of(answer).is_null()) << (legacy ? "legacy" : "prehashed");
+        EXPECT_EQ(read_file(program_), "");
+    }
+}
+
 TEST_F(UpdaterTest, OneDownloadAtATime) {
     auto release = std::make_shared<std::atomic<bool>>(false);
     server_.route(
