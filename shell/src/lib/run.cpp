@@ -9,6 +9,7 @@
 #include "shell/src/lib/plugins.hpp"
 #include "shell/src/lib/program_setup.hpp"
 #include "shell/src/lib/settings_file.hpp"
+#include "shell/src/lib/window_events.hpp"
 #include "shell/src/ota/ota_scheme.hpp"
 
 #include <cstdio>
@@ -105,7 +106,10 @@ void run() {
     appshell::Builder builder;
     add_plugins(builder);
     builder.register_asynchronous_uri_scheme_protocol("ota", ota_scheme);
+    builder.single_instance([](const appshell::AppHandle& app, std::vector<std::string>,
+                               std::string) { handle_second_instance(app); });
     builder.setup([](appshell::App& app) { setup_app(app.handle(), program_setup_parts()); });
+    builder.on_window_event(handle_window_event);
     builder.invoke_handler(invoke_handler);
 
     auto assets = std::make_shared<config::AssetProvider>(config::embedded_table());

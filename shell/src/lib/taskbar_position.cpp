@@ -29,4 +29,17 @@ TaskbarPosition taskbar_from_work_area(const ScreenRect& monitor, const ScreenRe
     return {};
 }
 
+TaskbarPosition get_taskbar_position(const appshell::AppHandle& app) {
+    const auto monitor = app.primary_monitor();
+    if (!monitor || !*monitor) {
+        return {};
+    }
+    const auto rect = [](appshell::PhysicalPosition position, appshell::PhysicalSize size) {
+        return ScreenRect{position.x, position.y, static_cast<std::int32_t>(size.width),
+                          static_cast<std::int32_t>(size.height)};
+    };
+    return taskbar_from_work_area(rect((*monitor)->position, (*monitor)->size),
+                                  rect((*monitor)->work_area_position, (*monitor)->work_area_size));
+}
+
 } // namespace zuvo::shell

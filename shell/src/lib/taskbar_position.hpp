@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appshell/core/app_handle.hpp"
+
 #include <cstdint>
 
 namespace zuvo::shell {
@@ -29,5 +31,10 @@ struct ScreenRect {
 // Bottom is checked first, then top, left and right; no difference is
 // QueryFailed.
 TaskbarPosition taskbar_from_work_area(const ScreenRect& monitor, const ScreenRect& work_area);
+
+// The taskbar of the primary monitor, from its work area against its geometry.
+// No monitor, a failed query or a work area that covers the whole monitor give
+// QueryFailed.
+TaskbarPosition get_taskbar_position(const appshell::AppHandle& app);
 
 } // namespace zuvo::shell

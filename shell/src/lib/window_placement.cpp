@@ -60,4 +60,21 @@ WindowPosition window_position_near_tray(const MonitorGeometry& monitor,
     return {right_x.get(), (y0 + mh - h - f).get()};
 }
 
+void position_window_near_tray(const appshell::AppHandle& app, const appshell::WindowRef& window) {
+    const auto monitor = app.primary_monitor();
+    if (!monitor || !*monitor) {
+        return;
+    }
+    const auto& primary = **monitor;
+    std::optional<WindowSize> size;
+    if (const auto outer = app.outer_size(window)) {
+        size = WindowSize{outer->width, outer->height};
+    }
+    const auto position =
+        window_position_near_tray({primary.position.x, primary.position.y, primary.size.width,
+                                   primary.size.height, primary.scale_factor},
+                                  size, get_taskbar_position(app));
+    (void)app.set_outer_position(window, {position.x, position.y});
+}
+
 } // namespace zuvo::shell

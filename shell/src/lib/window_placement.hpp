@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appshell/core/app_handle.hpp"
 #include "shell/src/lib/taskbar_position.hpp"
 
 #include <cstdint>
@@ -36,5 +37,10 @@ inline constexpr WindowSize fallback_window_size{340, 540};
 WindowPosition window_position_near_tray(const MonitorGeometry& monitor,
                                          std::optional<WindowSize> outer_size,
                                          const TaskbarPosition& taskbar);
+
+// Moves the window into the corner beside the primary monitor's taskbar. Silent:
+// without a primary monitor the window stays where it is, an unreadable size is
+// taken as the fallback, a failed move is ignored.
+void position_window_near_tray(const appshell::AppHandle& app, const appshell::WindowRef& window);
 
 } // namespace zuvo::shell
