@@ -1,0 +1,137 @@
+#include "shell/config/tests/page_harness.hpp"
+
+#include "shell/config/permissions.hpp"
+
+#include <gtk/gtk.h>
+
+namespace zuvo::shell::config::testing {
+
+namespace {
+
+namespace json = boost::json;
+using namespace appshell;
+
+const std::map<std::string, std::string> page_files{{"main", "index"}, {"other", "other"}};
+
+// Every call of the page in order, the event round trip on the main page, then one
+// report as a program command.
+std::string page_script(const std::vector<PageCall>& calls, const std::string& page) {
+    json::array own;
+    for (const auto& call : calls) {
+        if (call.page == page) {
+            own.push_back(json::array{json::string(call.name), json::string(call.command),
+                                      json::parse(call.args)});
+        }
+    }
+    return "const page = " + json::serialize(json::string(page)) +
+           ";\nconst calls = " + json::serialize(own) + ";\n" + R"JS((async function () {
+  const Z = window.__ZUVO__;
+  const settle = p => p.then(v => ({ ok: v }), e => ({ error: String(e) }));
+  const results = {};
+  for (const [name, cmd, args] of calls) {
+    results[name] = await settle(Z.invoke(cmd, args));
+  }
+  if (page === "main") {
+    const heard = new Promise(resolve => {
+      const unlisten = Z.listen("page-probe", p => { unlisten(); resolve(p); });
+    });
+    results.emit = await settle(
+      Z.invoke("plugin:event|emit", { event: "page-probe", payload: { n: 1 } }));
+    results.heard = await heard;
+  }
+  await Z.invoke("report", { page, results });
+})();)JS";
+}
+
+class PageAssets : public AssetSource {
+  public:
+    explicit PageAssets(const std::vector<PageCall>& calls) {
+        for (const auto& [page, file] : page_files) {
+            files_.emplace("/" + file + ".html",
+                           "<!doctype html><html><head><meta charset=\"utf-8\"><script defer "
+                           "src=\"/" +
+                               file + ".js\"></script></head><body>" + page + "</body></html>");
+            files_.emplace("/" + file + ".js", page_script(calls, page));
+        }
+    }
+    std::optional<std::vector<std::uint8_t>> get(std::string_view key) const override {
+        const auto found = files_.find(key);
+        if (found == files_.end()) {
+            return std::nullopt;
+        }
+        return std::vector<std::uint8_t>(found->second.begin(), found->second.end());
+    }
+    void iterate(const std::function<void(std::string_view, std::span<const std::uint8_t>)>&)
+        const override {}
+    std::vector<std::string> csp_hashes(std::string_view) const override { return {}; }
+
+  private:
+    std::map<std::string, std::string, std::less<>> files_;
+};
+
+ShellContext page_context(const std::vector<PageCall>& calls) {
+    ShellContext context;
+    context.configuration.identifier = "test.zuvo.pages";
+    for (const auto& [page, file] : page_files) {
+        WindowSettings window;
+        window.label = page;
+        window.url = file + ".html";
+        window.width = 300;
+        window.height = 300;
+        window.visible = false;
+        context.configuration.app.windows.push_back(std::move(window));
+    }
+    context.configuration.app.security.csp = "default-src 'self'; script-src 'self'";
+    context.permission_authority = permission_authority();
+    context.assets = std::make_shared<PageAssets>(calls);
+    return context;
+}
+
+} // namespace
+
+PageRun run_pages(const std::vector<PageCall>& calls,
+                  const std::function<void(Builder&)>& add_plugins) {
+    PageRun run;
+    Builder builder;
+    add_plugins(builder);
+    builder.setup([](App& app) {
+        for (const auto& [page, file] : page_files) {
+            (void)app.handle().show_window(WindowRef{page});
+        }
+    });
+    builder.invoke_handler([&run](Invocation invocation, const AppHandle&) {
+        run.program_commands.push_back(invocation.command);
+        if (invocation.command != "report") {
+            invocation.responder.resolve(json::serialize(json::string(invocation.command)));
+            return;
+        }
+        auto report = json::parse(std::get<JsonArgs>(invocation.payload).text).as_object();
+        run.reports[std::string(report.at("page").as_string())] =
+            std::move(report.at("results").as_object());
+        invocation.responder.resolve("null");
+        if (run.reports.size() == page_files.size()) {
+            gtk_main_quit();
+        }
+    });
+    auto app = builder.build(page_context(calls));
+    if (!app) {
+        run.failure = app.error();
+        return run;
+    }
+    // Only against a hang: the pages report long before.
+    const guint guard = g_timeout_add_seconds(
+        90,
+        [](gpointer data) {
+            static_cast<PageRun*>(data)->failure = "the pages did not report in time";
+            gtk_main_quit();
+            return G_SOURCE_REMOVE;
+        },
+        &run);
+    app->run();
+    if (run.failure.empty()) {
+        g_source_remove(guard);
+    }
+    return run;
+}
+
+} // namespace zuvo::shell::config::testing
