@@ -13,3 +13,7 @@ zuvo_add_test(NAME window_behaviour_tests LABEL unit
   SOURCES tests/window_mode_test.cpp tests/taskbar_position_test.cpp
           tests/window_placement_test.cpp tests/window_events_test.cpp
   LIBS zuvo_window_behaviour zuvo_tray_menu appshell_testing)
+
+zuvo_add_test(NAME shell_window_commands_tests LABEL unit
+  SOURCES tests/window_commands_test.cpp
+  LIBS zuvo_shell_lib zuvo_window_behaviour zuvo_tray_menu appshell_testing)
