@@ -230,9 +230,19 @@ void GtkBackend::claim_single_instance() {
         return;
     }
     std::weak_ptr<GtkBackend> self = weak_from_this();
+    // A later start heard before the loop runs waits behind the setup step, which
+    // the loop runs first.
+    auto queued = [handler = parts_.second_instance](const AppHandle& app,
+                                                     std::vector<std::string> arguments,
+                                                     std::string directory) {
+        post_to_main([app, handler, arguments = std::move(arguments),
+                      directory = std::move(directory)]() mutable {
+            handler(app, std::move(arguments), std::move(directory));
+        });
+    };
     auto claimed = SingleInstance::claim(
         context_.configuration.identifier, [self] { return self.lock()->handle(); },
-        parts_.second_instance);
+        std::move(queued));
     if (!claimed) {
         std::fprintf(stderr, "warning: single instance is off: %s\n", claimed.error().c_str());
         return;
