@@ -99,6 +99,17 @@ struct RunningClient {
         return app->wait_until(
             [&](const auto& events) { return count_connection(events, true) >= times; }, timeout);
     }
+
+    // Waits until the first status after the connect was answered: from then
+    // on, every request the daemon counts is a command or a probe.
+    bool wait_synced(std::chrono::milliseconds timeout) {
+        return app->wait_until(
+            [](const auto& events) {
+                return std::any_of(events.begin(), events.end(),
+                                   [](const auto& e) { return e.name == "vpn-status-sync"; });
+            },
+            timeout);
+    }
 };
 
 zuvo::transport::DaemonCommand get_version() {
@@ -203,7 +214,7 @@ TEST(DaemonClient, ProbesAnIdleConnectionEveryTwoSeconds) {
     auto daemon = start_daemon();
     RunningClient running(daemon.directory());
     ASSERT_TRUE(running.wait_connected(1, 5s));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(running.wait_synced(5s));
     const auto from = Clock::now();
     const auto before = std::stoul(daemon.must("requests"));
     std::this_thread::sleep_for(6100ms);
@@ -219,7 +230,7 @@ TEST(DaemonClient, AConnectionBusierThanTheHeartbeatIsNeverProbed) {
     auto daemon = start_daemon();
     RunningClient running(daemon.directory());
     ASSERT_TRUE(running.wait_connected(1, 5s));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(running.wait_synced(5s));
     const auto before = std::stoul(daemon.must("requests"));
     for (int i = 0; i < 10; ++i) {
         ASSERT_TRUE(running.send(get_version()).get());
