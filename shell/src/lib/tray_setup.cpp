@@ -4,8 +4,6 @@
 #include "shell/src/tray_menu/desktop_tray_host.hpp"
 #include "shell/src/tray_menu/tray_controller.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace zuvo::shell {
@@ -14,20 +12,15 @@ namespace {
 
 TrayWindowActions program_window_actions() {
     return TrayWindowActions{
-        // The handle has no visibility query yet: the tray's own record of it.
-        .is_visible = [](const appshell::AppHandle&,
-                         const appshell::WindowRef&) { return tray_cells().window_visible.get(); },
+        .is_visible =
+            [](const appshell::AppHandle& app, const appshell::WindowRef& window) {
+                const auto state = app.window_state(window);
+                return state && state->visible;
+            },
         .is_tray_mode = [] { return is_tray_mode(); },
         // The placement beside the taskbar arrives with the window behaviour.
         .position_window_near_tray = [](const appshell::AppHandle&, const appshell::WindowRef&) {},
-        .quit =
-            [](const appshell::AppHandle&) {
-                // Only our own streams: flushing all of them would wait on a
-                // thread blocked reading its input.
-                std::fflush(stdout);
-                std::fflush(stderr);
-                std::_Exit(0);
-            },
+        .quit = [](const appshell::AppHandle& app) { app.exit(0); },
     };
 }
 

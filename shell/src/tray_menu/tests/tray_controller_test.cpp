@@ -183,5 +183,31 @@ TEST_F(TrayControllerTest, HidingRetextsOpenItem) {
     EXPECT_EQ(host->text("open"), "Open");
 }
 
+class UnusualLanguageKey : public TrayControllerTest,
+                           public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(UnusualLanguageKey, IsStoredAndSelectedExactlyAsGiven) {
+    TrayTexts texts = german_texts();
+    texts.quit = "Quit for " + GetParam();
+    register_tray_translations(cells, GetParam(), texts);
+    EXPECT_EQ(cells.tray_translations.get().at(GetParam()), texts);
+
+    set_tray_language(cells, GetParam());
+    EXPECT_EQ(cells.tray_language.get(), GetParam());
+    ASSERT_EQ(host->created.size(), 1u);
+    EXPECT_EQ(host->created[0].menu[6].text, texts.quit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, UnusualLanguageKey,
+                         ::testing::Values(" ", "en_US ", "EN_us", "tr-TR", "türkçe", "current",
+                                           std::string(4096, 'k'), std::string("nul\0inside", 11)));
+
+TEST_F(TrayControllerTest, EmptyLanguageKeyIsStoredButSelectsNothing) {
+    register_tray_translations(cells, "", english_texts());
+    EXPECT_EQ(cells.tray_translations.get().count(""), 1u);
+    set_tray_language(cells, "");
+    EXPECT_TRUE(host->created.empty()) << "an empty language is no language";
+}
+
 } // namespace
 } // namespace zuvo::shell

@@ -381,6 +381,11 @@ TEST_F(TrayGui, ClicksReachThePageAndTheWindow) {
 
     ASSERT_TRUE(host->click(item, menu_id(item, 4)));
     EXPECT_EQ(app->wait_for_line("PAGE "), R"({"event":"tray-navigate","payload":"/settings"})");
+
+    // "open" asks the window itself, not its own text: the shown window hides.
+    ASSERT_TRUE(host->click(item, menu_id(item, 0)));
+    EXPECT_TRUE(eventually([] { return visible_window().empty(); }, patience));
+    EXPECT_TRUE(menu_reads(item, open_texts));
 }
 
 TEST_F(TrayGui, QuitEndsTheProgramWithExitCodeZero) {

@@ -10,11 +10,11 @@
 #include "shell/src/tray_menu/tray_controller.hpp"
 
 #include <cstdio>
-#include <iostream>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -100,10 +100,20 @@ int main() {
         }
         zuvo::shell::set_window_visible(zuvo::shell::tray_cells(), true);
 
+        // Raw reads, not stdio: a thread blocked inside stdio holds the stream's
+        // lock, and ending the process flushes every stream.
         std::thread([handle] {
-            std::string line;
-            while (std::getline(std::cin, line)) {
-                appshell::post_to_main([handle, line] { run_input_line(handle, line); });
+            std::string pending;
+            char buffer[4096];
+            ssize_t got = 0;
+            while ((got = ::read(0, buffer, sizeof buffer)) > 0) {
+                pending.append(buffer, static_cast<std::size_t>(got));
+                std::size_t end = 0;
+                while ((end = pending.find('\n')) != std::string::npos) {
+                    appshell::post_to_main(
+                        [handle, line = pending.substr(0, end)] { run_input_line(handle, line); });
+                    pending.erase(0, end + 1);
+                }
             }
         }).detach();
     });
