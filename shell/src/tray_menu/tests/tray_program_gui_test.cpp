@@ -1,0 +1,127 @@
+// The real program under Xvfb with its real page and our own tray host: the page
+// registers its languages and selects one at start, so the tray appears with its
+// texts; the first item follows the window, and "quit" ends the program with 0.
+#include "appshell/tray/icon_pixmap.hpp"
+#include "shell/src/tray_menu/state_icons.hpp"
+#include "tools/tray-host/test_tray_host.hpp"
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using zuvo::shell::TrayState;
+using zuvo::tools::eventually;
+using zuvo::tools::shown_label;
+using zuvo::tools::TestTrayHost;
+using zuvo::tools::TrayItemRef;
+
+constexpr auto patience = 60s;
+
+std::string run_command(const std::string& command_line) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command_line.c_str(), "r"), pclose);
+    std::string output;
+    std::array<char, 4096> buffer;
+    std::size_t got = 0;
+    while (pipe && (got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) {
+        output.append(buffer.data(), got);
+    }
+    return output;
+}
+
+bool window_shown() {
+    return !run_command("xdotool search --onlyvisible --name '^ZUVO$' 2>/dev/null").empty();
+}
+
+std::vector<std::string> menu_texts(const TestTrayHost& host, const TrayItemRef& item) {
+    std::vector<std::string> texts;
+    if (const auto menu = host.menu_layout(item)) {
+        for (const auto& child : menu->children) {
+            texts.push_back(child.type == "separator" ? "----" : shown_label(child.label));
+        }
+    }
+    return texts;
+}
+
+TEST(TrayProgramGui, ThePageBringsTheTrayAndQuitEndsTheProgram) {
+    const auto home =
+        std::filesystem::temp_directory_path() / ("zuvo-tray-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+
+    auto host = TestTrayHost::start();
+    ASSERT_TRUE(host) << host.error();
+    pid_t client = 0;
+    char* const argv[] = {const_cast<char*>(ZUVO_CLIENT_PATH), nullptr};
+    ASSERT_EQ(posix_spawn(&client, ZUVO_CLIENT_PATH, nullptr, nullptr, argv, environ), 0);
+    struct Reaper {
+        pid_t pid;
+        bool ended = false;
+        ~Reaper() {
+            if (!ended) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{client};
+
+    const auto item = (*host)->wait_for_item(patience);
+    ASSERT_TRUE(item) << "the page never brought the tray";
+    EXPECT_EQ((*host)->string_property(*item, "Id"), "zuvo-tray");
+
+    // Seven rows with the page's texts, separators second and sixth.
+    std::vector<std::string> shown;
+    ASSERT_TRUE(eventually(
+        [&] {
+            shown = menu_texts(**host, *item);
+            return shown.size() == 7;
+        },
+        patience));
+    for (std::size_t row = 0; row < shown.size(); ++row) {
+        EXPECT_EQ(shown[row] == "----", row == 1 || row == 5) << row;
+        EXPECT_FALSE(shown[row].empty()) << row;
+    }
+
+    // The page reports its state at start; whatever it is, the icon is one of ours.
+    const auto pixmaps = (*host)->icon_pixmap(*item);
+    ASSERT_TRUE(pixmaps && pixmaps->size() == 1u);
+    bool known_icon = false;
+    for (const TrayState state :
+         {TrayState::Disconnected, TrayState::Busy, TrayState::Connected, TrayState::Error}) {
+        const auto image = zuvo::shell::tray_state_icon(state);
+        known_icon |= (*pixmaps)[0].argb ==
+                      appshell::argb32_from_rgba({image.width, image.height, image.pixels});
+    }
+    EXPECT_TRUE(known_icon);
+
+    // The window is shown at start; the first item hides it and changes its text.
+    ASSERT_TRUE(eventually(window_shown, patience));
+    const auto menu = (*host)->menu_layout(*item);
+    ASSERT_TRUE(menu && menu->children.size() == 7);
+    const std::string minimize = shown[0];
+    ASSERT_TRUE((*host)->click(*item, menu->children[0].id));
+    EXPECT_TRUE(eventually([] { return !window_shown(); }, patience));
+    EXPECT_TRUE(eventually([&] { return menu_texts(**host, *item).at(0) != minimize; }, patience));
+
+    (void)(*host)->click(*item, menu->children[6].id); // the reply may not outlive it
+    int status = -1;
+    ASSERT_TRUE(eventually([&] { return waitpid(client, &status, WNOHANG) == client; }, patience));
+    reaper.ended = true;
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::filesystem::remove_all(home);
+}
+
+} // namespace
