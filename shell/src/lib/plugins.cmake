@@ -12,3 +12,15 @@ target_link_libraries(zuvo_shell_plugins
 zuvo_add_test(NAME shell_plugins_tests LABEL unit
   SOURCES tests/plugins_test.cpp
   LIBS zuvo_shell_plugins)
+
+# The registered plugins through the real bridge in the real web view, under a
+# private X server and session bus: one run of the program serves the whole table.
+if(TARGET zuvo_shell_page_harness)
+  add_executable(shell_plugins_gui_test tests/plugins_gui_test.cpp)
+  target_link_libraries(shell_plugins_gui_test PRIVATE zuvo_shell_plugins zuvo_shell_page_harness
+    zuvo_build_settings GTest::gtest GTest::gtest_main)
+  add_test(NAME shell_plugins_gui_test
+    COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session --
+            $<TARGET_FILE:shell_plugins_gui_test>)
+  set_tests_properties(shell_plugins_gui_test PROPERTIES LABELS gui TIMEOUT 180)
+endif()
