@@ -1,10 +1,12 @@
 #include "appshell/tray/tray.hpp"
 
+#include "appshell/gtk/gobject_ptr.hpp"
 #include "appshell/gtk/main_thread.hpp"
 #include "appshell/tray/dbus_menu.hpp"
 #include "appshell/tray/status_notifier_item.hpp"
 
 #include <algorithm>
+#include <gio/gio.h>
 
 namespace appshell {
 
@@ -43,6 +45,15 @@ std::expected<std::shared_ptr<Tray>, std::string> Tray::create(TrayOptions optio
     std::expected<std::shared_ptr<Tray>, std::string> result =
         std::unexpected(std::string("not created"));
     run_on_main([&] {
+        // Without a session bus neither half can be published: say so before
+        // making either.
+        GError* error = nullptr;
+        GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+        if (!bus) {
+            result = std::unexpected(std::string("no session bus: ") + error->message);
+            g_error_free(error);
+            return;
+        }
         auto parts = std::make_shared<Parts>();
         parts->menu = std::move(options.menu);
         auto menu = DbusMenu::create(menu_path, parts->menu, std::move(handlers.menu_clicked));

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
@@ -394,6 +395,49 @@ TEST_F(TrayGui, QuitEndsTheProgramWithExitCodeZero) {
         item, {"Minimize", "----", "Connect", "Speed test", "Settings", "----", "Quit"}));
     (void)host->click(item, menu_id(item, 6)); // the reply may not outlive the program
     EXPECT_EQ(app->wait_for_exit(patience), 0);
+}
+
+TEST(TrayGuiWithoutDesktopTray, ShowsUpWhenTheDesktopsTrayStartsLater) {
+    TrayApp app;
+    ASSERT_TRUE(app.wait_for_line("PAGE "));
+    EXPECT_EQ(app.command("register_tray_translations", english), "r null");
+    EXPECT_EQ(app.command("set_tray_language", R"({"lang":"en_US"})"), "r null");
+    EXPECT_EQ(app.command("set_tray_connection_state", R"({"state":"connected","server":"a"})"),
+              "r null");
+
+    auto host = TestTrayHost::start();
+    ASSERT_TRUE(host) << host.error();
+    const auto item = (*host)->wait_for_item(patience);
+    ASSERT_TRUE(item) << "the tray never registered with the late desktop tray";
+    EXPECT_TRUE(eventually(
+        [&] {
+            const auto menu = (*host)->menu_layout(*item);
+            return menu && menu_texts(*menu) == std::vector<std::string>{
+                                                    "Minimize",   "----",     "Disconnect from a",
+                                                    "Speed test", "Settings", "----",
+                                                    "Quit"};
+        },
+        patience));
+}
+
+TEST(TrayGuiWithoutSessionBus, CommandsStillAnswerNull) {
+    // The child alone loses its session bus: the tray cannot be made, the page
+    // never hears of it, and the program goes on.
+    const std::string saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zuvo-bus", 1);
+    TrayApp app;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+    ASSERT_TRUE(app.wait_for_line("PAGE "));
+    EXPECT_EQ(app.command("register_tray_translations", english), "r null");
+    EXPECT_EQ(app.command("set_tray_language", R"({"lang":"en_US"})"), "r null");
+    EXPECT_EQ(app.command("set_tray_connection_state", R"({"state":"error","tooltip":"t"})"),
+              "r null");
+    EXPECT_EQ(app.command("set_tray_menu_texts",
+                          R"({"open":"O","connect":"C","disconnect":"D","disconnectFrom":"DF",)"
+                          R"("connectWith":"CW","speedtest":"S","settings":"E","quit":"Q"})"),
+              "r null");
+    EXPECT_EQ(app.command("set_tray_language", R"({"lang":"current"})"), "r null");
+    EXPECT_EQ(app.command("vpn_get_app_version", "{}"), R"(r "0.9.0")") << "still answering";
 }
 
 } // namespace
