@@ -287,6 +287,16 @@ TEST_F(RunningProgram, WindowModeCentresAndTrayModePlacesBesideThePanel) {
     go_ahead("go-tray");
     ASSERT_TRUE(eventually([&] { return shows({0, 255, 255}); })) << "tray mode not taken";
     EXPECT_EQ(placement(), beside_panel);
+
+    // Moved away, it comes back beside the panel when it gains the focus.
+    XMoveWindow(panel_.display(), window_, 10, 10);
+    XSync(panel_.display(), False);
+    ASSERT_TRUE(eventually([&] { return placement() == Placement{10, 10}; }));
+    XSetInputFocus(panel_.display(), None, RevertToNone, CurrentTime);
+    XSync(panel_.display(), False);
+    XSetInputFocus(panel_.display(), window_, RevertToParent, CurrentTime);
+    XSync(panel_.display(), False);
+    EXPECT_TRUE(eventually([&] { return placement() == beside_panel; }));
 }
 
 TEST_F(RunningProgram, StartsWithoutASessionBus) {
