@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,9 +134,11 @@ void print(const char* name, const Figures& f, double baseline) {
 } // namespace
 
 int main() {
-    auto daemon = zuvo::fake_daemon::FakeDaemonProcess::start();
-    if (!daemon) {
-        fail(daemon.error());
+    std::optional<zuvo::fake_daemon::FakeDaemonProcess> daemon;
+    if (auto started = zuvo::fake_daemon::FakeDaemonProcess::start()) {
+        daemon.emplace(std::move(*started));
+    } else {
+        fail(started.error());
     }
     // The events go where the runner would print them, minus the terminal.
     std::unique_ptr<std::FILE, decltype(&std::fclose)> sink(std::fopen("/dev/null", "w"),
@@ -180,7 +183,9 @@ int main() {
         std::printf("%-34s %12.0f\n", label.c_str(), throughput(app, callers, 4000 / callers));
     }
     // The runtime's tasks (the connection task among them) never end; leave
-    // without tearing them down under their feet, as the runner does.
+    // without tearing them down under their feet, as the runner does, but end
+    // the fake daemon first: quick_exit runs no destructors.
+    daemon.reset();
     std::fflush(stdout);
     std::quick_exit(0);
 }
