@@ -1,6 +1,7 @@
 #include "shell/src/lib/tray_setup.hpp"
 
 #include "shell/src/lib/window_mode.hpp"
+#include "shell/src/lib/window_placement.hpp"
 #include "shell/src/tray_menu/desktop_tray_host.hpp"
 #include "shell/src/tray_menu/tray_controller.hpp"
 
@@ -18,8 +19,7 @@ TrayWindowActions program_window_actions() {
                 return state && state->visible;
             },
         .is_tray_mode = [] { return is_tray_mode(); },
-        // The placement beside the taskbar arrives with the window behaviour.
-        .position_window_near_tray = [](const appshell::AppHandle&, const appshell::WindowRef&) {},
+        .position_window_near_tray = position_window_near_tray,
         .quit = [](const appshell::AppHandle& app) { app.exit(0); },
     };
 }
