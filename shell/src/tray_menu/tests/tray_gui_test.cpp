@@ -423,7 +423,9 @@ TEST(TrayGuiWithoutDesktopTray, ShowsUpWhenTheDesktopsTrayStartsLater) {
 TEST(TrayGuiWithoutSessionBus, CommandsStillAnswerNull) {
     // The child alone loses its session bus: the tray cannot be made, the page
     // never hears of it, and the program goes on.
-    const std::string saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_NE(bus, nullptr) << "run under dbus-run-session";
+    const std::string saved = bus;
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zuvo-bus", 1);
     TrayApp app;
     ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
