@@ -1,6 +1,7 @@
 #include "tools/fake-daemon/fake_daemon_process.hpp"
 
 #include "common/util/os_error.hpp"
+#include "common/util/unique_fd.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -26,23 +27,6 @@ namespace {
 
 constexpr int ready_timeout_ms = 10'000;
 constexpr int control_timeout_ms = 30'000;
-
-// A file descriptor closed when it goes.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 // Reads up to a newline, waiting at most `timeout_ms` in all.
 std::expected<std::string, std::string> read_line(int fd, int timeout_ms) {
@@ -82,8 +66,8 @@ FakeDaemonProcess::start(std::vector<std::string> options) {
     if (::pipe(output) != 0) {
         return std::unexpected("pipe: " + os_error_text(errno));
     }
-    Descriptor read_end(output[0]);
-    Descriptor write_end(output[1]);
+    UniqueFd read_end(output[0]);
+    UniqueFd write_end(output[1]);
 
     std::vector<std::string> arguments = {ZUVO_FAKE_DAEMON_PATH, "--dir", directory.native()};
     arguments.insert(arguments.end(), options.begin(), options.end());
@@ -154,7 +138,7 @@ FakeDaemonProcess::~FakeDaemonProcess() {
 }
 
 std::expected<std::string, std::string> FakeDaemonProcess::control(std::string_view line) const {
-    Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd.get() < 0) {
         return std::unexpected("socket: " + os_error_text(errno));
     }

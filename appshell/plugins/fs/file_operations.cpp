@@ -2,6 +2,7 @@
 
 #include "common/json/writer.hpp"
 #include "common/util/os_error.hpp"
+#include "common/util/unique_fd.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -20,25 +21,6 @@ std::string failed(std::string_view action, std::string_view shown, int error) {
     return fmt::format("failed to {} {}: {}", action, shown, zuvo::os_error_text(error));
 }
 
-// An open file descriptor, closed with its owner.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
-
 // Opens a path that resolve_path produced, refusing any symbolic link on the way: one swapped
 // in after the check fails the open instead of leading out of the scope. Where the system
 // lacks the call, the last component is still not followed.
@@ -55,7 +37,7 @@ int open_resolved(const fs::path& path, int flags, mode_t mode = 0) {
 }
 
 // Only plain files are read or written whole.
-std::expected<void, std::string> regular_file(const Descriptor& file, std::string_view action,
+std::expected<void, std::string> regular_file(const zuvo::UniqueFd& file, std::string_view action,
                                               std::string_view shown) {
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) {
@@ -90,7 +72,7 @@ std::expected<bool, std::string> path_exists(const fs::path& path, std::string_v
 std::expected<std::string, std::string> read_whole_file(const fs::path& path,
                                                         std::string_view shown) {
     // Non-blocking, so that a pipe without a writer cannot hold the call.
-    Descriptor file(open_resolved(path, O_RDONLY | O_NONBLOCK));
+    zuvo::UniqueFd file(open_resolved(path, O_RDONLY | O_NONBLOCK));
     if (!file.valid()) {
         return std::unexpected(failed("read", shown, errno));
     }
@@ -120,7 +102,7 @@ std::expected<std::string, std::string> read_whole_file(const fs::path& path,
 
 std::expected<void, std::string> write_whole_file(const fs::path& path, std::string_view shown,
                                                   std::string_view bytes) {
-    Descriptor file(open_resolved(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, 0666));
+    zuvo::UniqueFd file(open_resolved(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, 0666));
     if (!file.valid()) {
         return std::unexpected(failed("write", shown, errno));
     }

@@ -1,6 +1,7 @@
 #include "appshell/plugins/fs/fs_scope.hpp"
 
 #include "appshell/plugins/fs/path_resolution.hpp"
+#include "common/util/wildcard.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,32 +14,6 @@ namespace appshell {
 namespace {
 
 namespace fs = std::filesystem;
-
-// "*" matches any run, "?" one character; iterative, with one remembered star.
-bool glob_match(std::string_view pattern, std::string_view text) {
-    std::size_t p = 0;
-    std::size_t t = 0;
-    std::size_t star = std::string_view::npos;
-    std::size_t star_text = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
-            ++p;
-            ++t;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            star_text = t;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            t = ++star_text;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') {
-        ++p;
-    }
-    return p == pattern.size();
-}
 
 std::optional<fs::path> absolute_variable(const char* name) {
     const char* value = std::getenv(name);
@@ -97,7 +72,8 @@ bool FileScope::any_match(const std::vector<std::string>& patterns, const std::s
         }
         std::string base_text = base->string();
         return path.starts_with(base_text) &&
-               glob_match(pattern.substr(end), std::string_view(path).substr(base_text.size()));
+               zuvo::wildcard_match(pattern.substr(end),
+                                    std::string_view(path).substr(base_text.size()));
     });
 }
 

@@ -1,5 +1,7 @@
 #include "appshell/plugins/http/http_scope.hpp"
 
+#include "common/util/wildcard.hpp"
+
 #include <algorithm>
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
@@ -8,35 +10,9 @@
 namespace appshell {
 namespace {
 
-// "*" matches any run, "?" one character; iterative, with one remembered star.
-bool glob_match(std::string_view pattern, std::string_view text) {
-    std::size_t p = 0;
-    std::size_t t = 0;
-    std::size_t star = std::string_view::npos;
-    std::size_t star_text = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
-            ++p;
-            ++t;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            star_text = t;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            t = ++star_text;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') {
-        ++p;
-    }
-    return p == pattern.size();
-}
-
 bool any_match(const std::vector<std::string>& patterns, std::string_view url) {
     return std::ranges::any_of(
-        patterns, [&](const std::string& pattern) { return glob_match(pattern, url); });
+        patterns, [&](const std::string& pattern) { return zuvo::wildcard_match(pattern, url); });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/json/reader.hpp"
 #include "common/json/writer.hpp"
 #include "common/util/os_error.hpp"
+#include "common/util/unique_fd.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,30 +13,6 @@
 
 namespace appshell::secure_storage {
 namespace {
-
-// Closes the descriptor when it goes out of scope.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    // Closes now, for a caller that needs the result.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-  private:
-    int fd_;
-};
 
 std::string read_failure(int code) {
     return fmt::format("Failed to read credential file: {}", zuvo::os_error_text(code));
@@ -98,7 +75,7 @@ std::expected<void, std::string> CredentialFile::remove(const std::string& key) 
 }
 
 std::expected<CredentialFile::Entries, std::string> CredentialFile::load() const {
-    Descriptor fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    zuvo::UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0) {
         if (errno == ENOENT) {
             return Entries{};
@@ -169,7 +146,7 @@ std::expected<void, std::string> CredentialFile::save(const Entries& entries) co
     }
     // mkstemp creates the file with mode 0600 whatever the umask.
     std::string temporary = path_.string() + ".XXXXXX";
-    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    zuvo::UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) {
         return std::unexpected(write_failure(errno));
     }

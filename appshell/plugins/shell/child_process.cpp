@@ -1,6 +1,7 @@
 #include "appshell/plugins/shell/child_process.hpp"
 
 #include "common/util/os_error.hpp"
+#include "common/util/unique_fd.hpp"
 
 #include <array>
 #include <cerrno>
@@ -18,33 +19,9 @@ extern char** environ;
 namespace appshell {
 namespace {
 
-class Descriptor {
-  public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        reset();
-        fd_ = std::exchange(other.fd_, -1);
-        return *this;
-    }
-
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = -1;
-    }
-
-  private:
-    int fd_ = -1;
-};
-
 struct Pipe {
-    Descriptor read;
-    Descriptor write;
+    zuvo::UniqueFd read;
+    zuvo::UniqueFd write;
 };
 
 std::expected<Pipe, int> make_pipe() {
@@ -52,7 +29,7 @@ std::expected<Pipe, int> make_pipe() {
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         return std::unexpected(errno);
     }
-    return Pipe{Descriptor(ends[0]), Descriptor(ends[1])};
+    return Pipe{zuvo::UniqueFd(ends[0]), zuvo::UniqueFd(ends[1])};
 }
 
 class SpawnActions {

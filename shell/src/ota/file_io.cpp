@@ -1,6 +1,7 @@
 #include "shell/src/ota/file_io.hpp"
 
 #include "common/util/os_error.hpp"
+#include "common/util/unique_fd.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -11,37 +12,13 @@ namespace zuvo::ota {
 
 namespace {
 
-// An owned file descriptor.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now, reporting the error that a deferred write may only show here.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-  private:
-    int fd_;
-};
-
 std::string last_error() {
     return os_error_text(errno);
 }
 
 std::expected<void, std::string> write_all(const std::filesystem::path& path,
                                            std::span<const std::uint8_t> bytes, bool durable) {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!fd.valid()) {
         return std::unexpected(last_error());
     }
@@ -68,7 +45,7 @@ std::expected<void, std::string> write_all(const std::filesystem::path& path,
 
 std::expected<std::vector<std::uint8_t>, std::string>
 read_whole_file(const std::filesystem::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {
         return std::unexpected(last_error());
     }
@@ -108,7 +85,7 @@ std::expected<void, std::string> write_file_durably(const std::filesystem::path&
 }
 
 void sync_folder(const std::filesystem::path& folder) {
-    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.valid()) {
         ::fsync(fd.get());
     }
