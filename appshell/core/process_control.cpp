@@ -15,10 +15,17 @@ std::string os_error(std::string_view what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
+// Only the two output streams: flushing every stream would wait on the lock of a
+// stream that another thread is blocked reading from, and never end.
+void flush_output() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+
 } // namespace
 
 void end_process(int code) {
-    std::fflush(nullptr);
+    flush_output();
     _exit(code);
 }
 
@@ -66,7 +73,7 @@ std::expected<void, std::string> replace_process_with_new_start() {
     // Sockets and files of this run (the display, the session bus, the daemon
     // link) must not outlive it in the new one.
     (void)close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    std::fflush(nullptr);
+    flush_output();
     execv(line->program.c_str(), argv.data());
     return std::unexpected(os_error("cannot start the program anew"));
 }

@@ -1,5 +1,6 @@
 #include "shell/src/lib/run.hpp"
 
+#include "appshell/core/process_control.hpp"
 #include "appshell/gtk/application.hpp"
 #include "common/util/fatal.hpp"
 #include "shell/config/asset_provider.hpp"
@@ -12,12 +13,10 @@
 #include "shell/src/lib/window_events.hpp"
 #include "shell/src/ota/ota_scheme.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <glib.h>
 #include <memory>
 #include <pthread.h>
-#include <unistd.h>
 
 namespace zuvo::shell {
 
@@ -121,8 +120,7 @@ void run() {
     }
     app->run();
     // The last window is gone: the process ends here, as it would from the tray.
-    std::fflush(nullptr);
-    _exit(0);
+    appshell::end_process(0);
 }
 
 } // namespace zuvo::shell
