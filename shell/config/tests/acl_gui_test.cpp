@@ -139,6 +139,8 @@ class AclGui : public ::testing::Test {
             builder.plugin(make_path_plugin());
             builder.plugin(make_event_plugin());
         });
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
     }
 
     static const json::object& result(const PageCall& call) {
