@@ -1,8 +1,9 @@
 #include "appshell/core/process_control.hpp"
 
+#include "common/util/os_error.hpp"
+
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -12,7 +13,7 @@ namespace appshell {
 namespace {
 
 std::string os_error(std::string_view what) {
-    return std::string(what) + ": " + std::strerror(errno);
+    return std::string(what) + ": " + zuvo::os_error_text(errno);
 }
 
 // Only the two output streams: flushing every stream would wait on the lock of a
