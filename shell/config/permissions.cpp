@@ -1,5 +1,7 @@
 #include "shell/config/permissions.hpp"
 
+#include "common/util/wildcard.hpp"
+
 #include <algorithm>
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -312,12 +314,13 @@ bool context_matches(const GrantContext& context, const Caller& caller) {
         return caller.local_page;
     }
     return !caller.local_page &&
-           glob_matches(std::get<RemoteContext>(context).url_pattern, caller.url);
+           zuvo::wildcard_match(std::get<RemoteContext>(context).url_pattern, caller.url);
 }
 
 bool any_matches(const std::vector<std::string>& patterns, std::string_view label) {
-    return std::ranges::any_of(
-        patterns, [label](const std::string& pattern) { return glob_matches(pattern, label); });
+    return std::ranges::any_of(patterns, [label](const std::string& pattern) {
+        return zuvo::wildcard_match(pattern, label);
+    });
 }
 
 bool grant_matches(const GrantedCommand& grant, const Caller& caller) {
@@ -344,29 +347,6 @@ std::string_view plugin_of_namespace(std::string_view space) {
 }
 
 } // namespace
-
-bool glob_matches(std::string_view pattern, std::string_view text) {
-    // Iterative matching with one backtrack point for the last "*".
-    std::size_t p = 0, t = 0;
-    std::optional<std::pair<std::size_t, std::size_t>> star;
-    while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
-            ++p;
-            ++t;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            star = std::pair{p++, t};
-        } else if (star) {
-            p = star->first + 1;
-            t = ++star->second;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') {
-        ++p;
-    }
-    return p == pattern.size();
-}
 
 PermissionAuthority::PermissionAuthority(PermissionSet permissions)
     : permissions_(std::move(permissions)) {}

@@ -122,7 +122,4 @@ std::shared_ptr<const PermissionAuthority> permission_authority();
 std::optional<CommandScope> command_scope_of(const PermissionSet& permissions,
                                              std::string_view command_key);
 
-// Glob match: "*" any run of characters, "?" any one, everything else itself.
-bool glob_matches(std::string_view pattern, std::string_view text);
-
 } // namespace zuvo::shell::config

@@ -285,27 +285,4 @@ TEST(OwnSet, EveryKeptGrantBringsItsScope) {
     EXPECT_EQ(call->command_scopes[1].deny.front(), "three");
 }
 
-struct GlobCase {
-    const char* pattern;
-    const char* text;
-    bool matches;
-};
-
-class Glob : public testing::TestWithParam<GlobCase> {};
-
-TEST_P(Glob, MatchesStarsAndSingleCharacters) {
-    EXPECT_EQ(glob_matches(GetParam().pattern, GetParam().text), GetParam().matches)
-        << GetParam().pattern << " ~ " << GetParam().text;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Patterns, Glob,
-    testing::Values(GlobCase{"main", "main", true}, GlobCase{"main", "main2", false},
-                    GlobCase{"main", "mai", false}, GlobCase{"main", "", false},
-                    GlobCase{"", "", true}, GlobCase{"*", "", true},
-                    GlobCase{"*", "anything", true}, GlobCase{"m*n", "main", true},
-                    GlobCase{"m*n", "mainx", false}, GlobCase{"*a*a*", "banana", true},
-                    GlobCase{"*a*a*a*a", "banana", false}, GlobCase{"m?in", "main", true},
-                    GlobCase{"m?in", "min", false}, GlobCase{"**", "x", true}));
-
 } // namespace

@@ -1,4 +1,5 @@
 #include "appshell/plugins/app/app_plugin.hpp"
+#include "appshell/testing/plugin_call.hpp"
 #include "appshell/testing/recording_app.hpp"
 
 #include <boost/json.hpp>
@@ -10,20 +11,9 @@ using namespace appshell;
 
 // "r" and the JSON text of a resolved call, "e" and the text of a rejected one.
 std::string call(std::string_view command) {
-    std::optional<InvokeAnswer> answer;
     auto plugin = make_app_plugin({"ZUVO", "0.9.0", "com.example.client"});
     const auto app = appshell::testing::make_recording_handle();
-    plugin->invoke(command,
-                   Invocation{std::string("plugin:app|") + std::string(command), JsonArgs{"{}"},
-                              "main", Responder([&](InvokeAnswer a) { answer = std::move(a); })},
-                   app.handle);
-    if (!answer) {
-        return "unanswered";
-    }
-    if (const auto* resolved = std::get_if<Resolved>(&*answer)) {
-        return "r" + resolved->json;
-    }
-    return "e" + std::get<Rejected>(*answer).error;
+    return appshell::testing::call_inline(*plugin, app.handle, command);
 }
 
 struct Case {

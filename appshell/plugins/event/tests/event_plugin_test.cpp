@@ -1,4 +1,5 @@
 #include "appshell/plugins/event/event_plugin.hpp"
+#include "appshell/testing/plugin_call.hpp"
 #include "appshell/testing/recording_app.hpp"
 
 #include <gtest/gtest.h>
@@ -12,21 +13,8 @@ struct Fixture {
     appshell::testing::RecordingHandle app = appshell::testing::make_recording_handle();
     std::unique_ptr<Plugin> plugin = make_event_plugin();
 
-    // "r" and the JSON text of a resolved call, "e" and the text of a rejected one.
     std::string call(std::string_view command, InvokePayload payload) {
-        std::optional<InvokeAnswer> answer;
-        plugin->invoke(command,
-                       Invocation{std::string("plugin:event|") + std::string(command),
-                                  std::move(payload), "main",
-                                  Responder([&](InvokeAnswer a) { answer = std::move(a); })},
-                       app.handle);
-        if (!answer) {
-            return "unanswered";
-        }
-        if (const auto* resolved = std::get_if<Resolved>(&*answer)) {
-            return "r" + resolved->json;
-        }
-        return "e" + std::get<Rejected>(*answer).error;
+        return appshell::testing::call_inline(*plugin, app.handle, command, std::move(payload));
     }
     std::string call(std::string_view command, std::string args) {
         return call(command, JsonArgs{std::move(args)});

@@ -1,7 +1,7 @@
 // The file plugin on real folders with symbolic links, called as the bridge calls it.
 #include "appshell/plugins/fs/fs_plugin.hpp"
 #include "appshell/plugins/fs/tests/temp_tree.hpp"
-#include "appshell/plugins/http/tests/plugin_call.hpp"
+#include "appshell/testing/plugin_call.hpp"
 #include "common/json/reader.hpp"
 #include "common/json/writer.hpp"
 

@@ -1,6 +1,6 @@
 // The HTTP plugin against real loopback servers, called as the bridge calls it.
 #include "appshell/plugins/http/http_plugin.hpp"
-#include "appshell/plugins/http/tests/plugin_call.hpp"
+#include "appshell/testing/plugin_call.hpp"
 #include "common/json/reader.hpp"
 #include "common/json/writer.hpp"
 #include "tools/http-server/server.hpp"

@@ -2,8 +2,8 @@
 // default for web links in private data and configuration folders. Its own program: the desktop
 // database is read once per process, so the folders must be set before anything asks.
 #include "appshell/plugins/fs/tests/temp_tree.hpp"
-#include "appshell/plugins/http/tests/plugin_call.hpp"
 #include "appshell/plugins/shell/shell_plugin.hpp"
+#include "appshell/testing/plugin_call.hpp"
 #include "common/json/writer.hpp"
 
 #include <fstream>

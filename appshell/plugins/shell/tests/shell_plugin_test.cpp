@@ -1,6 +1,6 @@
 // The shell plugin called as the bridge calls it: the companion program really started.
-#include "appshell/plugins/http/tests/plugin_call.hpp"
 #include "appshell/plugins/shell/shell_plugin.hpp"
+#include "appshell/testing/plugin_call.hpp"
 #include "common/json/reader.hpp"
 #include "common/json/writer.hpp"
 
