@@ -4,6 +4,7 @@
 #include "appshell/core/task_runtime.hpp"
 #include "appshell/gtk/application.hpp"
 #include "appshell/gtk/main_thread.hpp"
+#include "appshell/testing/memory_assets.hpp"
 
 #include <boost/json.hpp>
 #include <cstdio>
@@ -66,24 +67,6 @@ constexpr const char* app_js = R"JS((async function () {
   await Z.invoke("report", r);
 })();)JS";
 
-class TestAssets : public AssetSource {
-  public:
-    std::optional<std::vector<std::uint8_t>> get(std::string_view key) const override {
-        static const std::map<std::string, std::string, std::less<>> files{{"/index.html", page},
-                                                                           {"/app.js", app_js}};
-        const auto found = files.find(key);
-        if (found == files.end()) {
-            return std::nullopt;
-        }
-        return std::vector<std::uint8_t>(found->second.begin(), found->second.end());
-    }
-    void iterate(const std::function<void(std::string_view, std::span<const std::uint8_t>)>&)
-        const override {}
-    std::vector<std::string> csp_hashes(std::string_view) const override {
-        return {"'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='"};
-    }
-};
-
 struct Observed {
     std::string report;
     std::string ota_report;
@@ -111,7 +94,9 @@ ShellContext test_context() {
     context.configuration.app.security.csp =
         "default-src 'self' ota:; script-src 'self' ota:; style-src 'self' 'unsafe-inline'";
     context.configuration.app.security.dangerous_disable_asset_csp_modification = {"style-src"};
-    context.assets = std::make_shared<TestAssets>();
+    context.assets = std::make_shared<appshell::testing::MemoryAssets>(
+        appshell::testing::MemoryAssets::Files{{"/index.html", page}, {"/app.js", app_js}},
+        std::vector<std::string>{"'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='"});
     return context;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/config/tests/page_harness.hpp"
 
+#include "appshell/testing/memory_assets.hpp"
 #include "shell/config/permissions.hpp"
 
 #include <gtk/gtk.h>
@@ -43,31 +44,18 @@ std::string page_script(const std::vector<PageCall>& calls, const std::string& p
 })();)JS";
 }
 
-class PageAssets : public AssetSource {
-  public:
-    explicit PageAssets(const std::vector<PageCall>& calls) {
-        for (const auto& [page, file] : page_files) {
-            files_.emplace("/" + file + ".html",
-                           "<!doctype html><html><head><meta charset=\"utf-8\"><script defer "
-                           "src=\"/" +
-                               file + ".js\"></script></head><body>" + page + "</body></html>");
-            files_.emplace("/" + file + ".js", page_script(calls, page));
-        }
+// The pages and their scripts, one pair a page file.
+appshell::testing::MemoryAssets::Files page_files_for(const std::vector<PageCall>& calls) {
+    appshell::testing::MemoryAssets::Files files;
+    for (const auto& [page, file] : page_files) {
+        files.emplace("/" + file + ".html",
+                      "<!doctype html><html><head><meta charset=\"utf-8\"><script defer "
+                      "src=\"/" +
+                          file + ".js\"></script></head><body>" + page + "</body></html>");
+        files.emplace("/" + file + ".js", page_script(calls, page));
     }
-    std::optional<std::vector<std::uint8_t>> get(std::string_view key) const override {
-        const auto found = files_.find(key);
-        if (found == files_.end()) {
-            return std::nullopt;
-        }
-        return std::vector<std::uint8_t>(found->second.begin(), found->second.end());
-    }
-    void iterate(const std::function<void(std::string_view, std::span<const std::uint8_t>)>&)
-        const override {}
-    std::vector<std::string> csp_hashes(std::string_view) const override { return {}; }
-
-  private:
-    std::map<std::string, std::string, std::less<>> files_;
-};
+    return files;
+}
 
 ShellContext page_context(const std::vector<PageCall>& calls) {
     ShellContext context;
@@ -83,7 +71,7 @@ ShellContext page_context(const std::vector<PageCall>& calls) {
     }
     context.configuration.app.security.csp = "default-src 'self'; script-src 'self'";
     context.permission_authority = permission_authority();
-    context.assets = std::make_shared<PageAssets>(calls);
+    context.assets = std::make_shared<appshell::testing::MemoryAssets>(page_files_for(calls));
     return context;
 }
 

@@ -4,6 +4,7 @@
 // binary started with PROCESS_PROBE set.
 #include "appshell/gtk/application.hpp"
 #include "appshell/plugins/process/process_plugin.hpp"
+#include "appshell/testing/memory_assets.hpp"
 
 #include <chrono>
 #include <csignal>
@@ -31,20 +32,6 @@ constexpr const char* page = R"(<!doctype html><html><body><script>
   })();
 </script></body></html>)";
 
-class PageAssets : public AssetSource {
-  public:
-    std::optional<std::vector<std::uint8_t>> get(std::string_view key) const override {
-        if (key != "/index.html") {
-            return std::nullopt;
-        }
-        const std::string_view text = page;
-        return std::vector<std::uint8_t>(text.begin(), text.end());
-    }
-    void iterate(const std::function<void(std::string_view, std::span<const std::uint8_t>)>&)
-        const override {}
-    std::vector<std::string> csp_hashes(std::string_view) const override { return {}; }
-};
-
 class AllowProcess : public CommandAuthority {
   public:
     bool allows(std::string_view key, std::string_view) const override {
@@ -63,7 +50,8 @@ int run_probe() {
     window.url = "index.html";
     window.visible = false;
     context.configuration.app.windows.push_back(window);
-    context.assets = std::make_shared<PageAssets>();
+    context.assets = std::make_shared<appshell::testing::MemoryAssets>(
+        appshell::testing::MemoryAssets::Files{{"/index.html", page}});
     context.permission_authority = std::make_shared<AllowProcess>();
 
     const bool first = std::getenv("PROCESS_PROBE_RESTARTED") == nullptr;
@@ -130,6 +118,6 @@ int main(int argc, char** argv) {
     if (std::getenv("PROCESS_PROBE") != nullptr) {
         return run_probe();
     }
-    testing::InitGoogleTest(&argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 // Xvfb asks about itself, the monitors and the pointer, then hides itself.
 #include "appshell/gtk/application.hpp"
 #include "appshell/plugins/window/window_plugin.hpp"
+#include "appshell/testing/memory_assets.hpp"
 
 #include <boost/json.hpp>
 #include <filesystem>
@@ -37,20 +38,6 @@ constexpr const char* page = R"(<!doctype html><html><body><script>
 })();
 </script></body></html>)";
 
-class PageAssets : public AssetSource {
-  public:
-    std::optional<std::vector<std::uint8_t>> get(std::string_view key) const override {
-        if (key != "/index.html") {
-            return std::nullopt;
-        }
-        const std::string_view text = page;
-        return std::vector<std::uint8_t>(text.begin(), text.end());
-    }
-    void iterate(const std::function<void(std::string_view, std::span<const std::uint8_t>)>&)
-        const override {}
-    std::vector<std::string> csp_hashes(std::string_view) const override { return {}; }
-};
-
 // The window commands the program grants, and nothing else.
 class WindowGrant : public CommandAuthority {
   public:
@@ -74,7 +61,8 @@ ShellContext test_context() {
     window.visible = false;
     window.title = "ZUVO";
     context.configuration.app.windows.push_back(window);
-    context.assets = std::make_shared<PageAssets>();
+    context.assets = std::make_shared<appshell::testing::MemoryAssets>(
+        appshell::testing::MemoryAssets::Files{{"/index.html", page}});
     context.permission_authority = std::make_shared<WindowGrant>();
     return context;
 }

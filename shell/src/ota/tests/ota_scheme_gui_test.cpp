@@ -2,6 +2,7 @@
 // embedded page asks the scheme for forbidden, missing and typed files of an active
 // bundle, stores two keys and is then replaced by the bundle, which must find them.
 #include "appshell/gtk/application.hpp"
+#include "appshell/testing/memory_assets.hpp"
 #include "shell/config/context.hpp"
 #include "shell/src/ota/ota_scheme.hpp"
 #include "shell/src/ota/ota_setup.hpp"
@@ -78,22 +79,6 @@ constexpr const char* bundle_script = R"JS((async function () {
   }
 })();)JS";
 
-class AppAssets : public appshell::AssetSource {
-  public:
-    std::optional<std::vector<std::uint8_t>> get(std::string_view key) const override {
-        static const std::map<std::string, std::string, std::less<>> files{
-            {"/index.html", app_page}, {"/app.js", app_script}};
-        const auto found = files.find(key);
-        if (found == files.end()) {
-            return std::nullopt;
-        }
-        return std::vector<std::uint8_t>(found->second.begin(), found->second.end());
-    }
-    void iterate(const std::function<void(std::string_view, std::span<const std::uint8_t>)>&)
-        const override {}
-    std::vector<std::string> csp_hashes(std::string_view) const override { return {}; }
-};
-
 appshell::ShellContext test_context() {
     appshell::ShellContext context;
     context.configuration.identifier = identifier;
@@ -105,7 +90,8 @@ appshell::ShellContext test_context() {
     window.visible = false;
     context.configuration.app.windows.push_back(window);
     context.configuration.app.security.csp = std::string(shell::config::content_security_policy);
-    context.assets = std::make_shared<AppAssets>();
+    context.assets = std::make_shared<appshell::testing::MemoryAssets>(
+        appshell::testing::MemoryAssets::Files{{"/index.html", app_page}, {"/app.js", app_script}});
     return context;
 }
 

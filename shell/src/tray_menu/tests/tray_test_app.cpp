@@ -5,6 +5,7 @@
 // page reports the tray's events as "PAGE <JSON>".
 #include "appshell/gtk/application.hpp"
 #include "appshell/gtk/main_thread.hpp"
+#include "appshell/testing/memory_assets.hpp"
 #include "shell/src/lib/invoke_handler.hpp"
 #include "shell/src/lib/tray_setup.hpp"
 #include "shell/src/tray_menu/tray_controller.hpp"
@@ -30,22 +31,6 @@ constexpr const char* app_js = R"JS((function () {
   Z.invoke("test_report", { event: "ready", payload: null });
 })();)JS";
 
-class TestAssets : public appshell::AssetSource {
-  public:
-    std::optional<std::vector<std::uint8_t>> get(std::string_view key) const override {
-        static const std::map<std::string, std::string, std::less<>> files{{"/index.html", page},
-                                                                           {"/app.js", app_js}};
-        const auto found = files.find(key);
-        if (found == files.end()) {
-            return std::nullopt;
-        }
-        return std::vector<std::uint8_t>(found->second.begin(), found->second.end());
-    }
-    void iterate(const std::function<void(std::string_view, std::span<const std::uint8_t>)>&)
-        const override {}
-    std::vector<std::string> csp_hashes(std::string_view) const override { return {}; }
-};
-
 appshell::ShellContext test_context() {
     appshell::ShellContext context;
     context.configuration.identifier = "test.zuvo.tray";
@@ -58,7 +43,8 @@ appshell::ShellContext test_context() {
     window.title = "ZUVO";
     context.configuration.app.windows.push_back(window);
     context.configuration.app.security.csp = "default-src 'self'; script-src 'self'";
-    context.assets = std::make_shared<TestAssets>();
+    context.assets = std::make_shared<appshell::testing::MemoryAssets>(
+        appshell::testing::MemoryAssets::Files{{"/index.html", page}, {"/app.js", app_js}});
     return context;
 }
 
