@@ -587,21 +587,11 @@ std::expected<void, std::string> GtkBackend::center_window(const WindowRef& wind
 }
 
 std::expected<PhysicalSize, std::string> GtkBackend::outer_size(const WindowRef& window) {
-    PhysicalSize size;
-    auto done = with_window(window, [&](WebviewWindow& w) { size = w.outer_size(); });
-    if (!done) {
-        return std::unexpected(done.error());
-    }
-    return size;
+    return read_window(window, [](WebviewWindow& w) { return w.outer_size(); });
 }
 
 std::expected<PhysicalPosition, std::string> GtkBackend::outer_position(const WindowRef& window) {
-    PhysicalPosition position;
-    auto done = with_window(window, [&](WebviewWindow& w) { position = w.outer_position(); });
-    if (!done) {
-        return std::unexpected(done.error());
-    }
-    return position;
+    return read_window(window, [](WebviewWindow& w) { return w.outer_position(); });
 }
 
 std::expected<void, std::string> GtkBackend::set_outer_position(const WindowRef& window,
@@ -642,12 +632,7 @@ std::vector<WindowRef> GtkBackend::windows() {
 }
 
 std::expected<WindowState, std::string> GtkBackend::window_state(const WindowRef& window) {
-    WindowState state;
-    auto done = with_window(window, [&](WebviewWindow& w) { state = w.state(); });
-    if (!done) {
-        return std::unexpected(done.error());
-    }
-    return state;
+    return read_window(window, [](WebviewWindow& w) { return w.state(); });
 }
 
 std::expected<std::vector<Monitor>, std::string> GtkBackend::available_monitors() {
@@ -664,21 +649,17 @@ std::expected<std::vector<Monitor>, std::string> GtkBackend::available_monitors(
 
 std::expected<std::optional<Monitor>, std::string>
 GtkBackend::current_monitor(const WindowRef& window) {
-    std::optional<Monitor> found;
-    auto done = with_window(window, [&](WebviewWindow& w) {
+    return read_window(window, [](WebviewWindow& w) -> std::optional<Monitor> {
         GdkWindow* gdk = w.gdk_window();
         if (gdk == nullptr) {
-            return;
+            return std::nullopt;
         }
         if (GdkMonitor* monitor =
                 gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk)) {
-            found = monitor_record(monitor);
+            return monitor_record(monitor);
         }
+        return std::nullopt;
     });
-    if (!done) {
-        return std::unexpected(done.error());
-    }
-    return found;
 }
 
 std::expected<std::optional<Monitor>, std::string>
@@ -701,18 +682,14 @@ std::expected<PhysicalPosition, std::string> GtkBackend::cursor_position() {
     std::optional<PhysicalPosition> found;
     run_on_main([&] {
         GdkDisplay* display = gdk_display_get_default();
-        GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
-        GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-        if (pointer == nullptr) {
+        const auto pointer = pointer_position(display);
+        if (!pointer) {
             return;
         }
-        int x = 0;
-        int y = 0;
-        gdk_device_get_position(pointer, nullptr, &x, &y);
-        GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+        GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, pointer->x, pointer->y);
         const int scale =
             monitor != nullptr ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
-        found = PhysicalPosition{x * scale, y * scale};
+        found = PhysicalPosition{pointer->x * scale, pointer->y * scale};
     });
     if (!found) {
         return std::unexpected("the display has no pointer");

@@ -13,8 +13,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace appshell {
@@ -96,6 +98,17 @@ class GtkBackend : public AppBackend, public std::enable_shared_from_this<GtkBac
     WebKitWebView* create_view(const WindowSettings& settings);
     std::expected<void, std::string> with_window(const WindowRef& window,
                                                  const std::function<void(WebviewWindow&)>& op);
+    // A query of the window on the main thread: its answer, or the error of a missing window.
+    template <class Query>
+    auto read_window(const WindowRef& window, Query query)
+        -> std::expected<std::invoke_result_t<Query, WebviewWindow&>, std::string> {
+        std::optional<std::invoke_result_t<Query, WebviewWindow&>> answer;
+        auto done = with_window(window, [&](WebviewWindow& w) { answer = query(w); });
+        if (!done) {
+            return std::unexpected(done.error());
+        }
+        return std::move(*answer);
+    }
     void window_destroyed(const std::string& label);
 
     ShellContext context_;

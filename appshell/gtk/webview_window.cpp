@@ -26,6 +26,17 @@ Monitor monitor_record(GdkMonitor* monitor) {
     return record;
 }
 
+std::optional<PointerPosition> pointer_position(GdkDisplay* display) {
+    GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    if (pointer == nullptr) {
+        return std::nullopt;
+    }
+    PointerPosition position;
+    gdk_device_get_position(pointer, nullptr, &position.x, &position.y);
+    return position;
+}
+
 GdkPixbuf* pixbuf_from_image(const Image& image) {
     if (image.width == 0 || image.height == 0 ||
         image.rgba.size() != std::size_t{image.width} * image.height * 4) {
@@ -237,16 +248,10 @@ WindowState WebviewWindow::state() const {
 }
 
 void WebviewWindow::start_dragging() {
-    GdkDisplay* display = gtk_widget_get_display(window_);
-    GdkSeat* seat = gdk_display_get_default_seat(display);
-    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-    if (pointer == nullptr) {
-        return;
+    if (const auto pointer = pointer_position(gtk_widget_get_display(window_))) {
+        gtk_window_begin_move_drag(GTK_WINDOW(window_), GDK_BUTTON_PRIMARY, pointer->x, pointer->y,
+                                   GDK_CURRENT_TIME);
     }
-    int x = 0;
-    int y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(GTK_WINDOW(window_), GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
 }
 
 void WebviewWindow::toggle_maximize() {

@@ -6,6 +6,7 @@
 #include <expected>
 #include <functional>
 #include <gtk/gtk.h>
+#include <optional>
 #include <string>
 #include <webkit2/webkit2.h>
 
@@ -75,6 +76,13 @@ class WebviewWindow {
 
 // A monitor's record in physical pixels.
 Monitor monitor_record(GdkMonitor* monitor);
+
+// Where the pointer is on the display, in logical pixels; none without a pointer.
+struct PointerPosition {
+    int x = 0;
+    int y = 0;
+};
+std::optional<PointerPosition> pointer_position(GdkDisplay* display);
 
 // The pixels as a GdkPixbuf (a copy), or null for an empty image.
 GdkPixbuf* pixbuf_from_image(const Image& image);
