@@ -1,4 +1,5 @@
 #include "appshell/plugins/os/os_plugin.hpp"
+#include "appshell/testing/environment.hpp"
 #include "appshell/testing/recording_app.hpp"
 
 #include <boost/json.hpp>
@@ -71,18 +72,10 @@ struct LocaleCase {
 
 class Locale : public ::testing::TestWithParam<LocaleCase> {};
 
-void set_or_unset(const char* name, const char* value) {
-    if (value) {
-        ::setenv(name, value, 1);
-    } else {
-        ::unsetenv(name);
-    }
-}
-
 TEST_P(Locale, IsALanguageTagFromTheFirstVariableSet) {
-    set_or_unset("LC_ALL", GetParam().lc_all);
-    set_or_unset("LC_MESSAGES", GetParam().lc_messages);
-    set_or_unset("LANG", GetParam().lang);
+    appshell::testing::set_or_unset_env("LC_ALL", GetParam().lc_all);
+    appshell::testing::set_or_unset_env("LC_MESSAGES", GetParam().lc_messages);
+    appshell::testing::set_or_unset_env("LANG", GetParam().lang);
     EXPECT_EQ(os_locale(), GetParam().tag);
     const auto answer = resolved("locale");
     if (GetParam().tag) {

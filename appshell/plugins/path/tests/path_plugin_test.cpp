@@ -1,4 +1,5 @@
 #include "appshell/plugins/path/path_plugin.hpp"
+#include "appshell/testing/environment.hpp"
 #include "appshell/testing/plugin_call.hpp"
 #include "appshell/testing/recording_app.hpp"
 
@@ -29,17 +30,9 @@ struct Directory {
 
 class ResolveDirectory : public ::testing::TestWithParam<Directory> {};
 
-void set_or_unset(const char* name, const char* value) {
-    if (value) {
-        ::setenv(name, value, 1);
-    } else {
-        ::unsetenv(name);
-    }
-}
-
 TEST_P(ResolveDirectory, AnswersTheFolderOfTheName) {
-    set_or_unset("TMPDIR", GetParam().tmpdir);
-    set_or_unset("XDG_DATA_HOME", GetParam().xdg_data_home);
+    appshell::testing::set_or_unset_env("TMPDIR", GetParam().tmpdir);
+    appshell::testing::set_or_unset_env("XDG_DATA_HOME", GetParam().xdg_data_home);
     ::setenv("HOME", "/home/u", 1);
     EXPECT_EQ(call("resolve_directory", GetParam().args), GetParam().answer);
 }
