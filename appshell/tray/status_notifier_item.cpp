@@ -15,6 +15,11 @@ namespace {
 constexpr const char* item_interface = "org.kde.StatusNotifierItem";
 constexpr const char* watcher_name = "org.kde.StatusNotifierWatcher";
 constexpr const char* watcher_path = "/StatusNotifierWatcher";
+constexpr const char* menu_interface = "com.canonical.dbusmenu";
+
+// How often, and how long, to ask whether the menu is on the bus yet.
+constexpr guint menu_probe_interval_ms = 20;
+constexpr int menu_probe_attempts = 250;
 
 constexpr const char* introspection = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
@@ -91,11 +96,17 @@ struct StatusNotifierItem::State {
     guint registration = 0;
     guint owner = 0;
     guint watcher = 0;
+    guint menu_probe_timer = 0;
+    int menu_probes_left = menu_probe_attempts;
     bool name_owned = false;
     bool watcher_present = false;
+    bool menu_ready = false;
 
     ~State() {
         g_cancellable_cancel(cancellable.get());
+        if (menu_probe_timer != 0) {
+            g_source_remove(menu_probe_timer);
+        }
         if (watcher != 0) {
             g_bus_unwatch_name(watcher);
         }
@@ -107,9 +118,9 @@ struct StatusNotifierItem::State {
         }
     }
 
-    // Both a name and a watcher are needed; whichever comes last registers.
+    // A name, a watcher and the menu are needed; whichever comes last registers.
     void register_with_watcher() {
-        if (!name_owned || !watcher_present) {
+        if (!name_owned || !watcher_present || !menu_ready) {
             return;
         }
         g_dbus_connection_call(connection.get(), watcher_name, watcher_path, watcher_name,
@@ -131,6 +142,44 @@ struct StatusNotifierItem::State {
             g_variant_unref(reply);
         }
         ErrorPtr owned(error);
+    }
+
+    // The menu publishes itself once its own bus lookup ends, which can be after
+    // our name is owned. A host asks for the menu as soon as the item registers,
+    // so ask the menu ourselves first; after the last attempt the item goes up
+    // anyway, as an icon without a menu still beats no icon.
+    void probe_menu() {
+        g_dbus_connection_call(connection.get(),
+                               g_dbus_connection_get_unique_name(connection.get()),
+                               properties.menu_path.c_str(), "org.freedesktop.DBus.Properties",
+                               "Get", g_variant_new("(ss)", menu_interface, "Version"), nullptr,
+                               G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(), menu_answered, this);
+    }
+
+    static void menu_answered(GObject* source, GAsyncResult* result, gpointer data) {
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        ErrorPtr owned(error);
+        if (owned && g_error_matches(owned.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+            return; // the item is gone
+        }
+        auto* state = static_cast<State*>(data);
+        if (reply != nullptr) {
+            g_variant_unref(reply);
+        }
+        if (reply != nullptr || --state->menu_probes_left <= 0) {
+            state->menu_ready = true;
+            state->register_with_watcher();
+            return;
+        }
+        state->menu_probe_timer = g_timeout_add(menu_probe_interval_ms, probe_again, state);
+    }
+
+    static gboolean probe_again(gpointer data) {
+        auto* state = static_cast<State*>(data);
+        state->menu_probe_timer = 0;
+        state->probe_menu();
+        return G_SOURCE_REMOVE;
     }
 
     static void name_acquired(GDBusConnection*, const gchar*, gpointer data) {
@@ -253,6 +302,7 @@ StatusNotifierItem::create(Properties properties, Handlers handlers) {
     state->watcher = g_bus_watch_name_on_connection(
         state->connection.get(), watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
         State::watcher_appeared, State::watcher_vanished, state.get(), nullptr);
+    state->probe_menu();
     return std::unique_ptr<StatusNotifierItem>(new StatusNotifierItem(std::move(state)));
 }
 

@@ -10,9 +10,9 @@
 namespace appshell {
 
 // The tray icon on the session bus: an item of the desktop's status-notifier
-// protocol under a bus name of its own, registered with the desktop's watcher now
-// and again whenever a watcher appears later. Main thread only; the handlers run
-// there.
+// protocol under a bus name of its own, registered with the desktop's watcher once
+// its menu at `menu_path` answers, and again whenever a watcher appears later.
+// Main thread only; the handlers run there.
 class StatusNotifierItem {
   public:
     struct Properties {

@@ -2,6 +2,8 @@
 // item registers (also with a watcher that appears later), its icon, tooltip and
 // menu read back as the desktop sees them, and clicks come back with item ids.
 #include "appshell/gtk/main_thread.hpp"
+#include "appshell/tray/dbus_menu.hpp"
+#include "appshell/tray/status_notifier_item.hpp"
 #include "appshell/tray/tray.hpp"
 #include "tools/tray-host/test_tray_host.hpp"
 
@@ -229,6 +231,37 @@ TEST_F(TrayOnBus, RegistersWithAWatcherThatAppearsLater) {
     ASSERT_TRUE(item) << "not registered again with the next watcher";
     EXPECT_EQ((*second)->string_property(*item, "Id"), "zuvo-tray");
     drop(tray);
+}
+
+// A host asks for the menu as soon as the item registers, so the item waits
+// for its menu to be on the bus.
+TEST_F(TrayOnBus, AnItemWaitsForItsMenuBeforeRegistering) {
+    auto host = TestTrayHost::start();
+    ASSERT_TRUE(host) << host.error();
+    std::unique_ptr<appshell::StatusNotifierItem> item;
+    appshell::run_on_main([&] {
+        auto created = appshell::StatusNotifierItem::create(
+            {"late-menu", "late-menu", "", test_icon(), "/LateMenu"}, {});
+        ASSERT_TRUE(created) << created.error();
+        item = std::move(*created);
+    });
+    EXPECT_FALSE((*host)->wait_for_item(300ms)) << "registered before its menu existed";
+
+    std::unique_ptr<appshell::DbusMenu> menu;
+    appshell::run_on_main([&] {
+        auto created = appshell::DbusMenu::create("/LateMenu", test_menu(), {});
+        ASSERT_TRUE(created) << created.error();
+        menu = std::move(*created);
+    });
+    const auto registered = (*host)->wait_for_item(10s);
+    ASSERT_TRUE(registered);
+    const auto layout = (*host)->menu_layout(*registered);
+    ASSERT_TRUE(layout) << layout.error();
+    EXPECT_EQ(layout->children.size(), 7U);
+    appshell::run_on_main([&] {
+        item.reset();
+        menu.reset();
+    });
 }
 
 TEST_F(TrayOnBus, ADroppedTrayLeavesTheHost) {
