@@ -9,11 +9,6 @@ set(ZUVO_APP_IDENTIFIER "com.zuvo.client" CACHE STRING "Application identifier (
 set(ZUVO_PIPE_DIR "/run/zuvo" CACHE STRING "Folder holding the daemon's socket")
 set(ZUVO_SETTINGS_FILE "/var/lib/zuvo/settings.json" CACHE STRING "Machine-wide settings file")
 
-configure_file(${CMAKE_CURRENT_LIST_DIR}/zuvo_build_settings.hpp.in
-               ${CMAKE_BINARY_DIR}/generated/zuvo_build_settings.hpp @ONLY)
-add_library(zuvo_build_settings INTERFACE)
-target_include_directories(zuvo_build_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)
-
 # Bundle updates: the update server's base address (no trailing "/"), the path
 # segment of the check, and the base64 Ed25519 key that verifies manifests. The
 # release key must be supplied by the release build; the default verifies nothing
@@ -35,3 +30,5 @@ set(ZUVO_OTA_CHECK_SEGMENT "shell-ota" CACHE STRING "Path segment of the bundle 
 set(ZUVO_OTA_PUBLIC_KEY "${zuvo_ota_public_key_default}" CACHE STRING "Bundle manifest verification key (base64)")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/zuvo_build_settings.hpp.in
                ${CMAKE_BINARY_DIR}/generated/zuvo_build_settings.hpp @ONLY)
+add_library(zuvo_build_settings INTERFACE)
+target_include_directories(zuvo_build_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)
