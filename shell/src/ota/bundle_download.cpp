@@ -11,6 +11,7 @@
 #include <array>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <cerrno>
 #include <chrono>
 #include <fmt/format.h>
 #include <map>
@@ -147,6 +148,7 @@ boost::asio::awaitable<VoidResult> OtaManager::download_pending_bundle() {
     if (!final_dir) {
         co_return std::unexpected(final_dir.error());
     }
+    const auto resets_at_start = resets_.load();
     const auto staging =
         bundles_dir(ota_dir(app_handle_)) / (std::string(staging_prefix) + manifest.bundle_hash);
     remove_all_quietly(staging);
@@ -197,9 +199,13 @@ boost::asio::awaitable<VoidResult> OtaManager::download_pending_bundle() {
             }
             continue;
         }
-        // The same digest, fetched earlier in this run.
+        // The same digest, fetched earlier in this run (to this very file when the
+        // manifest lists it twice: nothing to copy then).
         if (const auto earlier = fetched_this_run.find(asset.hash);
             earlier != fetched_this_run.end()) {
+            if (earlier->second == destination) {
+                continue;
+            }
             std::filesystem::copy_file(earlier->second, destination,
                                        std::filesystem::copy_options::overwrite_existing, error);
             if (error) {
@@ -219,16 +225,20 @@ boost::asio::awaitable<VoidResult> OtaManager::download_pending_bundle() {
         fetched_this_run.emplace(asset.hash, destination);
     }
 
-    remove_all_quietly(*final_dir);
     sync_folder(staging);
-    std::filesystem::rename(staging, *final_dir, error);
-    if (error) {
-        co_return fail("Failed to finalize bundle: " + os_error_text(error));
-    }
-    sync_folder(final_dir->parent_path());
-
     {
+        // Held from the rename to the state change, so a reset sees both or neither.
         const auto state = co_await state_.write();
+        if (resets_.load() != resets_at_start) {
+            // The files written before the reset went with it.
+            co_return fail("Failed to finalize bundle: " + os_error_text(ENOENT));
+        }
+        remove_all_quietly(*final_dir);
+        std::filesystem::rename(staging, *final_dir, error);
+        if (error) {
+            co_return fail("Failed to finalize bundle: " + os_error_text(error));
+        }
+        sync_folder(final_dir->parent_path());
         state->pending_bundle_hash = manifest.bundle_hash;
         state->pending_version = manifest.version;
         state->runtime_version = RUNTIME_VERSION;

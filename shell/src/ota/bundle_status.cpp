@@ -27,6 +27,7 @@ boost::asio::awaitable<OtaStatus> OtaManager::get_status() {
 boost::asio::awaitable<VoidResult> OtaManager::reset() {
     {
         const auto state = co_await state_.write();
+        ++resets_;
         remove_all_quietly(bundles_dir(ota_dir(app_handle_)));
         state->active_bundle_hash.reset();
         state->active_version.reset();

@@ -8,6 +8,7 @@
 #include "shell/src/ota/ota_state.hpp"
 #include "shell/src/ota/ota_status.hpp"
 
+#include <atomic>
 #include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <expected>
@@ -93,6 +94,10 @@ class OtaManager {
     http::Client http_;
     // Held for a whole download: two runs for one bundle would share a staging folder.
     AsyncRwLock<std::monostate> download_lock_;
+    // Counts resets (raised under `state` for writing). A reset takes a running
+    // download's staging folder with it, so the download compares the count before
+    // it puts its folder in place.
+    std::atomic<std::uint64_t> resets_{0};
 };
 
 // The process-wide manager, or none before the start-up step has set it.

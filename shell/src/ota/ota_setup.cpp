@@ -1,5 +1,6 @@
 #include "shell/src/ota/ota_setup.hpp"
 
+#include "common/json/utf8.hpp"
 #include "common/util/fatal.hpp"
 #include "shell/src/ota/file_io.hpp"
 #include "shell/src/ota/ota_paths.hpp"
@@ -21,28 +22,6 @@ constexpr std::string_view staging_prefix = ".downloading-";
 bool repair_due(const OtaState& state) {
     return state.binary_version != BINARY_VERSION ||
            (state.runtime_version && *state.runtime_version != RUNTIME_VERSION);
-}
-
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = c < 0x80           ? 1
-                                   : (c >> 5) == 0x6  ? 2
-                                   : (c >> 4) == 0xe  ? 3
-                                   : (c >> 3) == 0x1e ? 4
-                                                      : 0;
-        if (length == 0 || i + length > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) {
-                return false;
-            }
-        }
-        i += length;
-    }
-    return true;
 }
 
 } // namespace
@@ -82,7 +61,7 @@ void remove_staging_leftovers(const std::filesystem::path& ota_root) {
             return;
         }
         const auto name = entries->path().filename().string();
-        if (is_valid_utf8(name) && name.starts_with(staging_prefix)) {
+        if (json::is_utf8(name) && name.starts_with(staging_prefix)) {
             remove_all_quietly(entries->path());
         }
     }
@@ -116,8 +95,9 @@ void show_active_bundle_or_reset(const appshell::AppHandle& app,
     if (!manager || !manager->active_bundle()) {
         return;
     }
+    std::error_code missing;
     if (const auto page = manager->resolve_bundle_asset("index.html");
-        page && std::filesystem::is_regular_file(*page)) {
+        page && std::filesystem::is_regular_file(*page, missing)) {
         (void)app.navigate_window(window, "http://ota.localhost/");
         return;
     }

@@ -300,5 +300,33 @@ TEST_F(DownloadFixture, ACheckDuringADownloadLeavesTheRunWithItsOwnManifest) {
     EXPECT_EQ(read_text(bundle("bb") / "index.html"), index_page);
 }
 
+// A reset takes the staging folder with it; the run must not bring a half bundle back.
+TEST_F(DownloadFixture, AResetDuringADownloadLeavesNothingPending) {
+    auto manager = checked({{"index.html", index_page}, {"assets/app.js", script}});
+    // The second file fails once, so the run waits with the first one in its staging folder.
+    const auto sha_script = BundleFile{"", script}.digest();
+    server.set_fault(sha_script, fault(FileFault::Kind::unavailable, 0, 1));
+    VoidResult downloaded;
+    std::thread run([&] { downloaded = run_task(manager->download_pending_bundle()); });
+    ASSERT_TRUE(server.wait_for_requests(3, std::chrono::seconds(10)));
+    const auto reset = run_task(manager->reset());
+    run.join();
+    ASSERT_TRUE(reset) << reset.error();
+    ASSERT_FALSE(downloaded);
+    EXPECT_EQ(downloaded.error(),
+              "Failed to write assets/app.js: No such file or directory (os error 2)");
+    EXPECT_FALSE(run_task(manager->get_status()).has_pending);
+    EXPECT_FALSE(std::filesystem::exists(bundle("bb")));
+    EXPECT_FALSE(std::filesystem::exists(ota / "bundles" / ".downloading-bb"));
+}
+
+TEST_F(DownloadFixture, AFileListedTwiceIsFetchedOnceAndKept) {
+    auto manager = checked({{"index.html", index_page}, {"index.html", index_page}});
+    const auto downloaded = run_task(manager->download_pending_bundle());
+    ASSERT_TRUE(downloaded) << downloaded.error();
+    EXPECT_EQ(server.file_requests(sha_index), 1u);
+    EXPECT_EQ(read_text(bundle("bb") / "index.html"), index_page);
+}
+
 } // namespace
 } // namespace zuvo::ota

@@ -4,6 +4,7 @@
 #include "shell/src/ota/tests/test_support.hpp"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace zuvo::ota {
 namespace {
@@ -89,6 +90,35 @@ TEST(StateRepair, AStateFileThatIsAFolderIsReadAsEmptyAndLeftStanding) {
     std::filesystem::create_directories(file / "inside");
     EXPECT_EQ(repair_ota_state(load_ota_state(file), file), fresh());
     EXPECT_TRUE(std::filesystem::is_directory(file / "inside"));
+}
+
+// Only names that are well-formed UTF-8 and begin with the staging prefix are leftovers.
+TEST(StagingLeftovers, GoWhileEverythingElseInTheStoreStays) {
+    TempDir temp;
+    const auto bundles = temp.path() / "ota" / "bundles";
+    const std::vector<std::string> leftovers = {".downloading-bb", ".downloading-",
+                                                ".downloading-\xC3\xA9"};
+    const std::vector<std::string> kept = {
+        "bb",
+        "x.downloading-bb",
+        ".Downloading-bb",
+        ".downloading-\xC0\xAF",         // an overlong form
+        ".downloading-\xED\xA0\x80",     // a surrogate
+        ".downloading-\xF4\x90\x80\x80", // beyond U+10FFFF
+    };
+    for (const auto& name : leftovers) {
+        write_text(bundles / name / "index.html", "x");
+    }
+    for (const auto& name : kept) {
+        write_text(bundles / name / "index.html", "x");
+    }
+    remove_staging_leftovers(temp.path() / "ota");
+    for (const auto& name : leftovers) {
+        EXPECT_FALSE(std::filesystem::exists(bundles / name)) << name;
+    }
+    for (const auto& name : kept) {
+        EXPECT_TRUE(std::filesystem::exists(bundles / name / "index.html")) << name;
+    }
 }
 
 } // namespace
