@@ -52,7 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         LiteralCase{"1.2.3.4:80:22", std::nullopt}, LiteralCase{"[::1]:80:22", std::nullopt},
         LiteralCase{"[fe80::1%eth0]:22", std::nullopt}, LiteralCase{"[::1]22", std::nullopt},
         LiteralCase{"[::1:22", std::nullopt}, LiteralCase{" 127.0.0.1:22", std::nullopt},
-        LiteralCase{"127.0.0.1:65536", std::nullopt}));
+        LiteralCase{"127.0.0.1:65536", std::nullopt},
+        LiteralCase{std::string("127.0.0.1\0x:22", 14), std::nullopt},
+        LiteralCase{std::string("127.0.0.1:22\0", 13), std::nullopt}));
 
 } // namespace
 } // namespace zuvo::speedtest

@@ -56,6 +56,10 @@ std::optional<std::uint16_t> parse_port(std::string_view digits) {
 }
 
 std::optional<ip::tcp::endpoint> parse_socket_literal(std::string_view text) {
+    // The address parsers read up to the first NUL, which would drop the rest.
+    if (text.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
     if (text.starts_with('[')) {
         const auto close = text.find(']');
         if (close == std::string_view::npos || text.substr(close + 1, 1) != ":") {

@@ -47,6 +47,10 @@ Lookup resolve_by_name(const std::string& address_text) {
     const auto colon = address_text.rfind(':');
     const std::string host = address_text.substr(0, colon);
     const auto port = parse_port(std::string_view(address_text).substr(colon + 1)).value_or(0);
+    // The resolver reads up to the first NUL; a name holding one names no host.
+    if (host.find('\0') != std::string::npos) {
+        return std::unexpected(resolver_error_text(EAI_NONAME, 0));
+    }
 
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -77,6 +81,17 @@ asio::awaitable<Lookup> resolve_on_pool(std::string address_text) {
     co_return resolve_by_name(address_text);
 }
 
+// A spawned task that the runtime cancelled ends with "operation aborted".
+bool was_cancelled(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const boost::system::system_error& error) {
+        return error.code() == asio::error::operation_aborted;
+    } catch (...) {
+        return false;
+    }
+}
+
 asio::awaitable<Lookup> look_up(std::string address_text, asio::any_io_executor blocking) {
     if (auto literal = parse_socket_literal(address_text)) {
         co_return Addresses{*literal};
@@ -84,7 +99,8 @@ asio::awaitable<Lookup> look_up(std::string address_text, asio::any_io_executor 
     auto [failure, found] = co_await asio::co_spawn(blocking, resolve_on_pool(address_text),
                                                     asio::as_tuple(asio::use_awaitable));
     if (failure) {
-        co_return std::unexpected(std::string("task panicked"));
+        co_return std::unexpected(
+            std::string(was_cancelled(failure) ? "task was cancelled" : "task panicked"));
     }
     co_return found;
 }

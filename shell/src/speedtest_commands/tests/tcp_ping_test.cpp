@@ -124,7 +124,9 @@ TEST(TcpPing, ZeroTimeoutAgainstAListenerAnswersOrTimesOut) {
 
 // Names that the system resolver refuses without asking any server.
 TEST(TcpPing, UnresolvableNamesAnswerTheResolversText) {
-    for (const std::string host : {"", "bad..name", "[::1"}) {
+    // A NUL cuts no name short: "127.0.0.1\0x" names no host.
+    for (const std::string& host : {std::string(), std::string("bad..name"), std::string("[::1"),
+                                    std::string("127.0.0.1\0x", 11)}) {
         EXPECT_EQ(ping(host, 22, 0),
                   std::unexpected(std::string("DNS lookup failed: Name or service not known")))
             << host;
