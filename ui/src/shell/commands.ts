@@ -60,18 +60,20 @@ export interface KeypairResult {
 }
 
 export interface UiLogEntry {
-  timestamp: string;
+  timestamp: number;
   level: string;
   target: string;
   message: string;
 }
 
 export interface OtaStatus {
-  currentVersion: string | null;
+  hasUpdate: boolean;
+  hasPending: boolean;
+  activeVersion: string | null;
   currentBundleHash: string | null;
   pendingVersion: string | null;
-  hasUpdate: boolean;
-  [field: string]: unknown;
+  pendingBundleHash: string | null;
+  releaseNotes: string | null;
 }
 
 type NoArgs = Record<string, never>;

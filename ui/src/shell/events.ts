@@ -4,7 +4,8 @@ import type { UiConnectionStatus } from "./commands";
 
 export interface DaemonConnectionPayload {
   connected: boolean;
-  timestamp: number;
+  /** RFC 3339, UTC. */
+  timestamp: string;
 }
 
 export type StatusSyncPayload = Pick<

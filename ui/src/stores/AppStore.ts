@@ -23,6 +23,8 @@ function windowSize(): { width: number; height: number } {
 export class AppStore {
   readonly storeName = "app";
   uuid = "";
+  /** Identifies this run of the page, unlike `uuid`, which outlives it. */
+  readonly sessionId = uuidV4();
   isLoading = true;
   windowWidth: number;
   windowHeight: number;
@@ -110,7 +112,7 @@ export class AppStore {
     };
     if (full) {
       record.full = {
-        sessionId: this.uuid,
+        sessionId: this.sessionId,
         executionEnvironment: "bare",
         deviceName: inShell ? await os.hostname().catch(() => null) : null,
         systemVersion: inShell ? await os.version().catch(() => null) : null,

@@ -74,15 +74,16 @@ export const TabsLayout = observer(function TabsLayout() {
       Animated.timing(translation, { toValue: 0, duration: 200, useNativeDriver: false }).start();
     });
 
+  // Opacity |translation| / 120, up to the theme's maximum.
   const glowMax = mode === "dark" ? 0.04 : 0.25;
   const leftGlow = translation.interpolate({
-    inputRange: [0, 120],
-    outputRange: [0, 1],
+    inputRange: [0, 120 * glowMax],
+    outputRange: [0, glowMax],
     extrapolate: "clamp",
   });
   const rightGlow = translation.interpolate({
-    inputRange: [-120, 0],
-    outputRange: [1, 0],
+    inputRange: [-120 * glowMax, 0],
+    outputRange: [glowMax, 0],
     extrapolate: "clamp",
   });
   const onTabRoot = segments.length <= 2;
@@ -123,7 +124,7 @@ export const TabsLayout = observer(function TabsLayout() {
       </View>
       <Animated.View
         pointerEvents="none"
-        style={[styles.glow, styles.glowLeft, { opacity: Animated.multiply(leftGlow, glowMax) }]}
+        style={[styles.glow, styles.glowLeft, { opacity: leftGlow }]}
       >
         <LinearGradient
           colors={["rgba(128,128,128,0.35)", "transparent"]}
@@ -134,7 +135,7 @@ export const TabsLayout = observer(function TabsLayout() {
       </Animated.View>
       <Animated.View
         pointerEvents="none"
-        style={[styles.glow, styles.glowRight, { opacity: Animated.multiply(rightGlow, glowMax) }]}
+        style={[styles.glow, styles.glowRight, { opacity: rightGlow }]}
       >
         <LinearGradient
           colors={["transparent", "rgba(128,128,128,0.35)"]}

@@ -41,6 +41,12 @@ describe("tray state mapping", () => {
       serverOnly,
       { state: "connected", tooltip: "ZUVO - Connected\nServer: at-vie-01", server: "at-vie-01" },
     ],
+    [
+      "connected",
+      "a nameless server",
+      { ...serverOnly, server: { type: "server", id: "s3", name: "", ip: "" } },
+      { state: "connected", tooltip: "ZUVO - Connected\nServer: ", server: "" },
+    ],
     ["connected", "nothing", null, { state: "connected", tooltip: "ZUVO - Connected" }],
     [
       "connecting",

@@ -59,7 +59,8 @@ export class ConnectingGrace {
 function serverText(endpoints: ChosenEndpoints | null): string | undefined {
   const server = endpoints?.server;
   if (!server) return undefined;
-  return server.ip ? server.ip : server.name || undefined;
+  // A chosen server always gets its line, even with an empty name.
+  return server.ip ? server.ip : server.name;
 }
 
 export function trayPayload(
