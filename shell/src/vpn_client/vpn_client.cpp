@@ -123,8 +123,6 @@ awaitable<void> serve_connection(std::shared_ptr<VpnClient> client, TransportCli
             continue;
         }
 
-        // The tick's own instant stands for now, so that the timer's latency
-        // never makes an idle link look busy and skip a probe.
         const auto tick = next_tick;
         const auto now = Clock::now();
         next_tick += HEARTBEAT_PERIOD;
@@ -133,10 +131,13 @@ awaitable<void> serve_connection(std::shared_ptr<VpnClient> client, TransportCli
                 next_tick += HEARTBEAT_PERIOD;
             }
         }
-        if (std::chrono::duration_cast<std::chrono::seconds>(tick - last_activity) <
+        if (std::chrono::duration_cast<std::chrono::seconds>(now - last_activity) <
             HEARTBEAT_PERIOD) {
             continue;
         }
+        // A probe counts from its tick's own instant: the timer's latency varies, and
+        // counting from now would leave the next tick of an idle link a hair short of
+        // two whole seconds, skipping its probe.
         last_activity = tick;
         auto probe = get_status();
         const auto answer = co_await request_within(link, std::move(probe), HEARTBEAT_TIMEOUT);
