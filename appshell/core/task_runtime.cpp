@@ -36,6 +36,7 @@ boost::asio::any_io_executor TaskRuntime::blocking_executor() {
 }
 
 void TaskRuntime::spawn(boost::asio::awaitable<void> task) {
+    // A task that fails ends alone, as a detached task does; the program goes on.
     boost::asio::co_spawn(workers_, std::move(task), [](std::exception_ptr error) {
         if (error) {
             try {
@@ -45,7 +46,6 @@ void TaskRuntime::spawn(boost::asio::awaitable<void> task) {
             } catch (...) {
                 std::fprintf(stderr, "task ended with an unknown exception\n");
             }
-            std::terminate();
         }
     });
 }

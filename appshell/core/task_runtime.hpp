@@ -23,7 +23,8 @@ class TaskRuntime {
     boost::asio::any_io_executor blocking_executor();
 
     // Starts the task detached: nobody joins it, it runs to its end on its own.
-    // An exception escaping the task is a programming error and ends the process.
+    // An exception escaping the task ends that task alone (it is written to
+    // standard error); the runtime goes on.
     void spawn(boost::asio::awaitable<void> task);
 
     // Stops accepting work and joins the threads. Tests use it; the program never

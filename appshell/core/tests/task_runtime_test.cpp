@@ -5,6 +5,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <future>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -37,6 +38,21 @@ TEST(TaskRuntime, SpawnedTasksRunDetachedAndConcurrently) {
 
     EXPECT_EQ(second_done.get_future().wait_for(5s), std::future_status::ready);
     release.set_value();
+}
+
+boost::asio::awaitable<void> fail() {
+    throw std::runtime_error("broken");
+    co_return;
+}
+
+TEST(TaskRuntime, AFailingTaskEndsAloneAndTheRuntimeGoesOn) {
+    appshell::TaskRuntime runtime(1, 1);
+    ::testing::internal::CaptureStderr();
+    runtime.spawn(fail());
+    std::promise<void> done;
+    runtime.spawn(wait_then_signal(done));
+    EXPECT_EQ(done.get_future().wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "task ended with an exception: broken\n");
 }
 
 TEST(TaskRuntime, ProcessWideRuntimeIsCreatedOnce) {
