@@ -4,7 +4,6 @@
 #include "shell/src/lib/run.hpp"
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -28,8 +27,20 @@ void main_entry() {
     } catch (const std::exception&) {
         zuvo::fatal("Failed building the Runtime");
     }
-    // The main task runs on this thread, inside this blocking call.
-    boost::asio::co_spawn(*main_task, async_main(), boost::asio::detached);
+    // The main task runs on this thread, inside this blocking call. An exception
+    // out of it is a failure the program cannot go on from, never a clean end.
+    boost::asio::co_spawn(*main_task, async_main(), [](std::exception_ptr error) {
+        if (!error) {
+            return;
+        }
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            zuvo::fatal(e.what());
+        } catch (...) {
+            zuvo::fatal("the main task ended with an unknown exception");
+        }
+    });
     main_task->run();
 }
 
