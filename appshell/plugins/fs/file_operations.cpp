@@ -5,9 +5,11 @@
 #include "common/util/unique_fd.hpp"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <linux/openat2.h>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -52,6 +54,142 @@ std::expected<void, std::string> regular_file(const zuvo::UniqueFd& file, std::s
     return {};
 }
 
+// The folder that holds a resolved path's last component, and that component's name: the
+// operations act relative to the folder, so nothing on the way is looked up twice.
+struct Parent {
+    zuvo::UniqueFd folder;
+    std::string name;
+};
+
+// Opened through its "." so that the folder itself is walked as a component on the way: a
+// link in its place fails with the same error a read meets.
+std::expected<Parent, int> open_parent(fs::path path) {
+    // "folder/" names the folder.
+    while (!path.has_filename() && path.has_relative_path()) {
+        path = path.parent_path();
+    }
+    const bool root = !path.has_relative_path();
+    fs::path folder = root ? path : path.parent_path();
+    zuvo::UniqueFd opened(open_resolved(folder / ".", O_PATH | O_DIRECTORY));
+    if (!opened.valid()) {
+        return std::unexpected(errno);
+    }
+    return Parent{std::move(opened), root ? "." : path.filename().string()};
+}
+
+// What lies at the path itself: a link there is reported as the link.
+std::expected<struct stat, int> look_at(const fs::path& path) {
+    auto parent = open_parent(path);
+    if (!parent) {
+        return std::unexpected(parent.error());
+    }
+    struct stat info {};
+    if (::fstatat(parent->folder.get(), parent->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::unexpected(errno);
+    }
+    return info;
+}
+
+struct CloseDir {
+    void operator()(DIR* stream) const { ::closedir(stream); }
+};
+
+// A folder's entries, read through a copy of its descriptor that the stream owns, so the
+// walk keeps the original for the calls relative to it.
+class FolderEntries {
+  public:
+    static std::expected<FolderEntries, int> open(const zuvo::UniqueFd& folder) {
+        const int copy = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
+        if (copy < 0) {
+            return std::unexpected(errno);
+        }
+        // Once open, the stream closes the copy; until then it is ours to close.
+        DIR* stream = ::fdopendir(copy);
+        if (stream == nullptr) {
+            const int error = errno;
+            zuvo::UniqueFd unclaimed(copy);
+            return std::unexpected(error);
+        }
+        return FolderEntries(stream);
+    }
+
+    // The next name other than "." and "..", null at the end; valid until the next call.
+    std::expected<const char*, int> next() {
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(stream_.get());
+            if (entry == nullptr) {
+                if (errno != 0) {
+                    return std::unexpected(errno);
+                }
+                return nullptr;
+            }
+            std::string_view name = entry->d_name;
+            if (name != "." && name != "..") {
+                return entry->d_name;
+            }
+        }
+    }
+
+  private:
+    explicit FolderEntries(DIR* stream) : stream_(stream) {}
+
+    std::unique_ptr<DIR, CloseDir> stream_;
+};
+
+std::expected<void, int> done(int result) {
+    if (result != 0) {
+        return std::unexpected(errno);
+    }
+    return {};
+}
+
+std::expected<void, int> remove_at(const zuvo::UniqueFd& folder, const char* name, bool recursive);
+
+// Depth first, on descriptors only: no path is looked up again mid-walk, a link inside is
+// removed as a link, and a folder swapped for a link fails to open instead of being entered.
+std::expected<void, int> remove_contents(const zuvo::UniqueFd& folder) {
+    auto entries = FolderEntries::open(folder);
+    if (!entries) {
+        return std::unexpected(entries.error());
+    }
+    for (;;) {
+        auto name = entries->next();
+        if (!name) {
+            return std::unexpected(name.error());
+        }
+        if (*name == nullptr) {
+            return {};
+        }
+        if (auto removed = remove_at(folder, *name, true); !removed) {
+            return removed;
+        }
+    }
+}
+
+// A file or link is unlinked; a folder is removed when empty, or emptied first with
+// `recursive`.
+std::expected<void, int> remove_at(const zuvo::UniqueFd& folder, const char* name, bool recursive) {
+    struct stat info {};
+    if (::fstatat(folder.get(), name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::unexpected(errno);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return done(::unlinkat(folder.get(), name, 0));
+    }
+    if (recursive) {
+        zuvo::UniqueFd inner(
+            ::openat(folder.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!inner.valid()) {
+            return std::unexpected(errno);
+        }
+        if (auto emptied = remove_contents(inner); !emptied) {
+            return emptied;
+        }
+    }
+    return done(::unlinkat(folder.get(), name, AT_REMOVEDIR));
+}
+
 std::int64_t milliseconds(const timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1'000'000;
 }
@@ -59,14 +197,14 @@ std::int64_t milliseconds(const timespec& time) {
 } // namespace
 
 std::expected<bool, std::string> path_exists(const fs::path& path, std::string_view shown) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
+    auto info = look_at(path);
+    if (info) {
         return true;
     }
-    if (errno == ENOENT || errno == ENOTDIR) {
+    if (info.error() == ENOENT || info.error() == ENOTDIR) {
         return false;
     }
-    return std::unexpected(failed("look at", shown, errno));
+    return std::unexpected(failed("look at", shown, info.error()));
 }
 
 std::expected<std::string, std::string> read_whole_file(const fs::path& path,
@@ -124,52 +262,41 @@ std::expected<void, std::string> write_whole_file(const fs::path& path, std::str
 
 std::expected<void, std::string> remove_path(const fs::path& path, std::string_view shown,
                                              bool recursive) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        return std::unexpected(failed("remove", shown, errno));
+    auto parent = open_parent(path);
+    if (!parent) {
+        return std::unexpected(failed("remove", shown, parent.error()));
     }
-    if (!S_ISDIR(info.st_mode)) {
-        if (::unlink(path.c_str()) != 0) {
-            return std::unexpected(failed("remove", shown, errno));
-        }
-        return {};
-    }
-    if (!recursive) {
-        if (::rmdir(path.c_str()) != 0) {
-            return std::unexpected(failed("remove", shown, errno));
-        }
-        return {};
-    }
-    // Links inside are removed as links; their targets stay.
-    std::error_code error;
-    fs::remove_all(path, error);
-    if (error) {
-        return std::unexpected(failed("remove", shown, error.value()));
+    if (auto removed = remove_at(parent->folder, parent->name.c_str(), recursive); !removed) {
+        return std::unexpected(failed("remove", shown, removed.error()));
     }
     return {};
 }
 
 std::expected<void, std::string> make_directory(const fs::path& path, std::string_view shown) {
-    if (::mkdir(path.c_str(), 0777) != 0) {
+    auto parent = open_parent(path);
+    if (!parent) {
+        return std::unexpected(failed("create directory", shown, parent.error()));
+    }
+    if (::mkdirat(parent->folder.get(), parent->name.c_str(), 0777) != 0) {
         return std::unexpected(failed("create directory", shown, errno));
     }
     return {};
 }
 
 std::expected<std::string, std::string> stat_json(const fs::path& path, std::string_view shown) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        return std::unexpected(failed("look at", shown, errno));
+    auto info = look_at(path);
+    if (!info) {
+        return std::unexpected(failed("look at", shown, info.error()));
     }
     json::Object o;
-    o.push_back({"isFile", S_ISREG(info.st_mode)});
-    o.push_back({"isDirectory", S_ISDIR(info.st_mode)});
-    o.push_back({"isSymlink", S_ISLNK(info.st_mode)});
-    o.push_back({"size", static_cast<std::uint64_t>(info.st_size)});
-    o.push_back({"mtime", milliseconds(info.st_mtim)});
-    o.push_back({"atime", milliseconds(info.st_atim)});
+    o.push_back({"isFile", S_ISREG(info->st_mode)});
+    o.push_back({"isDirectory", S_ISDIR(info->st_mode)});
+    o.push_back({"isSymlink", S_ISLNK(info->st_mode)});
+    o.push_back({"size", static_cast<std::uint64_t>(info->st_size)});
+    o.push_back({"mtime", milliseconds(info->st_mtim)});
+    o.push_back({"atime", milliseconds(info->st_atim)});
     o.push_back({"birthtime", nullptr});
-    o.push_back({"readonly", (info.st_mode & 0222) == 0});
+    o.push_back({"readonly", (info->st_mode & 0222) == 0});
     return json::to_json(json::Value(std::move(o)));
 }
 

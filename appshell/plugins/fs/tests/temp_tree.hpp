@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <map>
 #include <string>
 
 namespace appshell::testing {
@@ -39,6 +41,26 @@ class TempTree {
     }
     void link(const std::string& relative, const std::filesystem::path& target) const {
         std::filesystem::create_symlink(target, root_ / relative);
+    }
+
+    // Everything under a folder, by path relative to it: a file's contents, "<folder>" for a
+    // folder, "-> target" for a link (not followed). Two equal snapshots mean nothing there
+    // was touched.
+    std::map<std::string, std::string> snapshot(const std::string& relative) const {
+        std::map<std::string, std::string> found;
+        const auto top = root_ / relative;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+            std::string& seen = found[std::filesystem::relative(entry.path(), top).string()];
+            if (entry.is_symlink()) {
+                seen = "-> " + std::filesystem::read_symlink(entry.path()).string();
+            } else if (entry.is_directory()) {
+                seen = "<folder>";
+            } else {
+                std::ifstream in(entry.path(), std::ios::binary);
+                seen.assign(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+        return found;
     }
 
   private:
