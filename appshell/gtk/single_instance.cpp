@@ -75,6 +75,14 @@ std::expected<unsigned, std::string> bus_name_request(GDBusConnection* bus, cons
     return answer;
 }
 
+// Bus strings must be UTF-8; arguments and folders need not be.
+std::string bus_text(const char* text) {
+    gchar* valid = g_utf8_make_valid(text, -1);
+    std::string owned(valid);
+    g_free(valid);
+    return owned;
+}
+
 // Hands this copy's start to the owner of the name.
 std::expected<void, std::string> tell_first_instance(GDBusConnection* bus,
                                                      const std::string& bus_name) {
@@ -85,10 +93,10 @@ std::expected<void, std::string> tell_first_instance(GDBusConnection* bus,
     GVariantBuilder list;
     g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
     for (const auto& argument : arguments) {
-        g_variant_builder_add(&list, "s", argument.c_str());
+        g_variant_builder_add(&list, "s", bus_text(argument.c_str()).c_str());
     }
     gchar* directory = g_get_current_dir();
-    GVariant* parameters = g_variant_new("(ass)", &list, directory);
+    GVariant* parameters = g_variant_new("(ass)", &list, bus_text(directory).c_str());
     g_free(directory);
     auto reply = call_bus(bus, bus_name.c_str(), object_path(bus_name).c_str(), interface_name,
                           "Start", parameters, nullptr);

@@ -266,7 +266,9 @@ TEST_F(RunningProgram, ACloseRequestHidesTheWindowAndASecondStartBringsItBack) {
     ASSERT_TRUE(eventually([&] { return !viewable(); })) << "the close request did not hide it";
     EXPECT_TRUE(still_running());
 
-    const auto second = run_command(std::string("timeout 60 ") + ZUVO_CLIENT_PATH + " 2>&1");
+    // Its argument is not UTF-8, which the bus cannot carry as it stands.
+    const auto second =
+        run_command(std::string("timeout 60 ") + ZUVO_CLIENT_PATH + " \"$(printf '\\377')\" 2>&1");
     EXPECT_EQ(second.exit_code, 0) << second.output;
     ASSERT_TRUE(eventually([&] { return viewable(); })) << "the second start did not show it";
     EXPECT_TRUE(eventually([&] {
