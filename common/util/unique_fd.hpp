@@ -32,6 +32,8 @@ class UniqueFd {
         return result;
     }
     void reset() { (void)close(); }
+    // Gives the descriptor up to a new owner, holding none afterwards.
+    int release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_ = -1;

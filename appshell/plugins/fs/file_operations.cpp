@@ -99,17 +99,15 @@ struct CloseDir {
 class FolderEntries {
   public:
     static std::expected<FolderEntries, int> open(const zuvo::UniqueFd& folder) {
-        const int copy = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
-        if (copy < 0) {
+        zuvo::UniqueFd copy(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
+        if (!copy.valid()) {
             return std::unexpected(errno);
         }
-        // Once open, the stream closes the copy; until then it is ours to close.
-        DIR* stream = ::fdopendir(copy);
+        DIR* stream = ::fdopendir(copy.get());
         if (stream == nullptr) {
-            const int error = errno;
-            zuvo::UniqueFd unclaimed(copy);
-            return std::unexpected(error);
+            return std::unexpected(errno);
         }
+        (void)copy.release(); // the stream closes it now
         return FolderEntries(stream);
     }
 
