@@ -1,18 +1,38 @@
 #include "appshell/plugins/event/event_plugin.hpp"
 
+#include "appshell/core/command_arguments.hpp"
 #include "appshell/core/event_name.hpp"
+#include "common/json/writer.hpp"
 
 #include <atomic>
-#include <boost/json.hpp>
 #include <fmt/format.h>
 
 namespace appshell {
 
 namespace {
 
-namespace json = boost::json;
+namespace json = zuvo::json;
 
 using Answer = std::expected<std::string, std::string>;
+
+// `target` of emit_to: a window label, or an object with one under `label`.
+struct TargetReader {
+    using value_type = std::string;
+    json::Result<std::string> read(const json::Value& value) const {
+        if (const std::string* label = value.if_string()) {
+            return *label;
+        }
+        if (value.if_object() == nullptr) {
+            return std::unexpected(
+                json::invalid_type(json::describe(value), "a window label or {label}"));
+        }
+        const json::Value* label = value.find("label");
+        if (label == nullptr) {
+            return std::unexpected(json::missing_field("label"));
+        }
+        return json::StringReader{}.read(*label);
+    }
+};
 
 class EventPlugin : public Plugin {
   public:
@@ -33,63 +53,43 @@ class EventPlugin : public Plugin {
             command != "emit_to") {
             return std::unexpected(fmt::format("Command plugin:event|{} not found", command));
         }
-        auto wrong = [command](std::string_view what) {
-            return std::unexpected(
-                fmt::format("Invalid arguments for plugin:event|{}: {}", command, what));
-        };
-        const auto* text = std::get_if<JsonArgs>(&payload);
-        boost::system::error_code error;
-        const auto value = text ? json::parse(text->text, error) : json::value();
-        if (!text || error || !value.is_object()) {
-            return wrong("expected a JSON object");
+        const CommandArguments args(std::string(command), payload);
+        auto event = args.text("event");
+        if (!event) {
+            return std::unexpected(std::move(event.error()));
         }
-        const auto& args = value.get_object();
-        const auto* event = args.if_contains("event");
-        if (event == nullptr || !event->is_string()) {
-            return wrong("`event` must be a text");
-        }
-        if (auto checked = check_event_name(event->get_string()); !checked) {
+        if (auto checked = check_event_name(*event); !checked) {
             return std::unexpected(checked.error());
         }
         if (command == "listen") {
             return std::to_string(++last_listener_);
         }
         if (command == "unlisten") {
-            const auto* id = args.if_contains("eventId");
-            if (id == nullptr || !(id->is_uint64() || (id->is_int64() && id->get_int64() >= 0))) {
-                return wrong("`eventId` must be a listener number");
+            if (auto id = args.u64("eventId"); !id) {
+                return std::unexpected(std::move(id.error()));
             }
             return "null";
         }
-        const auto* payload_value = args.if_contains("payload");
-        const std::string payload_json = payload_value ? json::serialize(*payload_value) : "null";
+        auto payload_value = args.read_optional("payload", AnyValueReader{});
+        if (!payload_value) {
+            return std::unexpected(std::move(payload_value.error()));
+        }
         if (command == "emit_to") {
-            const auto label = target_label(args.if_contains("target"));
+            auto label = args.read("target", TargetReader{});
             if (!label) {
-                return wrong("`target` must be a window label or {label}");
+                return std::unexpected(std::move(label.error()));
             }
             const auto main = app.get_main_window();
             if (!main || main->label != *label) {
                 return "null";
             }
         }
-        if (auto emitted = app.emit_event(event->get_string(), payload_json); !emitted) {
+        const std::string payload_json =
+            json::to_json(payload_value->value_or(json::Value(nullptr)));
+        if (auto emitted = app.emit_event(*event, payload_json); !emitted) {
             return std::unexpected(emitted.error());
         }
         return "null";
-    }
-
-    static std::optional<std::string> target_label(const json::value* target) {
-        if (target != nullptr && target->is_string()) {
-            return std::string(target->get_string());
-        }
-        if (target != nullptr && target->is_object()) {
-            if (const auto* label = target->get_object().if_contains("label");
-                label != nullptr && label->is_string()) {
-                return std::string(label->get_string());
-            }
-        }
-        return std::nullopt;
     }
 
     std::atomic<std::uint64_t> last_listener_{0};

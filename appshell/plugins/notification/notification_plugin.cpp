@@ -1,8 +1,9 @@
 #include "appshell/plugins/notification/notification_plugin.hpp"
 
+#include "appshell/core/command_arguments.hpp"
 #include "appshell/core/task_runtime.hpp"
 #include "appshell/plugins/notification/desktop_notifications.hpp"
-#include "common/json/reader.hpp"
+#include "common/json/record.hpp"
 
 #include <boost/asio/post.hpp>
 #include <fmt/format.h>
@@ -13,39 +14,16 @@ namespace {
 
 namespace json = zuvo::json;
 
+// `options` of notify and show: {title, body?}.
 struct NotificationText {
     std::string title;
-    std::string body;
+    std::optional<std::string> body;
 };
 
-std::expected<NotificationText, std::string> read_options(std::string_view command,
-                                                          const InvokePayload& payload) {
-    const auto invalid = [&](std::string_view reason) {
-        return std::unexpected(
-            fmt::format("invalid args `options` for command `{}`: {}", command, reason));
-    };
-    const auto* args = std::get_if<JsonArgs>(&payload);
-    if (args == nullptr) {
-        return invalid("expected a JSON object");
-    }
-    auto parsed = json::parse_value(args->text);
-    if (!parsed) {
-        return invalid(parsed.error().text());
-    }
-    const json::Value* options = parsed->find("options");
-    if (options == nullptr || options->if_object() == nullptr) {
-        return invalid(fmt::format("command {} missing required key options", command));
-    }
-    const json::Value* title = options->find("title");
-    if (title == nullptr || title->if_string() == nullptr) {
-        return invalid("the notification needs a `title` text");
-    }
-    const json::Value* body = options->find("body");
-    if (body != nullptr && !body->is_null() && body->if_string() == nullptr) {
-        return invalid("the notification's `body` is not a text");
-    }
-    return NotificationText{*title->if_string(),
-                            body != nullptr && body->if_string() ? *body->if_string() : ""};
+auto json_record(json::record_tag<NotificationText>) {
+    return json::record<NotificationText>("Notification",
+                                          json::field("title", &NotificationText::title),
+                                          json::field("body", &NotificationText::body));
 }
 
 // Runs `work` on the blocking pool (the bus calls wait for the service) and answers
@@ -71,7 +49,8 @@ class NotificationPlugin final : public Plugin {
     void invoke(std::string_view command, Invocation invocation, const AppHandle&) override {
         Responder responder = std::move(invocation.responder);
         if (command == "notify" || command == "show") {
-            auto text = read_options(command, invocation.payload);
+            auto text = CommandArguments(std::string(command), invocation.payload)
+                            .read("options", json::RecordReader<NotificationText>{});
             if (!text) {
                 responder.reject(std::move(text.error()));
                 return;
@@ -80,7 +59,8 @@ class NotificationPlugin final : public Plugin {
                 std::move(responder),
                 [app = settings_.app_name,
                  text = std::move(*text)]() -> std::expected<std::string, std::string> {
-                    const auto shown = notification::show_notification(app, text.title, text.body);
+                    const auto shown =
+                        notification::show_notification(app, text.title, text.body.value_or(""));
                     if (!shown) {
                         return std::unexpected(shown.error());
                     }

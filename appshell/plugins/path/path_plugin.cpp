@@ -1,5 +1,6 @@
 #include "appshell/plugins/path/path_plugin.hpp"
 
+#include "appshell/core/command_arguments.hpp"
 #include "appshell/plugins/path/base_directories.hpp"
 #include "appshell/plugins/path/path_text.hpp"
 
@@ -13,65 +14,11 @@ namespace {
 
 namespace json = boost::json;
 
-// The arguments of one call; each reader says which key is wrong and how.
-class Arguments {
-  public:
-    static std::expected<Arguments, std::string> read(std::string_view command,
-                                                      const InvokePayload& payload) {
-        const auto* args = std::get_if<JsonArgs>(&payload);
-        boost::system::error_code error;
-        auto value = args ? json::parse(args->text, error) : json::value();
-        if (!args || error || !value.is_object()) {
-            return std::unexpected(fmt::format(
-                "Invalid arguments for plugin:path|{}: expected a JSON object", command));
-        }
-        return Arguments(command, std::move(value.as_object()));
-    }
-
-    std::expected<std::string, std::string> text(std::string_view key) const {
-        const auto* value = args_.if_contains(key);
-        if (value == nullptr || !value->is_string()) {
-            return std::unexpected(wrong(key, "a text"));
-        }
-        return std::string(value->get_string());
-    }
-
-    // A text, or none when the key is absent or null.
-    std::expected<std::string, std::string> optional_text(std::string_view key) const {
-        const auto* value = args_.if_contains(key);
-        if (value == nullptr || value->is_null()) {
-            return std::string();
-        }
-        return text(key);
-    }
-
-    std::expected<std::vector<std::string>, std::string> texts(std::string_view key) const {
-        const auto* value = args_.if_contains(key);
-        if (value == nullptr || !value->is_array()) {
-            return std::unexpected(wrong(key, "a list of texts"));
-        }
-        std::vector<std::string> texts;
-        for (const auto& entry : value->get_array()) {
-            if (!entry.is_string()) {
-                return std::unexpected(wrong(key, "a list of texts"));
-            }
-            texts.emplace_back(entry.get_string());
-        }
-        return texts;
-    }
-
-  private:
-    Arguments(std::string_view command, json::object args)
-        : command_(command), args_(std::move(args)) {}
-
-    std::string wrong(std::string_view key, std::string_view expected) const {
-        return fmt::format("Invalid arguments for plugin:path|{}: `{}` must be {}", command_, key,
-                           expected);
-    }
-
-    std::string command_;
-    json::object args_;
-};
+// A list of texts, such as `paths`.
+std::expected<std::vector<std::string>, std::string> texts(const CommandArguments& args,
+                                                           std::string_view key) {
+    return args.read(key, zuvo::json::sequence_of(zuvo::json::StringReader{}));
+}
 
 std::string text_json(std::string_view text) {
     return json::serialize(json::string(text));
@@ -91,7 +38,7 @@ std::expected<std::filesystem::path, std::string> base_directory(std::string_vie
     return std::unexpected(fmt::format("Unknown base directory: {}", name));
 }
 
-std::expected<std::string, std::string> resolve_directory(const Arguments& args,
+std::expected<std::string, std::string> resolve_directory(const CommandArguments& args,
                                                           const AppHandle& app) {
     auto name = args.text("directory");
     if (!name) {
@@ -105,7 +52,7 @@ std::expected<std::string, std::string> resolve_directory(const Arguments& args,
     if (!folder) {
         return std::unexpected(folder.error());
     }
-    const std::vector<std::string> parts{folder->string(), std::move(*below)};
+    const std::vector<std::string> parts{folder->string(), below->value_or("")};
     return text_json(join_paths(parts));
 }
 
@@ -129,8 +76,8 @@ std::expected<std::string, std::string> transformed(const std::expected<T, std::
 }
 
 // The JSON answer of one command, or the text it is refused with.
-std::expected<std::string, std::string> answer(std::string_view command, const Arguments& args,
-                                               const AppHandle& app) {
+std::expected<std::string, std::string> answer(std::string_view command,
+                                               const CommandArguments& args, const AppHandle& app) {
     auto path_answer = [&](auto operation) -> std::expected<std::string, std::string> {
         return transformed(args.text("path"), operation);
     };
@@ -138,11 +85,11 @@ std::expected<std::string, std::string> answer(std::string_view command, const A
         return resolve_directory(args, app);
     }
     if (command == "join") {
-        return transformed(args.texts("paths"),
+        return transformed(texts(args, "paths"),
                            [](const auto& parts) { return text_json(join_paths(parts)); });
     }
     if (command == "resolve") {
-        auto parts = args.texts("paths");
+        auto parts = texts(args, "paths");
         if (!parts) {
             return std::unexpected(parts.error());
         }
@@ -159,7 +106,7 @@ std::expected<std::string, std::string> answer(std::string_view command, const A
             return std::unexpected(suffix.error());
         }
         return path_answer(
-            [&](const auto& path) { return text_json(path_basename(path, *suffix)); });
+            [&](const auto& path) { return text_json(path_basename(path, suffix->value_or(""))); });
     }
     if (command == "dirname") {
         return path_answer([](const auto& path) { return text_json(path_dirname(path)); });
@@ -180,9 +127,8 @@ class PathPlugin : public Plugin {
     std::string name() const override { return "path"; }
 
     void invoke(std::string_view command, Invocation invocation, const AppHandle& app) override {
-        const auto args = Arguments::read(command, invocation.payload);
-        std::expected<std::string, std::string> result =
-            args ? answer(command, *args, app) : std::unexpected(args.error());
+        const CommandArguments args(std::string(command), invocation.payload);
+        auto result = answer(command, args, app);
         if (result) {
             invocation.responder.resolve(std::move(*result));
         } else {

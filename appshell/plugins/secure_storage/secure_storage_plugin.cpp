@@ -1,15 +1,15 @@
 #include "appshell/plugins/secure_storage/secure_storage_plugin.hpp"
 
+#include "appshell/core/command_arguments.hpp"
 #include "appshell/core/task_runtime.hpp"
 #include "appshell/plugins/secure_storage/protected_storage.hpp"
-#include "common/json/reader.hpp"
+#include "common/json/record.hpp"
 #include "common/json/writer.hpp"
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <expected>
 #include <fmt/format.h>
-#include <variant>
 
 namespace appshell {
 namespace {
@@ -26,45 +26,29 @@ struct Request {
     std::string value;
 };
 
-// The call's named arguments; the texts follow those of the program's commands.
-class Arguments {
-  public:
-    Arguments(std::string_view command, const InvokePayload& payload) : command_(command) {
-        if (const auto* json = std::get_if<JsonArgs>(&payload)) {
-            if (auto parsed = zuvo::json::parse_value(json->text)) {
-                body_ = std::move(*parsed);
-            }
-        } else {
-            bytes_payload_ = true;
+namespace json = zuvo::json;
+
+// A key: any text but one with a NUL, since Secret Service attributes end there and such a
+// key would meet another one.
+std::expected<std::string, std::string> key_text(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) {
+        return std::unexpected("a key must not contain the character U+0000");
+    }
+    return std::string(text);
+}
+
+// A value to store: its refusal names only the kind met, since the value may be a secret.
+struct SecretTextReader {
+    using value_type = std::string;
+    json::Result<std::string> read(const json::Value& value) const {
+        if (const std::string* text = value.if_string()) {
+            return *text;
         }
+        return std::unexpected(json::custom_error(
+            fmt::format("invalid type: {}, expected a string", kind_name(value))));
     }
 
-    // A value's refusal names only its kind: the value may be a secret.
-    enum class Echo { value, kind_only };
-
-    std::expected<std::string, std::string> text(std::string_view key,
-                                                 Echo echo = Echo::value) const {
-        if (bytes_payload_) {
-            return invalid(key, fmt::format("command {} expected a value for key {} but the IPC "
-                                            "call used a bytes payload",
-                                            command_, key));
-        }
-        const zuvo::json::Value* value = body_.find(key);
-        if (value == nullptr) {
-            return invalid(key, fmt::format("command {} missing required key {}", command_, key));
-        }
-        auto read = zuvo::json::read_value<std::string>(*value);
-        if (!read) {
-            return invalid(
-                key, echo == Echo::value
-                         ? read.error().text()
-                         : fmt::format("invalid type: {}, expected a string", kind_name(*value)));
-        }
-        return std::move(*read);
-    }
-
-  private:
-    static std::string_view kind_name(const zuvo::json::Value& value) {
+    static std::string_view kind_name(const json::Value& value) {
         if (value.is_null()) {
             return "null";
         }
@@ -79,15 +63,6 @@ class Arguments {
         }
         return value.if_array() ? "sequence" : "map";
     }
-
-    std::unexpected<std::string> invalid(std::string_view key, std::string_view reason) const {
-        return std::unexpected(
-            fmt::format("invalid args `{}` for command `{}`: {}", key, command_, reason));
-    }
-
-    std::string command_;
-    zuvo::json::Value body_;
-    bool bytes_payload_ = false;
 };
 
 std::expected<Request, std::string> read_request(std::string_view command,
@@ -102,20 +77,14 @@ std::expected<Request, std::string> read_request(std::string_view command,
     } else {
         return std::unexpected(fmt::format("Command {} not found", invocation.command));
     }
-    const Arguments args(command, invocation.payload);
-    auto key = args.text("key");
+    const CommandArguments args(std::string(command), invocation.payload);
+    auto key = args.read("key", json::string_as<std::string>("a string", key_text));
     if (!key) {
         return std::unexpected(std::move(key.error()));
     }
-    // Secret Service attributes end at a NUL: such a key would meet another one.
-    if (key->find('\0') != std::string::npos) {
-        return std::unexpected(fmt::format("invalid args `key` for command `{}`: a key must not "
-                                           "contain the character U+0000",
-                                           command));
-    }
     Request request{operation, std::move(*key), {}};
     if (operation == Operation::set) {
-        auto value = args.text("value", Arguments::Echo::kind_only);
+        auto value = args.read("value", SecretTextReader{});
         if (!value) {
             return std::unexpected(std::move(value.error()));
         }

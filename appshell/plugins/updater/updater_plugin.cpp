@@ -1,11 +1,11 @@
 #include "appshell/plugins/updater/updater_plugin.hpp"
 
+#include "appshell/core/command_arguments.hpp"
 #include "appshell/core/task_runtime.hpp"
 #include "appshell/plugins/updater/minisign.hpp"
 #include "appshell/plugins/updater/program_file.hpp"
 #include "appshell/plugins/updater/update_check.hpp"
 #include "appshell/plugins/updater/update_download.hpp"
-#include "common/json/reader.hpp"
 #include "common/json/writer.hpp"
 
 #include <chrono>
@@ -110,31 +110,6 @@ std::optional<std::string> not_ready(const UpdaterState& state) {
     return std::nullopt;
 }
 
-std::expected<std::uint64_t, std::string> read_rid(std::string_view command,
-                                                   const InvokePayload& payload) {
-    const auto invalid = [&](std::string_view reason) {
-        return std::unexpected(
-            fmt::format("invalid args `rid` for command `{}`: {}", command, reason));
-    };
-    const auto* args = std::get_if<JsonArgs>(&payload);
-    if (args == nullptr) {
-        return invalid("expected a JSON object");
-    }
-    auto body = json::parse_value(args->text);
-    if (!body) {
-        return invalid(body.error().text());
-    }
-    const json::Value* rid = body->find("rid");
-    if (rid == nullptr) {
-        return invalid(fmt::format("command {} missing required key rid", command));
-    }
-    auto number = json::read_value<std::uint64_t>(*rid);
-    if (!number) {
-        return invalid(number.error().text());
-    }
-    return *number;
-}
-
 boost::asio::awaitable<void> run_check(SharedState state, Responder responder) {
     updater::CheckRequest request{state->settings.endpoints, state->settings.target,
                                   state->settings.arch, state->settings.current_version,
@@ -222,7 +197,7 @@ class UpdaterPlugin final : public Plugin {
             responder.reject(fmt::format("Command {} not found", command));
             return;
         }
-        const auto rid = read_rid(command, invocation.payload);
+        const auto rid = CommandArguments(std::string(command), invocation.payload).u64("rid");
         if (!rid) {
             responder.reject(rid.error());
             return;

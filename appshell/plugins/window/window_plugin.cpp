@@ -1,5 +1,6 @@
 #include "appshell/plugins/window/window_plugin.hpp"
 
+#include "appshell/core/command_arguments.hpp"
 #include "appshell/plugins/window/window_json.hpp"
 
 #include <boost/json.hpp>
@@ -70,33 +71,35 @@ bool is_state_query(std::string_view command) {
     return state_answer(command, probe).has_value();
 }
 
-// The point of monitor_from_point: {x, y} as numbers.
+// A coordinate of monitor_from_point: any number inside the signed 32-bit range, a
+// fraction cut off.
+struct CoordinateReader {
+    using value_type = std::int32_t;
+    zuvo::json::Result<std::int32_t> read(const zuvo::json::Value& value) const {
+        auto number = NumberReader{}.read(value);
+        if (!number) {
+            return std::unexpected(std::move(number.error()));
+        }
+        if (!(*number >= -2147483648.0 && *number < 2147483648.0)) {
+            return std::unexpected(zuvo::json::invalid_value(
+                zuvo::json::describe(value), "a coordinate in the signed 32-bit range"));
+        }
+        return static_cast<std::int32_t>(*number);
+    }
+};
+
+// The point of monitor_from_point: {x, y}.
 std::expected<PhysicalPosition, std::string> read_point(const InvokePayload& payload) {
-    const auto* args = std::get_if<JsonArgs>(&payload);
-    if (args == nullptr) {
-        return std::unexpected("invalid args for command monitor_from_point: expected an object");
+    const CommandArguments args("monitor_from_point", payload);
+    auto x = args.read("x", CoordinateReader{});
+    if (!x) {
+        return std::unexpected(std::move(x.error()));
     }
-    boost::system::error_code error;
-    const json::value parsed = json::parse(args->text, error);
-    const auto* object = parsed.if_object();
-    if (error || object == nullptr) {
-        return std::unexpected("invalid args for command monitor_from_point: expected an object");
+    auto y = args.read("y", CoordinateReader{});
+    if (!y) {
+        return std::unexpected(std::move(y.error()));
     }
-    PhysicalPosition point;
-    for (const auto& [key, target] : {std::pair{"x", &point.x}, std::pair{"y", &point.y}}) {
-        const auto* value = object->if_contains(key);
-        if (value == nullptr || !value->is_number()) {
-            return std::unexpected(fmt::format(
-                "invalid args `{}` for command `monitor_from_point`: expected a number", key));
-        }
-        const double number = value->to_number<double>();
-        if (!(number >= -2147483648.0 && number < 2147483648.0)) {
-            return std::unexpected(fmt::format(
-                "invalid args `{}` for command `monitor_from_point`: out of range", key));
-        }
-        *target = static_cast<std::int32_t>(number);
-    }
-    return point;
+    return PhysicalPosition{*x, *y};
 }
 
 Answer answer_of(std::string_view command, const Invocation& invocation, const AppHandle& app) {

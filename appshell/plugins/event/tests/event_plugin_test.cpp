@@ -64,8 +64,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EmitToWithoutTarget",
              "emit_to",
              R"({"event":"x"})",
-             "eInvalid arguments for plugin:event|emit_to: `target` must be a window label or "
-             "{label}",
+             "einvalid args `target` for command `emit_to`: command emit_to missing required key "
+             "target",
+             {}},
+        Case{"EmitToANumber",
+             "emit_to",
+             R"({"target":5,"event":"x"})",
+             "einvalid args `target` for command `emit_to`: invalid type: integer `5`, expected "
+             "a window label or {label}",
+             {}},
+        Case{"EmitToAnObjectWithoutLabel",
+             "emit_to",
+             R"({"target":{"kind":"Any"},"event":"x"})",
+             "einvalid args `target` for command `emit_to`: missing field `label`",
              {}},
         Case{"BadEventName",
              "emit",
@@ -76,23 +87,38 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EventNotText",
              "emit",
              R"({"event":5})",
-             "eInvalid arguments for plugin:event|emit: `event` must be a text",
+             "einvalid args `event` for command `emit`: invalid type: integer `5`, expected a "
+             "string",
+             {}},
+        Case{"EventMissing",
+             "listen",
+             R"({"handler":4})",
+             "einvalid args `event` for command `listen`: command listen missing required key "
+             "event",
              {}},
         Case{"NotAnObject",
              "emit",
              R"("tray-navigate")",
-             "eInvalid arguments for plugin:event|emit: expected a JSON object",
+             "einvalid args `event` for command `emit`: command emit missing required key event",
              {}},
         Case{"Unlisten", "unlisten", R"({"event":"x","eventId":3})", "rnull", {}},
         Case{"UnlistenNegative",
              "unlisten",
              R"({"event":"x","eventId":-1})",
-             "eInvalid arguments for plugin:event|unlisten: `eventId` must be a listener number",
+             "einvalid args `eventId` for command `unlisten`: invalid value: integer `-1`, "
+             "expected u64",
              {}},
         Case{"UnlistenFraction",
              "unlisten",
              R"({"event":"x","eventId":1.5})",
-             "eInvalid arguments for plugin:event|unlisten: `eventId` must be a listener number",
+             "einvalid args `eventId` for command `unlisten`: invalid type: floating point "
+             "`1.5`, expected u64",
+             {}},
+        Case{"UnlistenWithoutId",
+             "unlisten",
+             R"({"event":"x"})",
+             "einvalid args `eventId` for command `unlisten`: command unlisten missing required "
+             "key eventId",
              {}},
         Case{"Unknown", "once", R"({"event":"x"})", "eCommand plugin:event|once not found", {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -122,7 +148,8 @@ TEST(EmitTo, NoMainWindowDeliversNothing) {
 TEST(Emit, RawBytesAreRefused) {
     Fixture f;
     EXPECT_EQ(f.call("emit", RawBytes{{1}}),
-              "eInvalid arguments for plugin:event|emit: expected a JSON object");
+              "einvalid args `event` for command `emit`: command emit expected a value for key "
+              "event but the IPC call used a bytes payload");
 }
 
 } // namespace

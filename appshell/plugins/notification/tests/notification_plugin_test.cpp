@@ -230,11 +230,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadOptions{"{}", "invalid args `options` for command `notify`: command "
                                        "notify missing required key options"},
                       BadOptions{R"({"options":{"body":"b"}})",
-                                 "invalid args `options` for command `notify`: the notification "
-                                 "needs a `title` text"},
+                                 "invalid args `options` for command `notify`: missing field "
+                                 "`title`"},
                       BadOptions{R"({"options":{"title":"t","body":7}})",
-                                 "invalid args `options` for command `notify`: the "
-                                 "notification's `body` is not a text"}));
+                                 "invalid args `options` for command `notify`: invalid type: "
+                                 "integer `7`, expected a string"},
+                      BadOptions{R"({"options":"hello"})",
+                                 "invalid args `options` for command `notify`: invalid type: "
+                                 "string \"hello\", expected struct Notification"},
+                      BadOptions{R"({"options":null})",
+                                 "invalid args `options` for command `notify`: invalid type: "
+                                 "null, expected struct Notification"},
+                      BadOptions{"[]", "invalid args `options` for command `notify`: command "
+                                       "notify missing required key options"}));
 
 TEST_F(NotificationTest, QueriesOfKeptNotificationsAnswerEmpty) {
     for (const char* command : {"get_active", "get_pending", "list_channels"}) {

@@ -54,13 +54,14 @@ INSTANTIATE_TEST_SUITE_P(
         Directory{R"({"directory":"document"})", nullptr, nullptr,
                   "eUnknown base directory: document"},
         Directory{R"({"directory":12})", nullptr, nullptr,
-                  "eInvalid arguments for plugin:path|resolve_directory: `directory` must be a "
-                  "text"},
+                  "einvalid args `directory` for command `resolve_directory`: invalid type: "
+                  "integer `12`, expected a string"},
         Directory{R"({"directory":"temp","path":3})", nullptr, nullptr,
-                  "eInvalid arguments for plugin:path|resolve_directory: `path` must be a text"},
+                  "einvalid args `path` for command `resolve_directory`: invalid type: integer "
+                  "`3`, expected a string"},
         Directory{R"({})", nullptr, nullptr,
-                  "eInvalid arguments for plugin:path|resolve_directory: `directory` must be a "
-                  "text"}));
+                  "einvalid args `directory` for command `resolve_directory`: command "
+                  "resolve_directory missing required key directory"}));
 
 TEST(LocalData, WithoutAnyFolderVariableIsRefused) {
     ::unsetenv("XDG_DATA_HOME");
@@ -86,30 +87,41 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Command{"join", R"({"paths":["/tmp","a","../b.txt"]})", R"(r"/tmp/b.txt")"},
         Command{"join", R"({"paths":["/tmp",1]})",
-                "eInvalid arguments for plugin:path|join: `paths` must be a list of texts"},
+                "einvalid args `paths` for command `join`: invalid type: integer `1`, expected a "
+                "string"},
         Command{"join", R"({"paths":"/tmp"})",
-                "eInvalid arguments for plugin:path|join: `paths` must be a list of texts"},
+                "einvalid args `paths` for command `join`: invalid type: string \"/tmp\", "
+                "expected a sequence"},
+        Command{"resolve", R"({})",
+                "einvalid args `paths` for command `resolve`: command resolve missing required "
+                "key paths"},
         Command{"resolve", R"({"paths":["/a","b"]})", R"(r"/a/b")"},
         Command{"normalize", R"({"path":"/a/./b/.."})", R"(r"/a")"},
         Command{"basename", R"({"path":"/a/b.txt","ext":".txt"})", R"(r"b")"},
         Command{"basename", R"({"path":"/a/b.txt"})", R"(r"b.txt")"},
+        Command{"basename", R"({"path":"/a/b.txt","ext":null})", R"(r"b.txt")"},
         Command{"basename", R"({"path":"/a/b.txt","ext":false})",
-                "eInvalid arguments for plugin:path|basename: `ext` must be a text"},
+                "einvalid args `ext` for command `basename`: invalid type: boolean `false`, "
+                "expected a string"},
         Command{"dirname", R"({"path":"/a/b.txt"})", R"(r"/a")"},
         Command{"extname", R"({"path":"/a/b.txt"})", R"(r"txt")"},
         Command{"is_absolute", R"({"path":"/a"})", "rtrue"},
         Command{"is_absolute", R"({"path":"a"})", "rfalse"},
         Command{"is_absolute", R"({"path":null})",
-                "eInvalid arguments for plugin:path|is_absolute: `path` must be a text"},
+                "einvalid args `path` for command `is_absolute`: invalid type: null, expected a "
+                "string"},
         Command{"dirname", "[]",
-                "eInvalid arguments for plugin:path|dirname: expected a JSON object"},
+                "einvalid args `path` for command `dirname`: command dirname missing required key "
+                "path"},
         Command{"dirname", "{",
-                "eInvalid arguments for plugin:path|dirname: expected a JSON object"},
+                "einvalid args `path` for command `dirname`: command dirname missing required key "
+                "path"},
         Command{"home_dir", "{}", "eCommand plugin:path|home_dir not found"}));
 
 TEST(PathCommands, RawBytesAreRefused) {
     EXPECT_EQ(call("join", RawBytes{{1, 2}}),
-              "eInvalid arguments for plugin:path|join: expected a JSON object");
+              "einvalid args `paths` for command `join`: command join expected a value for key "
+              "paths but the IPC call used a bytes payload");
 }
 
 TEST(PathCommands, ResolveStartsAtTheWorkingFolder) {

@@ -52,19 +52,27 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{R"({"code":-1})", -1, ""}, ExitCase{R"({"code":2147483647})", 2147483647, ""},
         ExitCase{R"({"code":-2147483648})", -2147483648, ""},
         ExitCase{R"({"code":2147483648})", std::nullopt,
-                 "invalid args `code` for command `exit`: out of range for a 32-bit exit code"},
+                 "invalid args `code` for command `exit`: invalid value: integer `2147483648`, "
+                 "expected i32"},
+        ExitCase{R"({"code":-2147483649})", std::nullopt,
+                 "invalid args `code` for command `exit`: invalid value: integer `-2147483649`, "
+                 "expected i32"},
         ExitCase{R"({"code":18446744073709551615})", std::nullopt,
-                 "invalid args `code` for command `exit`: out of range for a 32-bit exit code"},
+                 "invalid args `code` for command `exit`: invalid value: integer "
+                 "`18446744073709551615`, expected i32"},
         ExitCase{R"({"code":1.5})", std::nullopt,
-                 "invalid args `code` for command `exit`: expected a whole number"},
+                 "invalid args `code` for command `exit`: invalid type: floating point `1.5`, "
+                 "expected i32"},
         ExitCase{R"({"code":"1"})", std::nullopt,
-                 "invalid args `code` for command `exit`: expected a whole number"},
+                 "invalid args `code` for command `exit`: invalid type: string \"1\", expected "
+                 "i32"},
         ExitCase{R"({"code":null})", std::nullopt,
-                 "invalid args `code` for command `exit`: expected a whole number"},
+                 "invalid args `code` for command `exit`: invalid type: null, expected i32"},
         ExitCase{R"({})", std::nullopt,
-                 "invalid args for command `exit`: missing required key `code`"},
+                 "invalid args `code` for command `exit`: command exit missing required key code"},
         ExitCase{R"([1])", std::nullopt,
-                 "invalid args `code` for command `exit`: expected an object"}));
+                 "invalid args `code` for command `exit`: command exit missing required key "
+                 "code"}));
 
 TEST(ProcessPlugin, RestartsThroughTheApplication) {
     auto [app, handle] = appshell::testing::make_recording_handle();
@@ -83,7 +91,8 @@ TEST(ProcessPlugin, ExitFromBytesIsRejected) {
                               Responder([answer](InvokeAnswer a) { answer->value = a; })},
                    handle);
     EXPECT_EQ(rejection(*answer),
-              "invalid args `code` for command `exit`: expected an object, found bytes");
+              "invalid args `code` for command `exit`: command exit expected a value for key code "
+              "but the IPC call used a bytes payload");
     EXPECT_TRUE(app->exit_codes().empty());
 }
 

@@ -460,7 +460,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "required key rid"},
         RefusedCall{"TextRid", "download_and_install", R"({"rid":"1"})",
                     "invalid args `rid` for command `download_and_install`: invalid type: "
-                    "string \"1\", expected u64"}),
+                    "string \"1\", expected u64"},
+        RefusedCall{"NegativeRid", "install", R"({"rid":-1})",
+                    "invalid args `rid` for command `install`: invalid value: integer `-1`, "
+                    "expected u64"},
+        RefusedCall{"BodyNotAnObject", "download", "[1]",
+                    "invalid args `rid` for command `download`: command download missing "
+                    "required key rid"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(UpdaterTest, AnEmptyFileVerifiesUnderBothAlgorithms) {

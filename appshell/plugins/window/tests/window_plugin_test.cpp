@@ -80,14 +80,33 @@ INSTANTIATE_TEST_SUITE_P(
     Points, MonitorFromPoint,
     ::testing::Values(
         PointCase{R"({"x":1.5,"y":-2})", "null"},
-        PointCase{R"({"y":2})",
-                  "rejected:invalid args `x` for command `monitor_from_point`: expected a number"},
-        PointCase{R"({"x":1,"y":"2"})",
-                  "rejected:invalid args `y` for command `monitor_from_point`: expected a number"},
+        PointCase{R"({"x":-2147483648,"y":2147483647.5})", "null"},
+        PointCase{R"({"y":2})", "rejected:invalid args `x` for command `monitor_from_point`: "
+                                "command monitor_from_point missing required key x"},
+        PointCase{R"({"x":1,"y":"2"})", "rejected:invalid args `y` for command "
+                                        "`monitor_from_point`: invalid type: string \"2\", "
+                                        "expected f64"},
         PointCase{R"({"x":1e10,"y":0})",
-                  "rejected:invalid args `x` for command `monitor_from_point`: out of range"},
-        PointCase{"[]",
-                  "rejected:invalid args for command monitor_from_point: expected an object"}));
+                  "rejected:invalid args `x` for command `monitor_from_point`: invalid value: "
+                  "floating point `10000000000.0`, expected a coordinate in the signed 32-bit "
+                  "range"},
+        PointCase{R"({"x":0,"y":-2147483649})",
+                  "rejected:invalid args `y` for command `monitor_from_point`: invalid value: "
+                  "integer `-2147483649`, expected a coordinate in the signed 32-bit range"},
+        PointCase{"[]", "rejected:invalid args `x` for command `monitor_from_point`: command "
+                        "monitor_from_point missing required key x"}));
+
+TEST_F(WindowPlugin, APointFromBytesIsRefused) {
+    std::optional<InvokeAnswer> answer;
+    make_window_plugin()->invoke(
+        "monitor_from_point",
+        Invocation{"plugin:window|monitor_from_point", RawBytes{{1}}, "main",
+                   Responder([&answer](InvokeAnswer a) { answer = std::move(a); })},
+        app);
+    EXPECT_EQ(text_of(answer), "rejected:invalid args `x` for command `monitor_from_point`: "
+                               "command monitor_from_point expected a value for key x but the "
+                               "IPC call used a bytes payload");
+}
 
 TEST_F(WindowPlugin, UnknownAndUngrantedCommandsAreNotFound) {
     EXPECT_EQ(text_of(call("close", "{}", app)), "rejected:Command plugin:window|close not found");
