@@ -1,9 +1,10 @@
 #include "appshell/plugins/fs/fs_plugin.hpp"
 
+#include "appshell/core/command_arguments.hpp"
 #include "appshell/core/task_runtime.hpp"
 #include "appshell/plugins/fs/file_operations.hpp"
 #include "appshell/plugins/fs/path_resolution.hpp"
-#include "common/json/reader.hpp"
+#include "common/json/record.hpp"
 #include "common/json/utf8.hpp"
 #include "common/json/writer.hpp"
 
@@ -13,38 +14,54 @@
 #include <vector>
 
 namespace appshell {
-namespace fs_args {
+namespace {
 
+namespace json = zuvo::json;
+using Outcome = std::expected<std::string, std::string>;
+
+// `options` of remove and mkdir.
 struct PathOptions {
     bool recursive = false;
 };
 
+auto json_record(json::record_tag<PathOptions>) {
+    return json::record<PathOptions>(
+        "PathOptions", json::field("recursive", &PathOptions::recursive).with_default(false));
+}
+
+// What a command takes: `path` always, `contents` for write_text_file, `options` for remove
+// and mkdir.
 struct FileArgs {
     std::string path;
-    std::optional<std::string> contents;
-    std::optional<PathOptions> options;
+    std::string contents;
+    bool recursive = false;
 };
 
-// Beside the types, where the reader looks for them.
-auto json_record(zuvo::json::record_tag<PathOptions>) {
-    return zuvo::json::record<PathOptions>(
-        "PathOptions", zuvo::json::field("recursive", &PathOptions::recursive).with_default(false));
+std::expected<FileArgs, std::string> read_file_args(std::string_view command,
+                                                    const InvokePayload& payload) {
+    const CommandArguments args(std::string(command), payload);
+    FileArgs read;
+    auto path = args.text("path");
+    if (!path) {
+        return std::unexpected(std::move(path.error()));
+    }
+    read.path = std::move(*path);
+    if (command == "write_text_file") {
+        auto contents = args.text("contents");
+        if (!contents) {
+            return std::unexpected(std::move(contents.error()));
+        }
+        read.contents = std::move(*contents);
+    }
+    if (command == "remove" || command == "mkdir") {
+        auto options = args.read_optional("options", json::RecordReader<PathOptions>{});
+        if (!options) {
+            return std::unexpected(std::move(options.error()));
+        }
+        read.recursive = *options && (*options)->recursive;
+    }
+    return read;
 }
-
-auto json_record(zuvo::json::record_tag<FileArgs>) {
-    namespace json = zuvo::json;
-    return json::record<FileArgs>(
-        "FileArgs", json::field("path", &FileArgs::path),
-        json::field("contents", &FileArgs::contents).with_default(std::nullopt),
-        json::field("options", &FileArgs::options).with_default(std::nullopt));
-}
-
-} // namespace fs_args
-
-namespace {
-
-using fs_args::FileArgs;
-using Outcome = std::expected<std::string, std::string>;
 
 std::string byte_values(std::string_view bytes) {
     std::string text;
@@ -74,19 +91,14 @@ class FsPlugin final : public Plugin {
 
     void invoke(std::string_view command, Invocation invocation, const AppHandle&) override {
         const Responder& responder = invocation.responder;
-        const auto* payload = std::get_if<JsonArgs>(&invocation.payload);
-        if (payload == nullptr) {
-            responder.reject("invalid arguments: expected a JSON object");
-            return;
-        }
         auto run = operation(command);
         if (!run) {
             responder.reject(fmt::format("plugin:fs|{} is not supported", command));
             return;
         }
-        auto args = zuvo::json::read<FileArgs>(payload->text);
+        auto args = read_file_args(command, invocation.payload);
         if (!args) {
-            responder.reject(fmt::format("invalid arguments: {}", args.error().text()));
+            responder.reject(std::move(args.error()));
             return;
         }
         // File work blocks: it runs on the runtime's blocking pool, never the main thread.
@@ -186,14 +198,11 @@ class FsPlugin final : public Plugin {
     }
 
     static Outcome write_text_file(const FileScope& scope, const FileArgs& args) {
-        if (!args.contents) {
-            return std::unexpected("invalid arguments: missing field `contents`");
-        }
         auto path = admitted(scope, args.path, LastLink::follow);
         if (!path) {
             return std::unexpected(path.error());
         }
-        return null_or_error(write_whole_file(*path, args.path, *args.contents));
+        return null_or_error(write_whole_file(*path, args.path, args.contents));
     }
 
     static Outcome remove(const FileScope& scope, const FileArgs& args) {
@@ -201,8 +210,7 @@ class FsPlugin final : public Plugin {
         if (!path) {
             return std::unexpected(path.error());
         }
-        bool recursive = args.options && args.options->recursive;
-        return null_or_error(remove_path(*path, args.path, recursive));
+        return null_or_error(remove_path(*path, args.path, args.recursive));
     }
 
     // With `recursive`, every missing folder on the way is created, and each must lie in the
@@ -213,7 +221,7 @@ class FsPlugin final : public Plugin {
             return std::unexpected(path.error());
         }
         std::vector<fs::path> missing{*path};
-        if (args.options && args.options->recursive) {
+        if (args.recursive) {
             std::error_code error;
             if (fs::is_directory(*path, error)) {
                 return "null";

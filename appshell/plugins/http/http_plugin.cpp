@@ -178,45 +178,42 @@ class HttpPlugin final : public Plugin {
 
     void invoke(std::string_view command, Invocation invocation, const AppHandle&) override {
         const Responder& responder = invocation.responder;
-        const auto* args = std::get_if<JsonArgs>(&invocation.payload);
-        if (args == nullptr) {
-            responder.reject("invalid arguments: expected a JSON object");
-            return;
-        }
         if (!state_->client) {
             responder.reject(state_->client.error().display());
             return;
         }
+        const CommandArguments args(std::string(command), invocation.payload);
         if (command == "fetch") {
-            fetch(args->text, responder);
+            fetch(args, responder);
         } else if (command == "fetch_send") {
-            send(args->text, responder);
+            send(args, responder);
         } else if (command == "fetch_read_body") {
-            read_body(args->text, responder);
+            read_body(args, responder);
         } else if (command == "fetch_cancel" || command == "fetch_cancel_body") {
-            cancel_request(args->text, responder);
+            cancel_request(args, responder);
         } else {
             responder.reject(fmt::format("plugin:http|{} is not supported", command));
         }
     }
 
   private:
-    // Reads the arguments and checks the address against the scope.
-    std::expected<FetchArgs, std::string> admitted(std::string_view json) const {
-        auto args = read_fetch_args(json);
-        if (!args) {
-            return args;
-        }
-        auto url = admit_url(state_->scope, args->request.url);
+    // Checks the address against the scope.
+    std::expected<FetchArgs, std::string> admitted(FetchArgs args) const {
+        auto url = admit_url(state_->scope, args.request.url);
         if (!url) {
             return std::unexpected(url.error());
         }
-        args->request.url = std::move(*url);
+        args.request.url = std::move(*url);
         return args;
     }
 
-    void fetch(std::string_view json, const Responder& responder) {
-        auto args = admitted(json);
+    void fetch(const CommandArguments& arguments, const Responder& responder) {
+        auto read = read_fetch_args(arguments);
+        if (!read) {
+            responder.reject(read.error());
+            return;
+        }
+        auto args = admitted(std::move(*read));
         if (!args) {
             responder.reject(args.error());
             return;
@@ -224,17 +221,23 @@ class HttpPlugin final : public Plugin {
         spawn_task(run_fetch(*state_->client, std::move(*args), responder));
     }
 
-    void send(std::string_view json, const Responder& responder) {
-        auto args = admitted(json);
+    void send(const CommandArguments& arguments, const Responder& responder) {
+        auto read = read_fetch_args(arguments);
+        if (!read) {
+            responder.reject(read.error());
+            return;
+        }
+        auto id = arguments.u64("rid");
+        if (!id) {
+            responder.reject(id.error());
+            return;
+        }
+        auto args = admitted(std::move(*read));
         if (!args) {
             responder.reject(args.error());
             return;
         }
-        if (!args->rid) {
-            responder.reject("invalid arguments: missing field `rid`");
-            return;
-        }
-        std::uint64_t rid = *args->rid;
+        std::uint64_t rid = *id;
         auto entry = state_->requests.open(rid, task_runtime().executor());
         if (!entry) {
             responder.reject(entry.error());
@@ -244,30 +247,30 @@ class HttpPlugin final : public Plugin {
         spawn_on(strand, run_send(state_, rid, std::move(*entry), std::move(*args), responder));
     }
 
-    void read_body(std::string_view json, const Responder& responder) {
-        auto args = read_request_id_args(json);
-        if (!args) {
-            responder.reject(args.error());
+    void read_body(const CommandArguments& arguments, const Responder& responder) {
+        auto rid = arguments.u64("rid");
+        if (!rid) {
+            responder.reject(rid.error());
             return;
         }
-        auto entry = state_->requests.find(args->rid);
+        auto entry = state_->requests.find(*rid);
         if (!entry) {
-            responder.reject(fmt::format("no open request with id {}", args->rid));
+            responder.reject(fmt::format("no open request with id {}", *rid));
             return;
         }
         auto strand = entry->strand;
-        spawn_on(strand, run_read(state_, args->rid, std::move(entry), responder));
+        spawn_on(strand, run_read(state_, *rid, std::move(entry), responder));
     }
 
     // Cancelling an id that already ended (or never began) is harmless: the page's abort may
     // come after the last chunk.
-    void cancel_request(std::string_view json, const Responder& responder) {
-        auto args = read_request_id_args(json);
-        if (!args) {
-            responder.reject(args.error());
+    void cancel_request(const CommandArguments& arguments, const Responder& responder) {
+        auto rid = arguments.u64("rid");
+        if (!rid) {
+            responder.reject(rid.error());
             return;
         }
-        if (auto entry = state_->requests.close(args->rid)) {
+        if (auto entry = state_->requests.close(*rid)) {
             cancel(entry);
         }
         responder.resolve("null");

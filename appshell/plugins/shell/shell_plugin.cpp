@@ -1,9 +1,10 @@
 #include "appshell/plugins/shell/shell_plugin.hpp"
 
+#include "appshell/core/command_arguments.hpp"
 #include "appshell/core/task_runtime.hpp"
 #include "appshell/plugins/shell/child_process.hpp"
 #include "appshell/plugins/shell/link_opener.hpp"
-#include "common/json/reader.hpp"
+#include "common/json/record.hpp"
 #include "common/json/writer.hpp"
 
 #include <boost/asio/post.hpp>
@@ -12,61 +13,57 @@
 #include <memory>
 
 namespace appshell {
-namespace shell_args {
-
-struct OpenArgs {
-    std::string path;
-};
-
-struct ExecuteOptions {
-    bool sidecar = false;
-};
-
-struct ExecuteArgs {
-    std::string program;
-    std::vector<std::string> args;
-    std::optional<ExecuteOptions> options;
-};
-
-// Beside the types, where the reader looks for them.
-auto json_record(zuvo::json::record_tag<OpenArgs>) {
-    return zuvo::json::record<OpenArgs>("OpenArgs", zuvo::json::field("path", &OpenArgs::path));
-}
-
-auto json_record(zuvo::json::record_tag<ExecuteOptions>) {
-    return zuvo::json::record<ExecuteOptions>(
-        "ExecuteOptions",
-        zuvo::json::field("sidecar", &ExecuteOptions::sidecar).with_default(false));
-}
-
-auto json_record(zuvo::json::record_tag<ExecuteArgs>) {
-    namespace json = zuvo::json;
-    return json::record<ExecuteArgs>(
-        "ExecuteArgs", json::field("program", &ExecuteArgs::program),
-        json::field("args", &ExecuteArgs::args).with_default(),
-        json::field("options", &ExecuteArgs::options).with_default(std::nullopt));
-}
-
-} // namespace shell_args
-
 namespace {
 
 namespace json = zuvo::json;
 
-std::string invalid(const json::Error& error) {
-    return fmt::format("invalid arguments: {}", error.text());
+// `options` of execute. A working folder or an environment of the page's choosing would
+// change what the companion program does: they are read only to be refused, not ignored.
+struct ExecuteOptions {
+    bool sidecar = false;
+    std::optional<json::Value> cwd;
+    std::optional<json::Value> env;
+};
+
+auto json_record(json::record_tag<ExecuteOptions>) {
+    return json::record<ExecuteOptions>(
+        "ExecuteOptions", json::field("sidecar", &ExecuteOptions::sidecar).with_default(false),
+        json::field("cwd", &ExecuteOptions::cwd, json::optional_of(AnyValueReader{}))
+            .with_default(std::nullopt),
+        json::field("env", &ExecuteOptions::env, json::optional_of(AnyValueReader{}))
+            .with_default(std::nullopt));
 }
 
-// A working folder or an environment of the page's choosing would change what the companion
-// program does; they are refused rather than ignored.
-std::optional<std::string> unsupported_option(std::string_view text) {
-    auto value = json::parse_value(text);
-    const json::Value* options = value ? value->find("options") : nullptr;
-    for (std::string_view name : {"cwd", "env"}) {
-        const json::Value* option = options != nullptr ? options->find(name) : nullptr;
-        if (option != nullptr && !option->is_null()) {
-            return fmt::format("the option `{}` of execute is not supported", name);
-        }
+struct ExecuteArgs {
+    std::string program;
+    std::vector<std::string> args;
+    ExecuteOptions options;
+};
+
+std::expected<ExecuteArgs, std::string> read_execute_args(const InvokePayload& payload) {
+    const CommandArguments args("execute", payload);
+    auto program = args.text("program");
+    if (!program) {
+        return std::unexpected(std::move(program.error()));
+    }
+    auto list = args.read_optional("args", json::sequence_of(json::StringReader{}));
+    if (!list) {
+        return std::unexpected(std::move(list.error()));
+    }
+    auto options = args.read_optional("options", json::RecordReader<ExecuteOptions>{});
+    if (!options) {
+        return std::unexpected(std::move(options.error()));
+    }
+    return ExecuteArgs{std::move(*program), std::move(*list).value_or(std::vector<std::string>{}),
+                       std::move(*options).value_or(ExecuteOptions{})};
+}
+
+std::optional<std::string> unsupported_option(const ExecuteOptions& options) {
+    if (options.cwd) {
+        return "the option `cwd` of execute is not supported";
+    }
+    if (options.env) {
+        return "the option `env` of execute is not supported";
     }
     return std::nullopt;
 }
@@ -101,28 +98,23 @@ class ShellPlugin final : public Plugin {
 
     void invoke(std::string_view command, Invocation invocation, const AppHandle&) override {
         const Responder& responder = invocation.responder;
-        const auto* payload = std::get_if<JsonArgs>(&invocation.payload);
-        if (payload == nullptr) {
-            responder.reject("invalid arguments: expected a JSON object");
-            return;
-        }
         if (command == "open") {
-            open(payload->text, responder);
+            open(invocation.payload, responder);
         } else if (command == "execute") {
-            execute(payload->text, responder);
+            execute(invocation.payload, responder);
         } else {
             responder.reject(fmt::format("plugin:shell|{} is not supported", command));
         }
     }
 
   private:
-    void open(std::string_view text, const Responder& responder) const {
-        auto args = json::read<shell_args::OpenArgs>(text);
-        if (!args) {
-            responder.reject(invalid(args.error()));
+    void open(const InvokePayload& payload, const Responder& responder) const {
+        auto path = CommandArguments("open", payload).text("path");
+        if (!path) {
+            responder.reject(std::move(path.error()));
             return;
         }
-        auto link = admit_link(args->path);
+        auto link = admit_link(*path);
         if (!link) {
             responder.reject(link.error());
             return;
@@ -137,19 +129,19 @@ class ShellPlugin final : public Plugin {
         });
     }
 
-    void execute(std::string_view text, const Responder& responder) const {
-        auto args = json::read<shell_args::ExecuteArgs>(text);
+    void execute(const InvokePayload& payload, const Responder& responder) const {
+        auto args = read_execute_args(payload);
         if (!args) {
-            responder.reject(invalid(args.error()));
+            responder.reject(std::move(args.error()));
             return;
         }
-        bool sidecar = args->options && args->options->sidecar;
+        bool sidecar = args->options.sidecar;
         if (!admits(scope_, args->program, sidecar, args->args)) {
             responder.reject(fmt::format("program not allowed on the configured shell scope: {}",
                                          args->program));
             return;
         }
-        if (auto refusal = unsupported_option(text)) {
+        if (auto refusal = unsupported_option(args->options)) {
             responder.reject(*refusal);
             return;
         }

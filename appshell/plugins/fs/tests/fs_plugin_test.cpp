@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -213,13 +214,77 @@ TEST_F(FsPlugin, StatFollowsLinksAndLstatDoesNot) {
     EXPECT_EQ(*file->find("size"), json::Value(7));
 }
 
-TEST_F(FsPlugin, OtherCommandsAndBadArgumentsAreRefused) {
+TEST_F(FsPlugin, OtherCommandsAndRelativePathsAreRefused) {
     EXPECT_EQ(rejected(call("watch", R"({"paths":["/tmp"],"options":{}})")),
               "plugin:fs|watch is not supported");
-    EXPECT_TRUE(rejected(call("exists", "{}")).starts_with("invalid arguments: "));
     EXPECT_EQ(rejected(call("exists", R"({"path":"tmp/x"})")), "path must be absolute: tmp/x");
-    EXPECT_EQ(rejected(call("write_text_file", path_args(tree / "tmp/x"))),
-              "invalid arguments: missing field `contents`");
+}
+
+struct ArgumentCase {
+    const char* name;
+    const char* command;
+    const char* args; // "{path}" stands for `"path": ` and a file in the temporary folder
+    const char* error;
+};
+
+class UnreadableArguments : public FsPlugin, public ::testing::WithParamInterface<ArgumentCase> {};
+
+// The arguments are read before the file is looked at: it is neither written nor removed.
+TEST_P(UnreadableArguments, AreRefusedNamingKeyAndCommand) {
+    tree.file("tmp/kept/a.txt", "a");
+    std::string args = GetParam().args;
+    if (auto at = args.find("{path}"); at != std::string::npos) {
+        args.replace(at, 6, "\"path\":" + json::quote((tree / "tmp/kept/a.txt").string()));
+    }
+    EXPECT_EQ(rejected(call(GetParam().command, args)), GetParam().error);
+    EXPECT_EQ(contents_of(tree / "tmp/kept/a.txt"), "a");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableArguments,
+    ::testing::Values(
+        ArgumentCase{"PathMissing", "exists", "{}",
+                     "invalid args `path` for command `exists`: command exists missing required "
+                     "key path"},
+        ArgumentCase{"PathNotText", "read_text_file", R"({"path":7})",
+                     "invalid args `path` for command `read_text_file`: invalid type: integer "
+                     "`7`, expected a string"},
+        ArgumentCase{"BodyNotAnObject", "stat", R"(["/tmp/x"])",
+                     "invalid args `path` for command `stat`: command stat missing required key "
+                     "path"},
+        ArgumentCase{"ContentsMissing", "write_text_file", "{{path}}",
+                     "invalid args `contents` for command `write_text_file`: command "
+                     "write_text_file missing required key contents"},
+        ArgumentCase{"ContentsNull", "write_text_file", R"({{path},"contents":null})",
+                     "invalid args `contents` for command `write_text_file`: invalid type: null, "
+                     "expected a string"},
+        ArgumentCase{"OptionsNotAnObject", "mkdir", R"({{path},"options":true})",
+                     "invalid args `options` for command `mkdir`: invalid type: boolean `true`, "
+                     "expected struct PathOptions"},
+        ArgumentCase{"RecursiveNotABoolean", "remove", R"({{path},"options":{"recursive":1}})",
+                     "invalid args `options` for command `remove`: invalid type: integer `1`, "
+                     "expected a boolean"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FsPlugin, ArgumentsFromBytesAreRefused) {
+    std::promise<InvokeAnswer> done;
+    plugin->invoke("exists",
+                   Invocation{"plugin:fs|exists", RawBytes{{1, 2}}, "main",
+                              Responder([&done](InvokeAnswer a) { done.set_value(std::move(a)); })},
+                   app.handle);
+    EXPECT_EQ(rejected(done.get_future().get()),
+              "invalid args `path` for command `exists`: command exists expected a value for key "
+              "path but the IPC call used a bytes payload");
+}
+
+TEST_F(FsPlugin, OptionsOfNullTakeTheDefault) {
+    tree.file("tmp/cache/a.txt", "a");
+    json::Object o;
+    o.push_back({"path", (tree / "tmp/cache").string()});
+    o.push_back({"options", nullptr});
+    EXPECT_TRUE(rejected(call("remove", json::to_json(json::Value(std::move(o)))))
+                    .starts_with("failed to remove "));
+    EXPECT_TRUE(fs::exists(tree / "tmp/cache/a.txt"));
 }
 
 TEST_F(FsPlugin, AFolderThatIsALinkAdmitsPathsThroughEitherName) {

@@ -222,13 +222,68 @@ TEST_F(HttpPlugin, TheTimeOutEndsARequestThatGetsNoAnswer) {
     EXPECT_EQ(rejected(call("fetch_read_body", rid_json(5))), "no open request with id 5");
 }
 
-TEST_F(HttpPlugin, InvalidArgumentsAreRefused) {
-    EXPECT_TRUE(rejected(call("fetch", R"({"method":"GET"})")).starts_with("invalid arguments: "));
-    EXPECT_TRUE(rejected(call("fetch", R"({"url":"http://127.0.0.1/","headers":[["a"]]})"))
-                    .starts_with("invalid arguments: "));
-    EXPECT_EQ(rejected(call("fetch_send", args_json({.url = server.url("/")}))),
-              "invalid arguments: missing field `rid`");
-    EXPECT_TRUE(rejected(call("fetch_read_body", "{}")).starts_with("invalid arguments: "));
+struct ArgumentCase {
+    const char* name;
+    const char* command;
+    const char* args;
+    const char* error;
+};
+
+class UnreadableArguments : public HttpPlugin,
+                            public ::testing::WithParamInterface<ArgumentCase> {};
+
+// Refused before anything is sent.
+TEST_P(UnreadableArguments, AreRefusedNamingKeyAndCommand) {
+    EXPECT_EQ(rejected(call(GetParam().command, GetParam().args)), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableArguments,
+    ::testing::Values(
+        ArgumentCase{"UrlMissing", "fetch", R"({"method":"GET"})",
+                     "invalid args `url` for command `fetch`: command fetch missing required key "
+                     "url"},
+        ArgumentCase{"MethodNotText", "fetch", R"({"url":"http://127.0.0.1/","method":1})",
+                     "invalid args `method` for command `fetch`: invalid type: integer `1`, "
+                     "expected a string"},
+        ArgumentCase{"HeaderWithoutValue", "fetch",
+                     R"({"url":"http://127.0.0.1/","headers":[["a"]]})",
+                     "invalid args `headers` for command `fetch`: invalid length 1, expected "
+                     "struct HeaderPair with 2 elements"},
+        ArgumentCase{"BodyNotText", "fetch", R"({"url":"http://127.0.0.1/","body":[1]})",
+                     "invalid args `body` for command `fetch`: invalid type: sequence, expected a "
+                     "string"},
+        ArgumentCase{"NegativeTimeout", "fetch", R"({"url":"http://127.0.0.1/","timeoutMs":-1})",
+                     "invalid args `timeoutMs` for command `fetch`: invalid value: integer `-1`, "
+                     "expected u64"},
+        ArgumentCase{"SendWithoutRid", "fetch_send", R"({"url":"http://127.0.0.1/"})",
+                     "invalid args `rid` for command `fetch_send`: command fetch_send missing "
+                     "required key rid"},
+        ArgumentCase{"ReadWithoutRid", "fetch_read_body", "{}",
+                     "invalid args `rid` for command `fetch_read_body`: command fetch_read_body "
+                     "missing required key rid"},
+        ArgumentCase{"CancelWithATextRid", "fetch_cancel", R"({"rid":"1"})",
+                     "invalid args `rid` for command `fetch_cancel`: invalid type: string \"1\", "
+                     "expected u64"},
+        ArgumentCase{"BodyNotAnObject", "fetch_cancel_body", "[1]",
+                     "invalid args `rid` for command `fetch_cancel_body`: command "
+                     "fetch_cancel_body missing required key rid"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpPlugin, ArgumentsFromBytesAreRefused) {
+    EXPECT_EQ(testing::call_inline(*plugin, app.handle, "fetch", RawBytes{{1}}),
+              "einvalid args `url` for command `fetch`: command fetch expected a value for key "
+              "url but the IPC call used a bytes payload");
+}
+
+TEST_F(HttpPlugin, OptionalKeysLeftOutOrNullTakeTheirDefaults) {
+    server.route("GET", "/plain", zuvo::test_http::reply({.status = 200, .body = "plain"}));
+    for (std::string extra :
+         {"", R"(,"method":null,"headers":null,"body":null,"timeoutMs":null)"}) {
+        auto answer = parsed(
+            resolved(call("fetch", R"({"url":")" + server.url("/plain") + "\"" + extra + "}")));
+        EXPECT_EQ(string_at(answer, "body"), "plain") << extra;
+    }
 }
 
 // Sends `pieces` pieces of "piece<n>;" with a pause between them; stops when the peer is gone.

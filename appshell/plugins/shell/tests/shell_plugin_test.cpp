@@ -95,6 +95,9 @@ TEST_F(ShellPlugin, RefusesAWorkingFolderOrEnvironmentOfThePagesChoosing) {
     std::string args =
         R"({"program":"sidecar/daemon","args":["--ui","--daemon"],"options":{"sidecar":true,"env":{"LD_PRELOAD":"x"}}})";
     EXPECT_EQ(rejected(call("execute", args)), "the option `env` of execute is not supported");
+    args =
+        R"({"program":"sidecar/daemon","args":["--ui","--daemon"],"options":{"sidecar":true,"cwd":"/"}})";
+    EXPECT_EQ(rejected(call("execute", args)), "the option `cwd` of execute is not supported");
 }
 
 TEST_F(ShellPlugin, AMissingSidecarFailsWithTheSystemsText) {
@@ -115,10 +118,61 @@ TEST_F(ShellPlugin, OpenRefusesAllButWebLinks) {
     }
 }
 
-TEST_F(ShellPlugin, OtherCommandsAndBadArgumentsAreRefused) {
+TEST_F(ShellPlugin, OtherCommandsAreRefused) {
     EXPECT_EQ(rejected(call("spawn", "{}")), "plugin:shell|spawn is not supported");
-    EXPECT_TRUE(rejected(call("execute", R"({"args":[]})")).starts_with("invalid arguments: "));
-    EXPECT_TRUE(rejected(call("open", R"({"path":5})")).starts_with("invalid arguments: "));
+}
+
+struct ArgumentCase {
+    const char* name;
+    const char* command;
+    const char* args;
+    const char* error;
+};
+
+class UnreadableArguments : public ShellPlugin,
+                            public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(UnreadableArguments, AreRefusedNamingKeyAndCommand) {
+    EXPECT_EQ(rejected(call(GetParam().command, GetParam().args)), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableArguments,
+    ::testing::Values(
+        ArgumentCase{"ProgramMissing", "execute", R"({"args":[]})",
+                     "invalid args `program` for command `execute`: command execute missing "
+                     "required key program"},
+        ArgumentCase{"ArgsNotTexts", "execute", R"({"program":"sidecar/daemon","args":["--ui",1]})",
+                     "invalid args `args` for command `execute`: invalid type: integer `1`, "
+                     "expected a string"},
+        ArgumentCase{"SidecarNotABoolean", "execute",
+                     R"({"program":"sidecar/daemon","options":{"sidecar":"yes"}})",
+                     "invalid args `options` for command `execute`: invalid type: string "
+                     "\"yes\", expected a boolean"},
+        ArgumentCase{"PathMissing", "open", "{}",
+                     "invalid args `path` for command `open`: command open missing required key "
+                     "path"},
+        ArgumentCase{"PathNotText", "open", R"({"path":5})",
+                     "invalid args `path` for command `open`: invalid type: integer `5`, expected "
+                     "a string"},
+        ArgumentCase{"BodyNotAnObject", "open", R"(["https://example.test"])",
+                     "invalid args `path` for command `open`: command open missing required key "
+                     "path"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellPlugin, ArgumentsFromBytesAreRefused) {
+    EXPECT_EQ(testing::call_inline(*plugin, app.handle, "execute", RawBytes{{1}}),
+              "einvalid args `program` for command `execute`: command execute expected a value "
+              "for key program but the IPC call used a bytes payload");
+}
+
+TEST_F(ShellPlugin, AWorkingFolderOfNullIsNone) {
+    auto elsewhere = make_shell_plugin(granted, "/nonexistent-folder");
+    std::string args =
+        R"({"program":"sidecar/daemon","args":["--ui","--daemon"],"options":{"sidecar":true,"cwd":null}})";
+    EXPECT_EQ(rejected(PendingCall(*elsewhere, app.handle, "execute", args).get()),
+              "failed to start /nonexistent-folder/sidecar/daemon: No such file or directory (os "
+              "error 2)");
 }
 
 } // namespace
