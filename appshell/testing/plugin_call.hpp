@@ -14,6 +14,19 @@
 
 namespace appshell::testing {
 
+// One row of a table of arguments a command cannot read: the command, its JSON
+// body and the refusal it answers.
+struct ArgumentCase {
+    const char* name;
+    const char* command;
+    const char* args;
+    const char* error;
+};
+
+inline std::string argument_case_name(const ::testing::TestParamInfo<ArgumentCase>& info) {
+    return info.param.name;
+}
+
 // A call whose answer arrives later; `get` waits for it (the bound only guards against a hang).
 class PendingCall {
   public:

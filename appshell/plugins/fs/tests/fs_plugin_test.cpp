@@ -220,12 +220,9 @@ TEST_F(FsPlugin, OtherCommandsAndRelativePathsAreRefused) {
     EXPECT_EQ(rejected(call("exists", R"({"path":"tmp/x"})")), "path must be absolute: tmp/x");
 }
 
-struct ArgumentCase {
-    const char* name;
-    const char* command;
-    const char* args; // "{path}" stands for `"path": ` and a file in the temporary folder
-    const char* error;
-};
+// In `args`, "{path}" stands for `"path": ` and a file in the temporary folder.
+using testing::argument_case_name;
+using testing::ArgumentCase;
 
 class UnreadableArguments : public FsPlugin, public ::testing::WithParamInterface<ArgumentCase> {};
 
@@ -264,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"RecursiveNotABoolean", "remove", R"({{path},"options":{"recursive":1}})",
                      "invalid args `options` for command `remove`: invalid type: integer `1`, "
                      "expected a boolean"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    argument_case_name);
 
 TEST_F(FsPlugin, ArgumentsFromBytesAreRefused) {
     std::promise<InvokeAnswer> done;

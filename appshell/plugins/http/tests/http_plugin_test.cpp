@@ -222,12 +222,8 @@ TEST_F(HttpPlugin, TheTimeOutEndsARequestThatGetsNoAnswer) {
     EXPECT_EQ(rejected(call("fetch_read_body", rid_json(5))), "no open request with id 5");
 }
 
-struct ArgumentCase {
-    const char* name;
-    const char* command;
-    const char* args;
-    const char* error;
-};
+using testing::argument_case_name;
+using testing::ArgumentCase;
 
 class UnreadableArguments : public HttpPlugin,
                             public ::testing::WithParamInterface<ArgumentCase> {};
@@ -268,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"BodyNotAnObject", "fetch_cancel_body", "[1]",
                      "invalid args `rid` for command `fetch_cancel_body`: command "
                      "fetch_cancel_body missing required key rid"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    argument_case_name);
 
 TEST_F(HttpPlugin, ArgumentsFromBytesAreRefused) {
     EXPECT_EQ(testing::call_inline(*plugin, app.handle, "fetch", RawBytes{{1}}),

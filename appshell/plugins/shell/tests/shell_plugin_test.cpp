@@ -122,12 +122,8 @@ TEST_F(ShellPlugin, OtherCommandsAreRefused) {
     EXPECT_EQ(rejected(call("spawn", "{}")), "plugin:shell|spawn is not supported");
 }
 
-struct ArgumentCase {
-    const char* name;
-    const char* command;
-    const char* args;
-    const char* error;
-};
+using testing::argument_case_name;
+using testing::ArgumentCase;
 
 class UnreadableArguments : public ShellPlugin,
                             public ::testing::WithParamInterface<ArgumentCase> {};
@@ -158,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"BodyNotAnObject", "open", R"(["https://example.test"])",
                      "invalid args `path` for command `open`: command open missing required key "
                      "path"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    argument_case_name);
 
 TEST_F(ShellPlugin, ArgumentsFromBytesAreRefused) {
     EXPECT_EQ(testing::call_inline(*plugin, app.handle, "execute", RawBytes{{1}}),
