@@ -27,4 +27,8 @@ void Responder::reject(std::string error) const {
     answer(Rejected{std::move(error)});
 }
 
+void reject_unknown_command(const Invocation& invocation) {
+    invocation.responder.reject("Command " + invocation.command + " not found");
+}
+
 } // namespace appshell

@@ -55,4 +55,7 @@ struct Invocation {
     Responder responder;
 };
 
+// Rejects a call that no handler knows: "Command {} not found".
+void reject_unknown_command(const Invocation& invocation);
+
 } // namespace appshell

@@ -37,8 +37,10 @@ using WindowEventHandler = std::function<void(const WindowRef&, WindowEvent&)>;
 // The same with the application the window belongs to.
 using AppWindowEventHandler = std::function<void(const AppHandle&, const WindowRef&, WindowEvent&)>;
 // Receives every program command (names without "plugin:") on the main thread and
-// answers through the invocation's responder, also "Command {} not found".
-using InvokeHandler = std::function<void(Invocation, const AppHandle&)>;
+// answers whether it knew it: a known command it takes and answers through the
+// invocation's responder; an unknown one it leaves as it is and gives false, and
+// the shell rejects it with "Command {} not found".
+using InvokeHandler = std::function<bool(Invocation&, const AppHandle&)>;
 
 class Builder {
   public:

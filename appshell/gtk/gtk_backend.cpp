@@ -456,10 +456,8 @@ void GtkBackend::dispatch(Invocation invocation) {
     }
     const std::string_view command = invocation.command;
     if (!command.starts_with("plugin:")) {
-        if (parts_.invoke) {
-            parts_.invoke(std::move(invocation), handle());
-        } else {
-            invocation.responder.reject(fmt::format("Command {} not found", command));
+        if (!parts_.invoke || !parts_.invoke(invocation, handle())) {
+            reject_unknown_command(invocation);
         }
         return;
     }
@@ -478,7 +476,7 @@ void GtkBackend::dispatch(Invocation invocation) {
             return;
         }
     }
-    invocation.responder.reject(fmt::format("Command {} not found", command));
+    reject_unknown_command(invocation);
 }
 
 void GtkBackend::serve_scheme(const std::string& scheme, SchemeRequest request,

@@ -111,13 +111,14 @@ int main() {
             (void)handle.show_window(*main);
         }
     });
-    builder.invoke_handler([&](appshell::Invocation invocation, const appshell::AppHandle&) {
+    builder.invoke_handler([&](appshell::Invocation& invocation, const appshell::AppHandle&) {
         invocation.responder.resolve(R"("0.9.0")");
         if (!measured.first_command) {
             measured.first_command = uptime_seconds();
             // Let the page settle before its memory is read.
             g_timeout_add(2000, measure_and_quit, &measured);
         }
+        return true;
     });
     auto context =
         zuvo::shell::config::generate_context(std::make_shared<zuvo::shell::config::AssetProvider>(

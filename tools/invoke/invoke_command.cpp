@@ -13,7 +13,7 @@ std::string invoke_command(const std::string& command, std::string args_json,
                            const appshell::AppHandle& app) {
     auto answered = std::make_shared<std::promise<appshell::InvokeAnswer>>();
     auto answer = answered->get_future();
-    shell::invoke_handler(
+    shell::dispatch_command(
         appshell::Invocation{command, appshell::JsonArgs{std::move(args_json)}, "main",
                              appshell::Responder([answered](appshell::InvokeAnswer a) {
                                  answered->set_value(std::move(a));

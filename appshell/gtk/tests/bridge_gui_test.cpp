@@ -143,7 +143,8 @@ SchemeResponse ota_file(const std::string& uri) {
         __ZUVO__.invoke("ota_report", { href: location.href });</script>)")};
 }
 
-void answer_test_command(Invocation invocation, const AppHandle& app, Observed& seen,
+// False for a command it does not know, which the shell then rejects.
+bool answer_test_command(const Invocation& invocation, const AppHandle& app, Observed& seen,
                          const std::filesystem::path& dir) {
     const std::string command = invocation.command;
     if (command == "vpn_get_app_version") {
@@ -182,8 +183,9 @@ void answer_test_command(Invocation invocation, const AppHandle& app, Observed& 
         invocation.responder.resolve("null");
         gtk_main_quit();
     } else {
-        invocation.responder.reject("Command " + command + " not found");
+        return false;
     }
+    return true;
 }
 
 TEST(BridgeGui, PageReachesTheHandlerAndTheEventsReachThePage) {
@@ -210,8 +212,8 @@ TEST(BridgeGui, PageReachesTheHandlerAndTheEventsReachThePage) {
         EXPECT_TRUE(app.handle().show_window(*main));
         EXPECT_TRUE(app.handle().focus_window(*main));
     });
-    builder.invoke_handler([&](Invocation invocation, const AppHandle& app) {
-        answer_test_command(std::move(invocation), app, seen, dir);
+    builder.invoke_handler([&](Invocation& invocation, const AppHandle& app) {
+        return answer_test_command(invocation, app, seen, dir);
     });
     auto app = builder.build(test_context());
     ASSERT_TRUE(app) << app.error();

@@ -87,11 +87,11 @@ PageRun run_pages(const std::vector<PageCall>& calls,
             (void)app.handle().show_window(WindowRef{page});
         }
     });
-    builder.invoke_handler([&run](Invocation invocation, const AppHandle&) {
+    builder.invoke_handler([&run](Invocation& invocation, const AppHandle&) {
         run.program_commands.push_back(invocation.command);
         if (invocation.command != "report") {
             invocation.responder.resolve(json::serialize(json::string(invocation.command)));
-            return;
+            return true;
         }
         auto report = json::parse(std::get<JsonArgs>(invocation.payload).text).as_object();
         run.reports[std::string(report.at("page").as_string())] =
@@ -100,6 +100,7 @@ PageRun run_pages(const std::vector<PageCall>& calls,
         if (run.reports.size() == page_files.size()) {
             gtk_main_quit();
         }
+        return true;
     });
     auto app = builder.build(page_context(calls));
     if (!app) {

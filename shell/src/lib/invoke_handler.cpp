@@ -332,18 +332,24 @@ bool is_command(std::string_view name) {
     return find_command(name) != nullptr;
 }
 
-void invoke_handler(appshell::Invocation invocation, const appshell::AppHandle& app) {
+bool invoke_handler(appshell::Invocation& invocation, const appshell::AppHandle& app) {
     const CommandRow* row = find_command(invocation.command);
     if (row == nullptr) {
-        invocation.responder.reject(fmt::format("Command {} not found", invocation.command));
-        return;
+        return false;
     }
     if (row->task_body != nullptr) {
         appshell::spawn_task(run_task_command(row->task_body, std::move(invocation), app));
-        return;
+        return true;
     }
     const CommandArguments args(invocation.command, invocation.payload);
     answer_command(row->inline_body(args, app), invocation.responder);
+    return true;
+}
+
+void dispatch_command(appshell::Invocation invocation, const appshell::AppHandle& app) {
+    if (!invoke_handler(invocation, app)) {
+        appshell::reject_unknown_command(invocation);
+    }
 }
 
 } // namespace zuvo::shell

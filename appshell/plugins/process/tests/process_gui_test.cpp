@@ -60,10 +60,10 @@ int run_probe() {
     Builder builder;
     builder.plugin(make_process_plugin());
     builder.single_instance([](const AppHandle&, std::vector<std::string>, std::string) {});
-    builder.invoke_handler([first](Invocation invocation, const AppHandle&) {
+    builder.invoke_handler([first](Invocation& invocation, const AppHandle&) {
         if (invocation.command == "is_first_start") {
             invocation.responder.resolve(first ? "true" : "false");
-            return;
+            return true;
         }
         std::fprintf(stderr, "the page heard back: %s\n",
                      std::get<JsonArgs>(invocation.payload).text.c_str());

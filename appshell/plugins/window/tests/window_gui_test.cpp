@@ -89,7 +89,7 @@ TEST(WindowPluginGui, APageReadsItsWindowAndHidesIt) {
         (void)app.handle().set_outer_position(*main, {100, 200});
         (void)app.handle().show_window(*main);
     });
-    builder.invoke_handler([&seen](Invocation invocation, const AppHandle& app) {
+    builder.invoke_handler([&seen](Invocation& invocation, const AppHandle& app) {
         const auto& args = std::get<JsonArgs>(invocation.payload).text;
         if (invocation.command == "report") {
             seen.report = args;
@@ -99,6 +99,7 @@ TEST(WindowPluginGui, APageReadsItsWindowAndHidesIt) {
             gtk_main_quit();
         }
         invocation.responder.resolve("null");
+        return true;
     });
     auto app = builder.build(test_context());
     ASSERT_TRUE(app) << app.error();

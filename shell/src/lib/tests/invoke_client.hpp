@@ -36,7 +36,7 @@ inline std::future<Answer> start_invoke(const appshell::AppHandle& app, std::str
                                         appshell::InvokePayload payload) {
     auto promise = std::make_shared<std::promise<Answer>>();
     auto answer = promise->get_future();
-    invoke_handler(
+    dispatch_command(
         appshell::Invocation{std::move(command), std::move(payload), "main",
                              appshell::Responder([promise](appshell::InvokeAnswer a) {
                                  if (auto* resolved = std::get_if<appshell::Resolved>(&a)) {

@@ -8,20 +8,18 @@ namespace {
 
 using appshell::InvokeAnswer;
 
-std::optional<InvokeAnswer> invoke_inline(std::string command, std::string args = "{}") {
-    std::optional<InvokeAnswer> answer;
-    auto recording = appshell::testing::make_recording_handle();
-    zuvo::shell::invoke_handler(
-        appshell::Invocation{std::move(command), appshell::JsonArgs{std::move(args)}, "main",
-                             appshell::Responder([&](InvokeAnswer a) { answer = std::move(a); })},
-        recording.handle);
-    return answer;
-}
-
 class NotACommand : public testing::TestWithParam<const char*> {};
 
-TEST_P(NotACommand, IsRejectedWithTheNameAsSent) {
-    const auto answer = invoke_inline(GetParam());
+// The dispatcher leaves a name it does not know to the shell, which rejects it.
+TEST_P(NotACommand, IsLeftUnansweredAndTheShellRejectsItWithTheNameAsSent) {
+    auto recording = appshell::testing::make_recording_handle();
+    std::optional<InvokeAnswer> answer;
+    appshell::Invocation invocation{GetParam(), appshell::JsonArgs{"{}"}, "main",
+                                    appshell::Responder([&](InvokeAnswer a) { answer = a; })};
+    EXPECT_FALSE(zuvo::shell::invoke_handler(invocation, recording.handle));
+    EXPECT_FALSE(answer) << "answered by the dispatcher";
+
+    zuvo::shell::dispatch_command(std::move(invocation), recording.handle);
     ASSERT_TRUE(answer);
     ASSERT_TRUE(std::holds_alternative<appshell::Rejected>(*answer));
     EXPECT_EQ(std::get<appshell::Rejected>(*answer).error,

@@ -17,7 +17,7 @@ namespace {
 std::string invoke(std::string command, std::string args, const appshell::AppHandle& app) {
     auto answered = std::make_shared<std::promise<appshell::InvokeAnswer>>();
     auto answer = answered->get_future();
-    zuvo::shell::invoke_handler(
+    zuvo::shell::dispatch_command(
         appshell::Invocation{std::move(command), appshell::JsonArgs{std::move(args)}, "main",
                              appshell::Responder([answered](appshell::InvokeAnswer a) {
                                  answered->set_value(std::move(a));

@@ -148,7 +148,7 @@ TEST(OtaSchemeGui, ServesTheActiveBundleAndCarriesLocalStorageAcross) {
     builder.plugin(make_storage_carry_plugin());
     builder.register_asynchronous_uri_scheme_protocol("ota", ota_scheme);
     builder.setup([](appshell::App& app) { (void)init_ota_manager(app.handle()); });
-    builder.invoke_handler([&seen, ota](appshell::Invocation invocation,
+    builder.invoke_handler([&seen, ota](appshell::Invocation& invocation,
                                         const appshell::AppHandle& app) {
         const auto& text = std::get<appshell::JsonArgs>(invocation.payload).text;
         invocation.responder.resolve("null");
@@ -173,6 +173,7 @@ TEST(OtaSchemeGui, ServesTheActiveBundleAndCarriesLocalStorageAcross) {
             seen.ota_cleared = text;
             gtk_main_quit();
         }
+        return true;
     });
     auto app = builder.build(test_context());
     ASSERT_TRUE(app) << app.error();

@@ -68,7 +68,7 @@ void run_input_line(const appshell::AppHandle& app, const std::string& line) {
             print_line("ANSWER " + command + " e " + std::get<appshell::Rejected>(answer).error);
         }
     });
-    zuvo::shell::invoke_handler(
+    zuvo::shell::dispatch_command(
         {std::move(command), appshell::JsonArgs{std::move(arguments)}, "main", responder}, app);
 }
 
@@ -103,14 +103,14 @@ int main() {
             }
         }).detach();
     });
-    builder.invoke_handler([](appshell::Invocation invocation, const appshell::AppHandle& app) {
+    builder.invoke_handler([](appshell::Invocation& invocation, const appshell::AppHandle& app) {
         if (invocation.command == "test_report") {
             const auto* args = std::get_if<appshell::JsonArgs>(&invocation.payload);
             print_line("PAGE " + (args != nullptr ? args->text : std::string("?")));
             invocation.responder.resolve("null");
-            return;
+            return true;
         }
-        zuvo::shell::invoke_handler(std::move(invocation), app);
+        return zuvo::shell::invoke_handler(invocation, app);
     });
     auto app = builder.build(test_context());
     if (!app) {
