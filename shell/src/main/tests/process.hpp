@@ -2,10 +2,12 @@
 
 // Starting the real program and small commands from the tests.
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 
 namespace zuvo::testing {
 
@@ -29,6 +31,26 @@ inline CommandResult run_command(const std::string& command_line) {
     const int status = pclose(pipe.release());
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+// The id of the first visible window named exactly `name`, or "" when none shows up in
+// time. Asked again and again rather than with --sync: xdotool gives up on the error
+// of a window that goes away while it walks the tree.
+inline std::string find_visible_window(const std::string& name, std::chrono::seconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    do {
+        auto found = run_command("timeout 10 xdotool search --onlyvisible --name '^" + name +
+                                 "$' 2>/dev/null | head -1")
+                         .output;
+        while (!found.empty() && (found.back() == '\n' || found.back() == ' ')) {
+            found.pop_back();
+        }
+        if (!found.empty()) {
+            return found;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return {};
 }
 
 } // namespace zuvo::testing

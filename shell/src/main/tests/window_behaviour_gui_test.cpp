@@ -27,6 +27,7 @@ extern char** environ;
 namespace {
 
 using namespace std::chrono_literals;
+using zuvo::testing::find_visible_window;
 using zuvo::testing::run_command;
 
 constexpr int screen_width = 1280;
@@ -181,9 +182,7 @@ class RunningProgram : public testing::Test {
         char* const argv[] = {const_cast<char*>(ZUVO_CLIENT_PATH), nullptr};
         ASSERT_EQ(posix_spawn(&client_, ZUVO_CLIENT_PATH, &actions, nullptr, argv, envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
-        const auto found =
-            run_command("timeout 30 xdotool search --sync --onlyvisible --name '^ZUVO$' | head -1")
-                .output;
+        const auto found = find_visible_window("ZUVO", 30s);
         ASSERT_FALSE(found.empty()) << "no visible window named ZUVO";
         window_ = std::stoul(found);
     }
@@ -208,7 +207,7 @@ class RunningProgram : public testing::Test {
     // Whether most of the window shows the colour.
     bool shows(Rgb colour) {
         const auto file = home_ / "window.rgb";
-        if (run_command("import -window " + std::to_string(window_) +
+        if (run_command("timeout 10 import -window " + std::to_string(window_) +
                         " -depth 8 rgb:" + file.string())
                 .exit_code != 0) {
             return false;
@@ -258,7 +257,7 @@ constexpr Placement beside_panel{screen_width - 450 - 8, screen_height - 715 - 8
 constexpr Placement centred{(screen_width - 450) / 2, (screen_height - 715) / 2};
 
 TEST_F(RunningProgram, ACloseRequestHidesTheWindowAndASecondStartBringsItBack) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(eventually([&] { return shows({255, 0, 0}); })) << "the bundle page is not shown";
     EXPECT_EQ(placement(), beside_panel);
 
@@ -279,7 +278,7 @@ TEST_F(RunningProgram, ACloseRequestHidesTheWindowAndASecondStartBringsItBack) {
 }
 
 TEST_F(RunningProgram, WindowModeCentresAndTrayModePlacesBesideThePanel) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(eventually([&] { return shows({255, 0, 0}); })) << "the bundle page is not shown";
 
     go_ahead("go-window");
@@ -302,7 +301,7 @@ TEST_F(RunningProgram, WindowModeCentresAndTrayModePlacesBesideThePanel) {
 }
 
 TEST_F(RunningProgram, StartsWithoutASessionBus) {
-    start({"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"});
+    ASSERT_NO_FATAL_FAILURE(start({"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"}));
     EXPECT_TRUE(still_running());
     EXPECT_NE(error_output().find("warning: single instance is off"), std::string::npos)
         << error_output();

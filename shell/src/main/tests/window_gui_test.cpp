@@ -16,6 +16,7 @@ extern char** environ;
 namespace {
 
 using namespace std::chrono_literals;
+using zuvo::testing::find_visible_window;
 using zuvo::testing::run_command;
 
 struct Rgb {
@@ -31,8 +32,8 @@ Rgb parse_colour(const std::string& hex) {
 // Pixels of the window's screenshot within a small distance of the colour.
 std::size_t pixels_of_colour(const std::string& window_id, const std::filesystem::path& file,
                              Rgb colour) {
-    if (run_command("import -window " + window_id + " -depth 8 rgb:" + file.string()).exit_code !=
-        0) {
+    if (run_command("timeout 10 import -window " + window_id + " -depth 8 rgb:" + file.string())
+            .exit_code != 0) {
         return 0;
     }
     std::ifstream in(file, std::ios::binary);
@@ -43,13 +44,6 @@ std::size_t pixels_of_colour(const std::string& window_id, const std::filesystem
                  std::abs(p[2] - colour.b) < 8;
     }
     return count;
-}
-
-std::string trim(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
-        text.pop_back();
-    }
-    return text;
 }
 
 TEST(WindowGui, TheProgramShowsItsPage) {
@@ -64,9 +58,7 @@ TEST(WindowGui, TheProgramShowsItsPage) {
     char* const argv[] = {const_cast<char*>(ZUVO_CLIENT_PATH), nullptr};
     ASSERT_EQ(posix_spawn(&client, ZUVO_CLIENT_PATH, nullptr, nullptr, argv, environ), 0);
 
-    const auto window =
-        trim(run_command("timeout 30 xdotool search --sync --onlyvisible --name '^ZUVO$' | head -1")
-                 .output);
+    const auto window = find_visible_window("ZUVO", 30s);
     ASSERT_FALSE(window.empty()) << "no visible window named ZUVO";
 
     const auto geometry = run_command("xdotool getwindowgeometry " + window).output;
