@@ -1,5 +1,7 @@
 #include "appshell/core/task_runtime.hpp"
 
+#include "common/util/exception_text.hpp"
+
 #include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -39,13 +41,8 @@ void TaskRuntime::spawn(boost::asio::awaitable<void> task) {
     // A task that fails ends alone, as a detached task does; the program goes on.
     boost::asio::co_spawn(workers_, std::move(task), [](std::exception_ptr error) {
         if (error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "task ended with an exception: %s\n", e.what());
-            } catch (...) {
-                std::fprintf(stderr, "task ended with an unknown exception\n");
-            }
+            std::fprintf(stderr, "task ended with an exception: %s\n",
+                         zuvo::exception_text(error).c_str());
         }
     });
 }

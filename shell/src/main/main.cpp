@@ -1,5 +1,6 @@
 // The program's entry: an entry runtime carries the main task, which runs the
 // application on the main thread.
+#include "common/util/exception_text.hpp"
 #include "common/util/fatal.hpp"
 #include "shell/src/lib/run.hpp"
 
@@ -30,15 +31,8 @@ void main_entry() {
     // The main task runs on this thread, inside this blocking call. An exception
     // out of it is a failure the program cannot go on from, never a clean end.
     boost::asio::co_spawn(*main_task, async_main(), [](std::exception_ptr error) {
-        if (!error) {
-            return;
-        }
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            zuvo::fatal(e.what());
-        } catch (...) {
-            zuvo::fatal("the main task ended with an unknown exception");
+        if (error) {
+            zuvo::fatal(zuvo::exception_text(error));
         }
     });
     main_task->run();
