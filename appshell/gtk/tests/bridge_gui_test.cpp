@@ -5,6 +5,7 @@
 #include "appshell/gtk/application.hpp"
 #include "appshell/gtk/main_thread.hpp"
 #include "appshell/testing/memory_assets.hpp"
+#include "appshell/testing/run_within.hpp"
 
 #include <boost/json.hpp>
 #include <cstdio>
@@ -217,15 +218,7 @@ TEST(BridgeGui, PageReachesTheHandlerAndTheEventsReachThePage) {
     });
     auto app = builder.build(test_context());
     ASSERT_TRUE(app) << app.error();
-    g_timeout_add_seconds(
-        90,
-        [](gpointer data) {
-            static_cast<Observed*>(data)->timed_out = true;
-            gtk_main_quit();
-            return G_SOURCE_REMOVE;
-        },
-        &seen);
-    app->run();
+    seen.timed_out = !appshell::testing::run_within(*app, std::chrono::seconds(90));
 
     ASSERT_FALSE(seen.timed_out) << "report: " << seen.report;
     const auto r = json::parse(seen.report).as_object();

@@ -1,6 +1,7 @@
 #include "shell/config/tests/page_harness.hpp"
 
 #include "appshell/testing/memory_assets.hpp"
+#include "appshell/testing/run_within.hpp"
 #include "shell/config/permissions.hpp"
 
 #include <gtk/gtk.h>
@@ -108,17 +109,8 @@ PageRun run_pages(const std::vector<PageCall>& calls,
         return run;
     }
     // Only against a hang: the pages report long before.
-    const guint guard = g_timeout_add_seconds(
-        90,
-        [](gpointer data) {
-            static_cast<PageRun*>(data)->failure = "the pages did not report in time";
-            gtk_main_quit();
-            return G_SOURCE_REMOVE;
-        },
-        &run);
-    app->run();
-    if (run.failure.empty()) {
-        g_source_remove(guard);
+    if (!appshell::testing::run_within(*app, std::chrono::seconds(90))) {
+        run.failure = "the pages did not report in time";
     }
     return run;
 }

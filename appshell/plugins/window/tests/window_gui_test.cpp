@@ -3,6 +3,7 @@
 #include "appshell/gtk/application.hpp"
 #include "appshell/plugins/window/window_plugin.hpp"
 #include "appshell/testing/memory_assets.hpp"
+#include "appshell/testing/run_within.hpp"
 
 #include <boost/json.hpp>
 #include <filesystem>
@@ -103,15 +104,7 @@ TEST(WindowPluginGui, APageReadsItsWindowAndHidesIt) {
     });
     auto app = builder.build(test_context());
     ASSERT_TRUE(app) << app.error();
-    g_timeout_add_seconds(
-        90,
-        [](gpointer data) {
-            static_cast<Observed*>(data)->timed_out = true;
-            gtk_main_quit();
-            return G_SOURCE_REMOVE;
-        },
-        &seen);
-    app->run();
+    seen.timed_out = !appshell::testing::run_within(*app, std::chrono::seconds(90));
     std::filesystem::remove_all(dir);
 
     ASSERT_FALSE(seen.timed_out) << "report: " << seen.report;

@@ -3,6 +3,7 @@
 // bundle, stores two keys and is then replaced by the bundle, which must find them.
 #include "appshell/gtk/application.hpp"
 #include "appshell/testing/memory_assets.hpp"
+#include "appshell/testing/run_within.hpp"
 #include "shell/config/context.hpp"
 #include "shell/src/ota/ota_scheme.hpp"
 #include "shell/src/ota/ota_setup.hpp"
@@ -177,15 +178,7 @@ TEST(OtaSchemeGui, ServesTheActiveBundleAndCarriesLocalStorageAcross) {
     });
     auto app = builder.build(test_context());
     ASSERT_TRUE(app) << app.error();
-    g_timeout_add_seconds(
-        90,
-        [](gpointer data) {
-            static_cast<Observed*>(data)->timed_out = true;
-            gtk_main_quit();
-            return G_SOURCE_REMOVE;
-        },
-        &seen);
-    app->run();
+    seen.timed_out = !appshell::testing::run_within(*app, std::chrono::seconds(90));
     ASSERT_FALSE(seen.timed_out) << "app report: " << seen.app_report
                                  << "\nota report: " << seen.ota_report;
 
