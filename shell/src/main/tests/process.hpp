@@ -33,24 +33,25 @@ inline CommandResult run_command(const std::string& command_line) {
     return result;
 }
 
-// The id of the first visible window named exactly `name`, or "" when none shows up in
-// time. Asked again and again rather than with --sync: xdotool gives up on the error
-// of a window that goes away while it walks the tree.
-inline std::string find_visible_window(const std::string& name, std::chrono::seconds bound) {
+// The id of the first visible window named exactly `name`, or "" when none shows up
+// within `bound` (asked once for a bound of zero). Asked again and again rather than
+// with --sync: xdotool gives up on the error of a window that goes away while it walks
+// the tree.
+inline std::string find_visible_window(const std::string& name,
+                                       std::chrono::seconds bound = std::chrono::seconds(0)) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
-    do {
+    for (;;) {
         auto found = run_command("timeout 10 xdotool search --onlyvisible --name '^" + name +
                                  "$' 2>/dev/null | head -1")
                          .output;
         while (!found.empty() && (found.back() == '\n' || found.back() == ' ')) {
             found.pop_back();
         }
-        if (!found.empty()) {
+        if (!found.empty() || std::chrono::steady_clock::now() >= deadline) {
             return found;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return {};
+    }
 }
 
 } // namespace zuvo::testing

@@ -2,6 +2,7 @@
 // session bus: when it appears, what its menu, tooltip and icon show as the page
 // reports language, window and connection state, and what the clicks do.
 #include "appshell/tray/icon_pixmap.hpp"
+#include "shell/src/main/tests/process.hpp"
 #include "shell/src/tray_menu/state_icons.hpp"
 #include "tools/tray-host/test_tray_host.hpp"
 
@@ -26,6 +27,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using zuvo::shell::TrayState;
+using zuvo::testing::find_visible_window;
+using zuvo::testing::run_command;
 using zuvo::tools::eventually;
 using zuvo::tools::shown_label;
 using zuvo::tools::TestTrayHost;
@@ -42,17 +45,6 @@ const char* const german =
     R"({"lang":"de_DE","open":"Öffnen","minimize":"Minimieren","connect":"Verbinden",)"
     R"("disconnect":"Trennen","disconnectFrom":"Trennen von","connectWith":"Verbinden mit",)"
     R"("speedtest":"Speedtest","settings":"Einstellungen","quit":"Beenden"})";
-
-std::string run_command(const std::string& command_line) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command_line.c_str(), "r"), pclose);
-    std::string output;
-    std::array<char, 4096> buffer;
-    std::size_t got = 0;
-    while (pipe && (got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) {
-        output.append(buffer.data(), got);
-    }
-    return output;
-}
 
 // The test program with its standard input and output on pipes.
 class TrayApp {
@@ -169,15 +161,13 @@ std::vector<std::uint8_t> argb_of(const zuvo::shell::RgbaImage& image) {
 
 // The visible window named ZUVO, or empty.
 std::string visible_window() {
-    std::string id = run_command("xdotool search --onlyvisible --name '^ZUVO$' 2>/dev/null");
-    id = id.substr(0, id.find('\n'));
-    return id;
+    return find_visible_window("ZUVO");
 }
 
 // The window icon's pixel as X sees it (ARGB), or none.
 std::optional<std::uint32_t> window_icon_pixel(const std::string& window, int x, int y) {
     std::istringstream numbers(
-        run_command("xprop -id " + window + " -f _NET_WM_ICON 32c _NET_WM_ICON"));
+        run_command("xprop -id " + window + " -f _NET_WM_ICON 32c _NET_WM_ICON").output);
     std::string skip;
     std::getline(numbers, skip, '=');
     std::vector<std::uint64_t> values;

@@ -2,10 +2,10 @@
 // registers its languages and selects one at start, so the tray appears with its
 // texts; the first item follows the window, and "quit" ends the program with 0.
 #include "appshell/tray/icon_pixmap.hpp"
+#include "shell/src/main/tests/process.hpp"
 #include "shell/src/tray_menu/state_icons.hpp"
 #include "tools/tray-host/test_tray_host.hpp"
 
-#include <array>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using zuvo::shell::TrayState;
+using zuvo::testing::find_visible_window;
 using zuvo::tools::eventually;
 using zuvo::tools::shown_label;
 using zuvo::tools::TestTrayHost;
@@ -28,19 +29,8 @@ using zuvo::tools::TrayItemRef;
 
 constexpr auto patience = 60s;
 
-std::string run_command(const std::string& command_line) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command_line.c_str(), "r"), pclose);
-    std::string output;
-    std::array<char, 4096> buffer;
-    std::size_t got = 0;
-    while (pipe && (got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) {
-        output.append(buffer.data(), got);
-    }
-    return output;
-}
-
 bool window_shown() {
-    return !run_command("xdotool search --onlyvisible --name '^ZUVO$' 2>/dev/null").empty();
+    return !find_visible_window("ZUVO").empty();
 }
 
 std::vector<std::string> menu_texts(const TestTrayHost& host, const TrayItemRef& item) {
