@@ -6,7 +6,14 @@ option(ZUVO_TEST_BUILD "Point every service address at loopback test peers" OFF)
 option(ZUVO_WITH_UI "Build the web user interface (npm) into the embedded table" ON)
 
 set(ZUVO_APP_IDENTIFIER "com.zuvo.client" CACHE STRING "Application identifier (data folder name)")
-set(ZUVO_PIPE_DIR "/run/zuvo" CACHE STRING "Folder holding the daemon's socket")
+# The test build's program looks for the daemon in a folder of the build, where the
+# tests that run it start the fake daemon.
+if(ZUVO_TEST_BUILD)
+  set(zuvo_pipe_dir_default "${CMAKE_BINARY_DIR}/pipe")
+else()
+  set(zuvo_pipe_dir_default "/run/zuvo")
+endif()
+set(ZUVO_PIPE_DIR "${zuvo_pipe_dir_default}" CACHE STRING "Folder holding the daemon's socket")
 set(ZUVO_SETTINGS_FILE "/var/lib/zuvo/settings.json" CACHE STRING "Machine-wide settings file")
 
 # Bundle updates: the update server's base address (no trailing "/"), the path
@@ -28,6 +35,59 @@ endif()
 set(ZUVO_OTA_BASE_URL "${zuvo_ota_base_url_default}" CACHE STRING "Bundle update server base address")
 set(ZUVO_OTA_CHECK_SEGMENT "shell-ota" CACHE STRING "Path segment of the bundle update check")
 set(ZUVO_OTA_PUBLIC_KEY "${zuvo_ota_public_key_default}" CACHE STRING "Bundle manifest verification key (base64)")
+# The page's service addresses and timings, handed to it by the shell at document
+# start (the page hard-codes none). The test build names loopback stand-ins on
+# fixed ports, since the program has no other way to learn them: 47801 the account
+# service (the website), 47802 the speed-test server (every provider and the
+# resolver), 47803 the crash sink, 47804 the servers' ping listener; 47805 and 47806
+# are kept for the bundle and program update servers. Tests that start the real
+# program against them (or the fake daemon in the build's pipe folder) hold the
+# CTest resource lock "zuvo-test-ports".
+if(ZUVO_TEST_BUILD)
+  set(zuvo_website_url_default "http://127.0.0.1:47801")
+  set(zuvo_geoip_endpoint_default "http://127.0.0.1:47801/geoip")
+  set(zuvo_flag_image_url_default "https://127.0.0.1:47801/flags")
+  set(zuvo_speedtest_base_default "http://127.0.0.1:47802")
+  set(zuvo_public_resolver_default "http://127.0.0.1:47802")
+  set(zuvo_page_crash_dsn_default "http://0123456789abcdef0123456789abcdef@127.0.0.1:47803/1")
+  set(zuvo_server_ping_port_default 47804)
+else()
+  set(zuvo_website_url_default "https://zuvo.app")
+  set(zuvo_geoip_endpoint_default "https://geoip.zuvo.app/json")
+  set(zuvo_flag_image_url_default "https://flagcdn.com")
+  set(zuvo_public_resolver_default "https://1.1.1.1")
+  set(zuvo_page_crash_dsn_default "https://5f0c2a7e9b1d4c3a8e6f0b2d4a6c8e0f@crash.zuvo.app/1")
+  set(zuvo_server_ping_port_default 22)
+endif()
+set(ZUVO_WEBSITE_URL "${zuvo_website_url_default}" CACHE STRING
+  "The maker's website (no trailing \"/\"); the account service is it + \"/api\"")
+set(ZUVO_GEOIP_ENDPOINT "${zuvo_geoip_endpoint_default}" CACHE STRING "Public address lookup")
+set(ZUVO_FLAG_IMAGE_URL "${zuvo_flag_image_url_default}" CACHE STRING
+  "Flag-image service base (no trailing \"/\")")
+if(ZUVO_TEST_BUILD)
+  set(zuvo_speedtest_cloudflare_default "${zuvo_speedtest_base_default}")
+  set(zuvo_speedtest_ovh_default "${zuvo_speedtest_base_default}")
+  set(zuvo_speedtest_linode_default "${zuvo_speedtest_base_default}")
+else()
+  set(zuvo_speedtest_cloudflare_default "https://speed.cloudflare.com")
+  set(zuvo_speedtest_ovh_default "https://proof.ovh.net")
+  set(zuvo_speedtest_linode_default "https://speedtest.frankfurt.linode.com")
+endif()
+set(ZUVO_SPEEDTEST_CLOUDFLARE_URL "${zuvo_speedtest_cloudflare_default}" CACHE STRING
+  "Speed-test provider \"Cloudflare\": address base, scheme included")
+set(ZUVO_SPEEDTEST_OVH_URL "${zuvo_speedtest_ovh_default}" CACHE STRING
+  "Speed-test provider \"OVH\": address base, scheme included")
+set(ZUVO_SPEEDTEST_LINODE_URL "${zuvo_speedtest_linode_default}" CACHE STRING
+  "Speed-test provider \"Linode\": address base, scheme included")
+set(ZUVO_PUBLIC_RESOLVER_URL "${zuvo_public_resolver_default}" CACHE STRING
+  "Public resolver answering /cdn-cgi/trace (no trailing \"/\")")
+set(ZUVO_PAGE_CRASH_DSN "${zuvo_page_crash_dsn_default}" CACHE STRING
+  "Crash-reporting client address of the page")
+set(ZUVO_SERVER_PING_PORT "${zuvo_server_ping_port_default}" CACHE STRING
+  "TCP port the page pings on each VPN server")
+set(ZUVO_SILENT_UPDATE_INTERVAL_MS "1800000" CACHE STRING
+  "Interval of the page's silent bundle-update check, in milliseconds")
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/zuvo_build_settings.hpp.in
                ${CMAKE_BINARY_DIR}/generated/zuvo_build_settings.hpp @ONLY)
 add_library(zuvo_build_settings INTERFACE)

@@ -1,5 +1,5 @@
 # The plugins the program registers on its builder, with the scopes of its grant.
-add_library(zuvo_shell_plugins plugins.cpp)
+add_library(zuvo_shell_plugins plugins.cpp page_settings.cpp)
 target_include_directories(zuvo_shell_plugins PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(zuvo_shell_plugins
   PUBLIC appshell_gtk zuvo_shell_config appshell_plugin_http appshell_plugin_fs appshell_plugin_shell
@@ -11,7 +11,7 @@ target_link_libraries(zuvo_shell_plugins
 
 zuvo_add_test(NAME shell_plugins_tests LABEL unit
   SOURCES tests/plugins_test.cpp
-  LIBS zuvo_shell_plugins)
+  LIBS zuvo_shell_plugins zuvo_build_settings)
 
 # The registered plugins through the real bridge in the real web view, under a
 # private X server and session bus: one run of the program serves the whole table.

@@ -14,6 +14,7 @@
 #include "appshell/plugins/updater/updater_plugin.hpp"
 #include "appshell/plugins/window/window_plugin.hpp"
 #include "shell/config/context.hpp"
+#include "shell/src/lib/page_settings.hpp"
 #include "shell/src/ota/storage_carry.hpp"
 #include "zuvo_build_settings.hpp"
 
@@ -139,6 +140,8 @@ std::vector<std::unique_ptr<appshell::Plugin>> program_plugins() {
     plugins.push_back(
         appshell::make_secure_storage_plugin({.application_id = build_settings::app_identifier}));
     plugins.push_back(ota::make_storage_carry_plugin());
+    // The build's service addresses for the page.
+    plugins.push_back(make_page_settings_plugin());
     return plugins;
 }
 

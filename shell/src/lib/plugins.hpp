@@ -13,7 +13,8 @@ namespace zuvo::shell {
 
 // The program's plugins in the order they are set up: the shell's own services
 // first, then http, notification, shell, updater, process, os, fs, single-instance
-// and autostart, then the protected storage and the storage carry-over.
+// and autostart, then the protected storage, the storage carry-over and the page's
+// settings.
 std::vector<std::unique_ptr<appshell::Plugin>> program_plugins();
 
 // Registers program_plugins() on the builder, in that order.

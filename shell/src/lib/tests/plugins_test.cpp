@@ -1,4 +1,6 @@
+#include "shell/src/lib/page_settings.hpp"
 #include "shell/src/lib/plugins.hpp"
+#include "zuvo_build_settings.hpp"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -15,13 +17,13 @@ TEST(ProgramPlugins, AreSetUpInTheProgramsOrder) {
     EXPECT_EQ(names,
               (std::vector<std::string>{"app", "event", "path", "window", "http", "notification",
                                         "shell", "updater", "process", "os", "fs", "autostart",
-                                        "secure-storage", "storage-carry"}));
+                                        "secure-storage", "storage-carry", "page-settings"}));
 }
 
 TEST(ProgramPlugins, EveryPluginWithCommandsIsGrantedSome) {
     const auto permissions = config::granted_permissions();
     for (const auto& plugin : program_plugins()) {
-        if (plugin->name() == "storage-carry") {
+        if (plugin->name() == "storage-carry" || plugin->name() == "page-settings") {
             continue; // a page script only
         }
         const auto prefix = "plugin:" + plugin->name() + "|";
@@ -95,6 +97,19 @@ TEST(Scopes, WithoutAGrantNothingIsAdmitted) {
     EXPECT_TRUE(http_scope(nothing).allow.empty());
     EXPECT_TRUE(fs_scope(nothing).allow.empty());
     EXPECT_TRUE(shell_scope(nothing).allow.empty());
+}
+
+TEST(PageSettings, HandTheBuildsAddressesToThePageAsOneFrozenObject) {
+    const auto settings = boost::json::parse(page_settings_json()).as_object();
+    EXPECT_EQ(settings.at("websiteUrl"), zuvo::build_settings::website_url);
+    EXPECT_EQ(settings.at("speedtestProviders").at("OVH"), zuvo::build_settings::speedtest_ovh_url);
+    EXPECT_EQ(settings.at("serverPingPort"), zuvo::build_settings::server_ping_port);
+    EXPECT_EQ(settings.size(), 8u);
+
+    const auto plugin = make_page_settings_plugin();
+    EXPECT_EQ(plugin->page_script(),
+              "Object.defineProperty(window, \"__ZUVO_SETTINGS__\", {value: Object.freeze(" +
+                  page_settings_json() + ")});");
 }
 
 } // namespace
