@@ -3,6 +3,7 @@
 // init script. It answers the program commands the page uses and the plugin
 // commands of the bridge contract from a small model, records every call, and
 // lets a test emit events, choose the platform and script failures.
+import type { ShellSettings } from "../config/AppSettings";
 import type { ShellBridge, ShellPlatform } from "../shell/bridge";
 import type { DnsFilters, OtaStatus, TrayTexts, UiLogEntry, VpnConfig } from "../shell/commands";
 
@@ -54,6 +55,8 @@ export interface FakeShellOptions {
   model?: Partial<FakeModel>;
   /** Commands that reject with the given text instead of answering; "listen:<event>" makes listen throw. */
   failures?: Record<string, string>;
+  /** The build settings the shell hands the page (`window.__ZUVO_SETTINGS__`); none when absent. */
+  settings?: Partial<ShellSettings>;
 }
 
 export interface FakeShell extends ShellBridge {
@@ -365,12 +368,16 @@ export function createFakeShell(options: FakeShellOptions = {}): FakeShell {
   };
 }
 
-/** Puts a fake on `target.__ZUVO__` (the page's window, or a bare object in vitest). */
+/**
+ * Puts a fake on `target.__ZUVO__` (the page's window, or a bare object in vitest),
+ * and the settings, when given, on `target.__ZUVO_SETTINGS__`.
+ */
 export function installFakeShell(
-  target: { __ZUVO__?: unknown },
+  target: { __ZUVO__?: unknown; __ZUVO_SETTINGS__?: unknown },
   options: FakeShellOptions = {},
 ): FakeShell {
   const fake = createFakeShell(options);
   target.__ZUVO__ = fake;
+  if (options.settings) target.__ZUVO_SETTINGS__ = Object.freeze({ ...options.settings });
   return fake;
 }

@@ -1,0 +1,53 @@
+import { describe, expect, it } from "vitest";
+
+import { apiInfosSchema, userDataSchema, vpnLocationSchema, wireguardKeySchema } from "./schemas";
+
+const key = "A".repeat(43) + "=";
+
+describe("account schemas", () => {
+  it.each([
+    [key, true],
+    ["A".repeat(42) + "==", true],
+    ["A".repeat(44), true],
+    ["A".repeat(41) + "===", false],
+    ["A".repeat(43), false],
+    ["A".repeat(45), false],
+    ["A".repeat(43) + "-", false],
+  ])("a WireGuard key %s is valid: %s", (text, valid) => {
+    expect(wireguardKeySchema.safeParse(text).success).toBe(valid);
+  });
+
+  it("drops keys a record does not name and refuses an invalid e-mail", () => {
+    const parsed = userDataSchema.parse({
+      login: "123456789012",
+      email: null,
+      subscriptions: [],
+      extra: 1,
+    });
+    expect(parsed).toEqual({ login: "123456789012", email: null, subscriptions: [] });
+    expect(
+      userDataSchema.safeParse({ login: "a", email: "not-an-address", subscriptions: [] }).success,
+    ).toBe(false);
+  });
+
+  it("reads the server tree at every depth", () => {
+    const server = {
+      type: "server",
+      id: "s",
+      name: "S",
+      free: true,
+      ip: "127.0.0.1",
+      children: [],
+    };
+    const city = { type: "city", id: "c", name: "C", free: true, children: [server] };
+    const tree = { type: "country", id: "de", name: "DE", free: true, children: [city] };
+    expect(vpnLocationSchema.parse(tree)).toEqual(tree);
+    const broken = { ...tree, children: [{ ...city, children: [{ ...server, free: "yes" }] }] };
+    expect(vpnLocationSchema.safeParse(broken).success).toBe(false);
+  });
+
+  it("limits the refresh reason to 100 characters", () => {
+    expect(apiInfosSchema.request.safeParse({ reason: "x".repeat(100) }).success).toBe(true);
+    expect(apiInfosSchema.request.safeParse({ reason: "x".repeat(101) }).success).toBe(false);
+  });
+});
