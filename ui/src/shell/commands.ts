@@ -25,7 +25,8 @@ export interface VpnConfig {
   allowed_ips: string[];
   dns: string[];
   mtu: number | null;
-  keepalive: number | null;
+  /** Absent or null: no keep-alive. */
+  keepalive?: number | null;
 }
 
 export interface DnsFilters {

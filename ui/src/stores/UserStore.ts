@@ -1,5 +1,7 @@
 import { makeObservable, observable } from "mobx";
 
+import { NO_QUOTA, type QuotaState } from "@/vpn/monitorConfig";
+
 /** The account store's surface used by routes; the account client comes later. */
 export class UserStore {
   readonly storeName = "user";
@@ -10,4 +12,10 @@ export class UserStore {
   }
 
   async init(): Promise<void> {}
+
+  // Seam for the VPN store until the account client lands: no subscription, no refresh.
+  get quotaState(): QuotaState {
+    return NO_QUOTA;
+  }
+  async update(_reason: string): Promise<void> {}
 }

@@ -113,7 +113,7 @@ describe("fake shell", () => {
     await fake.invoke("vpn_set_config", { config });
     expect(await fake.invoke("vpn_connect", {})).toBe("Connected");
     expect(await fake.invoke("vpn_get_status", {})).toMatchObject({
-      state: "connected",
+      state: "Connected",
       endpoint: "10.0.0.1:51820",
     });
     fake.model.daemonConnected = false;

@@ -21,8 +21,18 @@ export interface FakeHttpResponse {
 
 export interface FakeModel {
   daemonConnected: boolean;
+  /** The daemon's state text, as the service writes it ("Connected", "Disconnected", ...). */
   vpnState: string;
   vpnError: string | null;
+  /** The state a connect request leaves the tunnel in. */
+  connectState: string;
+  /** Bandwidth and byte figures of a status while "Connected"; null when absent. */
+  traffic: {
+    rx_bandwidth: number | null;
+    tx_bandwidth: number | null;
+    rx_bytes: number | null;
+    tx_bytes: number | null;
+  };
   config: VpnConfig | null;
   publicKey: string;
   dnsFilters: DnsFilters;
@@ -39,6 +49,8 @@ export interface FakeModel {
   trayState: { state: string; tooltip?: string; server?: string } | null;
   ota: OtaStatus;
   pingMs: number;
+  /** Per host: the milliseconds a ping answers, or an error text it rejects with. */
+  pings: Record<string, number | string>;
   tempDir: string;
   files: Record<string, string>;
   secrets: Record<string, string>;
@@ -74,8 +86,10 @@ type Handler = (args: Args) => unknown;
 function defaultModel(): FakeModel {
   return {
     daemonConnected: true,
-    vpnState: "disconnected",
+    vpnState: "Disconnected",
     vpnError: null,
+    connectState: "Connected",
+    traffic: { rx_bandwidth: 0, tx_bandwidth: 0, rx_bytes: 0, tx_bytes: 0 },
     config: null,
     publicKey: "",
     dnsFilters: {
@@ -107,6 +121,7 @@ function defaultModel(): FakeModel {
       releaseNotes: null,
     },
     pingMs: 20,
+    pings: {},
     tempDir: "/tmp",
     files: {},
     secrets: {},
@@ -156,16 +171,17 @@ function commands(m: FakeModel): Record<string, Handler> {
   const needDaemon = () => {
     if (!m.daemonConnected) throw "Daemon not connected";
   };
+  const connected = () => m.vpnState === "Connected";
   const status = () => ({
     state: m.vpnState,
     error: m.vpnError,
-    connected_at: m.vpnState === "connected" ? 1_700_000_000 : null,
+    connected_at: connected() ? 1_700_000_000 : null,
     endpoint: m.config?.endpoint ?? null,
     last_handshake: null,
-    tx_bytes: 0,
-    rx_bytes: 0,
-    tx_bandwidth: 0,
-    rx_bandwidth: 0,
+    tx_bytes: connected() ? m.traffic.tx_bytes : null,
+    rx_bytes: connected() ? m.traffic.rx_bytes : null,
+    tx_bandwidth: connected() ? m.traffic.tx_bandwidth : null,
+    rx_bandwidth: connected() ? m.traffic.rx_bandwidth : null,
     handshake_count: null,
     time_since_last_handshake_secs: null,
     estimated_rtt_ms: null,
@@ -173,8 +189,8 @@ function commands(m: FakeModel): Record<string, Handler> {
     connection_duration_secs: null,
   });
   return {
-    vpn_connect: () => (needDaemon(), (m.vpnState = "connected"), "Connected"),
-    vpn_disconnect: () => (needDaemon(), (m.vpnState = "disconnected"), "Disconnected"),
+    vpn_connect: () => (needDaemon(), (m.vpnState = m.connectState), "Connected"),
+    vpn_disconnect: () => (needDaemon(), (m.vpnState = "Disconnected"), "Disconnected"),
     vpn_get_status: () => (needDaemon(), status()),
     vpn_set_config: (a) => (needDaemon(), (m.config = a.config as VpnConfig), "Config set"),
     vpn_generate_keypair: () => {
@@ -237,7 +253,11 @@ function commands(m: FakeModel): Record<string, Handler> {
     set_window_mode: (a) => ((m.windowMode = String(a.mode)), null),
     speedtest_start: () => null,
     speedtest_cancel: () => null,
-    tcp_ping: () => m.pingMs,
+    tcp_ping: (a) => {
+      const answer = m.pings[String(a.host)] ?? m.pingMs;
+      if (typeof answer === "string") throw answer;
+      return answer;
+    },
   };
 }
 

@@ -4,6 +4,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { I18nStore } from "@/stores/I18nStore";
 import { VpnStore } from "@/stores/VpnStore";
 import type { FakeShell } from "@/testing/fakeShell";
+import { fakeVpnRoot } from "@/testing/vpnRoot";
 import { withFakeShell } from "@/testing/window";
 
 import { TrayController } from "./TrayController";
@@ -23,8 +24,8 @@ function start() {
 
 beforeEach(() => {
   fake = withFakeShell();
-  vpn = new VpnStore();
   i18n = new I18nStore();
+  vpn = new VpnStore(fakeVpnRoot(i18n));
   navigate = vi.fn<(route: string) => void>();
 });
 
@@ -101,7 +102,8 @@ describe("TrayController", () => {
       state: "disconnected",
       tooltip: "ZUVO - Not connected",
     });
-    runInAction(() => (vpn.state = "disconnecting"));
+    // A tunnel up while the switch is off shows as disconnecting.
+    runInAction(() => (vpn.wireguardState = "connected"));
     await settle();
     expect(fake.model.trayState).toEqual({
       state: "connecting",

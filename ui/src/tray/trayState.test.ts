@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import type { VpnLocation } from "@/account/schemas";
 import { I18nStore } from "@/stores/I18nStore";
 import type { ChosenEndpoints } from "@/stores/VpnStore";
 
@@ -7,15 +8,31 @@ import { ConnectingGrace, trayPayload } from "./trayState";
 
 const texts = new I18nStore();
 
-const full: ChosenEndpoints = {
-  country: { type: "country", id: "de", name: "DE" },
-  city: { type: "city", id: "de-fra", name: "Frankfurt" },
-  server: { type: "server", id: "s1", name: "de-fra-01", ip: "10.1.2.3" },
-};
-const serverOnly: ChosenEndpoints = {
-  country: { type: "country", id: "at", name: "AT" },
-  server: { type: "server", id: "s2", name: "at-vie-01", ip: "" },
-};
+const node = (type: VpnLocation["type"], id: string, name: string, ip?: string): VpnLocation => ({
+  type,
+  id,
+  name,
+  free: true,
+  ...(ip === undefined ? {} : { ip }),
+  children: [],
+});
+const chosen = (nodes: Pick<ChosenEndpoints, "country" | "city" | "server">): ChosenEndpoints => ({
+  id: null,
+  label: "",
+  flag: nodes.country.name,
+  ping: 0,
+  ...nodes,
+});
+
+const full = chosen({
+  country: node("country", "de", "DE"),
+  city: node("city", "de-fra", "Frankfurt"),
+  server: node("server", "s1", "de-fra-01", "10.1.2.3"),
+});
+const serverOnly = chosen({
+  country: node("country", "at", "AT"),
+  server: node("server", "s2", "at-vie-01", ""),
+});
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -44,7 +61,7 @@ describe("tray state mapping", () => {
     [
       "connected",
       "a nameless server",
-      { ...serverOnly, server: { type: "server", id: "s3", name: "", ip: "" } },
+      { ...serverOnly, server: node("server", "s3", "", "") },
       { state: "connected", tooltip: "ZUVO - Connected\nServer: ", server: "" },
     ],
     ["connected", "nothing", null, { state: "connected", tooltip: "ZUVO - Connected" }],

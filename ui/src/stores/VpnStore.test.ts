@@ -1,0 +1,567 @@
+import { runInAction } from "mobx";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+
+import type { VpnLocation } from "@/account/schemas";
+import type { FakeModel, FakeShell } from "@/testing/fakeShell";
+import { fakeVpnRoot, type FakeVpnRoot } from "@/testing/vpnRoot";
+import { withFakeShell } from "@/testing/window";
+import { NO_QUOTA } from "@/vpn/monitorConfig";
+import { city, country, DAEMON_KEY, sampleTree, server, WIREGUARD } from "@/vpn/testData";
+
+import { I18nStore } from "./I18nStore";
+import { PRESHARED_KEY_SECRET, VpnStore } from "./VpnStore";
+
+let fake: FakeShell;
+let root: FakeVpnRoot;
+let store: VpnStore;
+
+const settle = (ms = 0) => vi.advanceTimersByTimeAsync(ms);
+/** One poll interval and the work it starts. */
+const poll = () => settle(1500);
+
+interface Setup {
+  model?: Partial<FakeModel>;
+  stored?: Record<string, unknown>;
+  tree?: VpnLocation[] | null;
+  daemonInstall?: boolean;
+}
+
+async function start(setup: Setup = {}): Promise<VpnStore> {
+  fake = withFakeShell({ model: { publicKey: DAEMON_KEY, ...setup.model } });
+  for (const [key, value] of Object.entries(setup.stored ?? {})) {
+    localStorage.setItem(key, typeof value === "string" ? value : JSON.stringify(value));
+  }
+  root = fakeVpnRoot(new I18nStore(), { daemonInstall: setup.daemonInstall });
+  store = new VpnStore(root);
+  await store.init();
+  await store.postinit();
+  if (setup.tree !== null)
+    await store.setData({ locations: setup.tree ?? sampleTree(), wireguard: WIREGUARD });
+  await settle(600);
+  return store;
+}
+
+async function connect(): Promise<void> {
+  await store.updateSettings({ enabled: true, reason: "test" });
+  await poll();
+}
+
+const commands = () =>
+  fake.calls.map((c) => c.cmd).filter((c) => c.startsWith("vpn_") && c !== "vpn_get_status");
+const configsSent = () => fake.callsTo("vpn_set_config").length;
+const logged = (method: "info" | "warn" | "debug", text: string) =>
+  expect(console[method]).toHaveBeenCalledWith(expect.stringContaining(text));
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(Date.UTC(2025, 0, 1));
+});
+
+describe("VpnStore: connecting", () => {
+  it("fetches the daemon's public key, picks a server and brings the tunnel up", async () => {
+    await start();
+    expect(store.settings.keypair).toEqual({ privateKey: "", publicKey: DAEMON_KEY });
+    expect(store.state).toBe("disconnected");
+    await store.updateSettings({ enabled: true, reason: "test" });
+    expect(commands().slice(-2)).toEqual(["vpn_set_config", "vpn_connect"]);
+    const sent = fake.model.config!;
+    const chosen = store.chosenEndpoints!.server!;
+    expect(sent.endpoint).toBe(`${chosen.ip}:51820`);
+    expect(sent.public_key).toBe(chosen.key);
+    expect(sent.dns).toEqual(["10.255.255.0"]);
+    expect(store.state).toBe("connecting");
+    await poll();
+    expect(store.wireguardState).toBe("connected");
+    expect(store.state).toBe("connected");
+    expect(store.isConnected).toBe(true);
+    expect(root.refreshes).toContain("vpn.enabled");
+    // The choice is remembered by a reaction, not inside the computed value.
+    expect(store.stickyId).toBe(chosen.id);
+    expect(localStorage.getItem("vpn.stickyId")).toBe(chosen.id);
+  });
+
+  it("the first connection remembers the server and turns auto-connect on", async () => {
+    await start();
+    expect(store.settings.autoConnect).toBe(false);
+    await connect();
+    const id = store.chosenEndpoints!.server!.id;
+    expect(store.lastConnectedId).toBe(id);
+    expect(localStorage.getItem("vpn.lastConnectedId")).toBe(id);
+    expect(store.settings.autoConnect).toBe(true);
+    expect(JSON.parse(localStorage.getItem("vpn.settings")!).autoConnect).toBe(true);
+  });
+
+  it("waits without a daemon and starts when the daemon comes back", async () => {
+    await start();
+    fake.model.daemonConnected = false;
+    fake.emit("vpn-daemon-connection", { connected: false, timestamp: "t" });
+    await store.updateSettings({ enabled: true, reason: "test" });
+    logged("info", "Waiting for daemon connection...");
+    expect(configsSent()).toBe(0);
+    expect(store.state).toBe("connecting");
+
+    // The shell follows a reconnection with a status snapshot.
+    fake.model.daemonConnected = true;
+    fake.emit("vpn-daemon-connection", { connected: true, timestamp: "t" });
+    fake.emit("vpn-status-sync", { state: "Disconnected", error: null });
+    await poll();
+    expect(configsSent()).toBe(1);
+    expect(store.state).toBe("connected");
+  });
+
+  it("a start that meets no daemon defers without an error, then goes on after the reconnect", async () => {
+    await start();
+    fake.model.daemonConnected = false; // gone, but not reported yet
+    await store.updateSettings({ enabled: true, reason: "test" });
+    expect(root.toasts).toEqual([]);
+    expect(store.activeConfig).toBeNull();
+    logged("info", "VPN start deferred — daemon not connected yet");
+
+    fake.model.daemonConnected = true;
+    fake.emit("vpn-daemon-connection", { connected: true, timestamp: "t" });
+    await poll();
+    expect(store.state).toBe("connected");
+  });
+
+  it("adopts a tunnel brought up outside the page without starting it again", async () => {
+    await start({ model: { vpnState: "Connected" }, tree: null });
+    await poll();
+    logged("info", "External connect detected (CLI) — syncing settings");
+    expect(store.settings.enabled).toBe(true);
+    await store.setData({ locations: sampleTree(), wireguard: WIREGUARD });
+    await settle(500); // the key pair fetched first schedules the run
+    logged("info", "daemon already connected externally, adopting");
+    expect(configsSent()).toBe(0);
+    expect(store.activeConfig).toEqual(store.wantedConfig);
+    expect(store.state).toBe("connected");
+  });
+
+  it("data with exactly one country selects it", async () => {
+    await start({ tree: [sampleTree()[1]] });
+    expect(store.settings.id).toBe("at");
+    expect(store.chosenEndpoints?.id).toBe("at");
+  });
+});
+
+describe("VpnStore: reconciliation", () => {
+  it("a running tunnel that matches the wanted one is left alone", async () => {
+    await start();
+    await connect();
+    await store.ensureState("check");
+    logged("debug", "ensureState check: noop");
+    expect(configsSent()).toBe(1);
+  });
+
+  it("a changed configuration restarts the tunnel: stop, a pause, then start", async () => {
+    await start();
+    await connect();
+    const dnsFilters = { ...fake.model.dnsFilters, ads: true };
+    await store.updateSettings({ dnsFilters, reason: "test" });
+    expect(store.state).toBe("disconnecting");
+    await settle(500);
+    expect(commands().slice(-2)).toEqual(["vpn_set_dns_filters", "vpn_disconnect"]);
+    await settle(300);
+    expect(commands().slice(-2)).toEqual(["vpn_set_config", "vpn_connect"]);
+    expect(fake.model.config?.dns).toEqual(["10.255.255.1"]);
+    await poll();
+    expect(store.state).toBe("connected");
+  });
+
+  it("two settings changes within 500 ms cause one reconciliation", async () => {
+    await start();
+    await connect();
+    await store.updateSettings({ allowLocalNetwork: false, reason: "a" });
+    await settle(200);
+    await store.updateSettings({
+      dnsFilters: { ...fake.model.dnsFilters, social: true },
+      reason: "b",
+    });
+    await settle(499);
+    expect(configsSent()).toBe(1);
+    await settle(1 + 300);
+    expect(configsSent()).toBe(2);
+    expect(fake.model.config?.dns).toEqual(["10.255.255.32"]);
+    expect(fake.model.config?.allowed_ips.slice(-3)).toEqual([
+      "0.0.0.0/0",
+      "::/0",
+      "10.255.255.0/24",
+    ]);
+  });
+
+  it("a change of language or of the selection's form keeps the tunnel", async () => {
+    await start({ tree: [sampleTree()[1]] }); // Vienna has one server
+    await connect();
+    root.i18n.setLanguage("de_DE");
+    expect(store.chosenEndpoints?.label).toBe("Österreich, Wien, at-vie-1");
+    expect(store.state).toBe("connected");
+    await store.updateSettings({ id: "at-vie-1", reason: "picker" });
+    await settle(1000);
+    expect(store.state).toBe("connected");
+    expect(fake.callsTo("vpn_disconnect")).toHaveLength(0);
+    expect(configsSent()).toBe(1);
+  });
+
+  it("a tunnel that drops while connecting is forgotten and started again after 500 ms", async () => {
+    await start({ model: { connectState: "Connecting" } });
+    await connect();
+    expect(store.state).toBe("connecting");
+    fake.model.vpnState = "Disconnected";
+    await poll();
+    logged("warn", "connection dropped, retrying");
+    expect(configsSent()).toBe(2);
+  });
+
+  it("turning the switch off stops the tunnel and refreshes the account", async () => {
+    await start();
+    await connect();
+    await store.updateSettings({ enabled: false, reason: "test" });
+    logged("info", "ensureState updateSettings: stop (not enabled)");
+    expect(commands().at(-1)).toBe("vpn_disconnect");
+    expect(store.activeConfig).toBeNull();
+    expect(root.refreshes.at(-1)).toBe("vpn.disabled");
+    // Off in automatic mode forgets the sticky server, so the next choice is made anew.
+    logged("info", "Clearing stickyId - disconnect in automatic mode");
+    await poll();
+    expect(store.state).toBe("disconnected");
+  });
+
+  it("a tunnel in error is stopped once the switch is off", async () => {
+    await start({ model: { connectState: "Error", vpnError: "Wintun adapter missing" } });
+    await connect();
+    await store.updateSettings({ enabled: false, reason: "test" });
+    logged("info", "stop (not enabled)");
+    expect(commands().at(-1)).toBe("vpn_disconnect");
+  });
+
+  it("waits for the key pair, or reports a configuration that cannot be built", async () => {
+    await start();
+    await connect();
+    fake.model.publicKey = "";
+    await store.updateSettings({ keypair: null, reason: "userLogout" });
+    await settle(500);
+    logged("info", "Waiting for keypair generation...");
+    expect(root.toasts).toEqual([]);
+
+    fake.model.publicKey = DAEMON_KEY;
+    await store.ensureState("again");
+    await poll();
+    expect(store.state).toBe("connected");
+    const premiumOnly = sampleTree().map((c) => ({
+      ...c,
+      children: c.children.map((k) => ({
+        ...k,
+        children: k.children.map((s) => ({ ...s, free: false })),
+      })),
+    }));
+    await store.setData({ locations: premiumOnly, wireguard: WIREGUARD });
+    logged("warn", "Cannot start VPN: Wanted config is empty");
+    expect(root.toasts).toEqual([{ type: "error", text: "Error: Internal VPN config issue." }]);
+  });
+
+  it("without server data the store waits", async () => {
+    await start({ tree: null });
+    await store.setData({ locations: sampleTree(), wireguard: null });
+    await store.updateSettings({ enabled: true, reason: "test" });
+    runInAction(() => store.setActiveConfig({ ...store.chosenEndpoints } as never));
+    await store.ensureState("check");
+    logged("info", "Waiting for VPN config from server...");
+    expect(configsSent()).toBe(0);
+  });
+
+  it("one run at a time: calls during a run leave only the latest reason", async () => {
+    await start();
+    await connect();
+    const running = store.ensureState("first");
+    void store.ensureState("second");
+    void store.ensureState("third");
+    await running;
+    logged("debug", "ensureState second: already in progress, queuing");
+    logged("debug", "ensureState third: already in progress, queuing");
+    logged("debug", "ensureState first: noop");
+    logged("debug", "ensureState third: noop");
+    expect(console.debug).not.toHaveBeenCalledWith(
+      expect.stringContaining("ensureState second: noop"),
+    );
+  });
+
+  it("a run queued behind a start does not take the tunnel for dropped before a status came", async () => {
+    await start();
+    const starting = store.updateSettings({ enabled: true, reason: "test" });
+    await settle();
+    void store.ensureState("queued");
+    await starting;
+    await settle();
+    expect(console.warn).not.toHaveBeenCalledWith(expect.stringContaining("connection dropped"));
+    await poll();
+    expect(configsSent()).toBe(1);
+    expect(store.state).toBe("connected");
+  });
+});
+
+describe("VpnStore: errors", () => {
+  it("a transient error soon after connecting is retried; it shows after 5 s", async () => {
+    await start({ model: { connectState: "Error", vpnError: "handshake did not complete" } });
+    await connect();
+    logged("info", "Transient error during grace period");
+    expect(store.wireguardState).toBe("connecting");
+    expect(store.state).toBe("connecting");
+    await settle(500);
+    logged("debug", "ensureState grace-period-retry");
+    expect(root.toasts).toEqual([]);
+    // The polls go on seeing the error; the first one 5 s after the start shows it.
+    await settle(2500);
+    expect(root.toasts).toEqual([]);
+    await settle(2000);
+    expect(root.toasts).toEqual([{ type: "error", text: "Error: handshake did not complete" }]);
+    expect(store.wireguardError).toBe("handshake did not complete");
+    expect(store.state).toBe("error");
+    await settle(6000);
+    expect(root.toasts).toHaveLength(1);
+  });
+
+  it.each(["Wintun adapter missing", "failed to open the TUN device"])(
+    "a fatal error %j is shown at once",
+    async (text) => {
+      await start({ model: { connectState: "Error", vpnError: text } });
+      await connect();
+      expect(root.toasts).toEqual([{ type: "error", text: `Error: ${text}` }]);
+    },
+  );
+
+  it("an error after the grace period is shown", async () => {
+    await start({ model: { connectState: "Connecting" } });
+    await connect();
+    await settle(5000);
+    fake.model.vpnState = "Error";
+    fake.model.vpnError = "peer unreachable";
+    await poll();
+    expect(root.toasts).toEqual([{ type: "error", text: "Error: peer unreachable" }]);
+  });
+
+  it("toggling while an error is shown turns the VPN off", async () => {
+    await start({ model: { connectState: "Error", vpnError: "Wintun adapter missing" } });
+    await connect();
+    await store.toggle();
+    expect(store.settings.enabled).toBe(false);
+    expect(store.wireguardError).toBeNull();
+    logged("debug", "Update settings (dismiss-error)");
+  });
+
+  it("a refused start shows its text", async () => {
+    await start();
+    fake.failures.vpn_set_config = "invalid args `config` for command `vpn_set_config`: bad";
+    await store.updateSettings({ enabled: true, reason: "test" });
+    expect(root.toasts).toEqual([
+      { type: "error", text: "Error: invalid args `config` for command `vpn_set_config`: bad" },
+    ]);
+  });
+});
+
+describe("VpnStore: the daemon and the outside world", () => {
+  it("a daemon lost while connected and back reconnects without a click", async () => {
+    await start();
+    await connect();
+    fake.model.daemonConnected = false;
+    fake.model.vpnState = "Disconnected"; // a restart takes the tunnel down
+    fake.emit("vpn-daemon-connection", { connected: false, timestamp: "t" });
+    expect(store.wireguardState).toBe("no-daemon");
+    expect(store.activeConfig).toBeNull();
+    expect(store.state).toBe("connecting");
+    await poll();
+
+    fake.model.daemonConnected = true;
+    fake.emit("vpn-daemon-connection", { connected: true, timestamp: "t" });
+    fake.emit("vpn-status-sync", { state: "Disconnected", error: null });
+    await poll();
+    expect(configsSent()).toBe(2);
+    expect(store.state).toBe("connected");
+    expect(store.settings.enabled).toBe(true);
+  });
+
+  it("a disconnect made outside the page turns the switch off", async () => {
+    await start();
+    await connect();
+    fake.model.vpnState = "Disconnected";
+    await poll();
+    logged("info", "External disconnect detected (CLI) — syncing settings");
+    expect(store.settings.enabled).toBe(false);
+    expect(store.activeConfig).toBeNull();
+    expect(store.state).toBe("disconnected");
+  });
+
+  it("takes the daemon's DNS filters and local-network switch when it connects", async () => {
+    await start({ model: { allowLocalNetwork: false } });
+    fake.model.dnsFilters = { ...fake.model.dnsFilters, malware: true };
+    fake.emit("vpn-daemon-connection", { connected: true, timestamp: "t" });
+    await settle();
+    expect(store.settings.dnsFilters?.malware).toBe(true);
+    expect(store.settings.allowLocalNetwork).toBe(false);
+  });
+
+  it("sends changed DNS filters and the local-network switch to the daemon", async () => {
+    await start();
+    const filters = { ...fake.model.dnsFilters, adult: true };
+    await store.updateSettings({
+      dnsFilters: filters,
+      allowLocalNetwork: false,
+      reason: "settings",
+    });
+    expect(fake.model.dnsFilters).toEqual(filters);
+    expect(fake.model.allowLocalNetwork).toBe(false);
+  });
+
+  it("toggle without a daemon turns on, then off after 250 ms and opens the install dialog", async () => {
+    await start({ daemonInstall: true });
+    fake.emit("vpn-daemon-connection", { connected: false, timestamp: "t" });
+    const toggling = store.toggle();
+    await settle();
+    expect(store.settings.enabled).toBe(true);
+    await settle(250);
+    await toggling;
+    expect(store.settings.enabled).toBe(false);
+    expect(root.daemonInstall).toEqual({ installedVersion: "not-installed", showModal: true });
+  });
+
+  it("toggle keeps the VPN on when the daemon comes back within 250 ms", async () => {
+    await start({ daemonInstall: true });
+    fake.emit("vpn-daemon-connection", { connected: false, timestamp: "t" });
+    const toggling = store.toggle();
+    await settle(100);
+    fake.emit("vpn-daemon-connection", { connected: true, timestamp: "t" });
+    fake.emit("vpn-status-sync", { state: "Disconnected", error: null });
+    await settle(200);
+    await toggling;
+    expect(store.settings.enabled).toBe(true);
+    expect(root.daemonInstall?.showModal).toBe(false);
+  });
+});
+
+describe("VpnStore: start and storage", () => {
+  it("moves a preshared key out of a stored copy into protected storage", async () => {
+    const stored = { locations: sampleTree(), wireguard: WIREGUARD };
+    await start({ stored: { "vpn.data": stored }, tree: null });
+    expect(fake.model.secrets[PRESHARED_KEY_SECRET]).toBe(WIREGUARD.presharedKey);
+    const copy = JSON.parse(localStorage.getItem("vpn.data")!);
+    expect(copy.wireguard).not.toHaveProperty("presharedKey");
+    expect(copy.wireguard.port).toBe(51820);
+    expect(store.data.wireguard?.presharedKey).toBe(WIREGUARD.presharedKey);
+  });
+
+  it("restores the preshared key from protected storage, and never stores it in the copy", async () => {
+    await start();
+    expect(localStorage.getItem("vpn.data")).not.toContain(WIREGUARD.presharedKey);
+    const secrets = { ...fake.model.secrets };
+    const copy = localStorage.getItem("vpn.data")!;
+    store.terminate();
+
+    fake = withFakeShell({ model: { publicKey: DAEMON_KEY, secrets } });
+    localStorage.setItem("vpn.data", copy);
+    const again = new VpnStore(fakeVpnRoot());
+    await again.init();
+    expect(again.data.wireguard).toEqual(WIREGUARD);
+  });
+
+  it("a stored record whose key is lost waits for the next refresh", async () => {
+    const { presharedKey: _key, ...publicPart } = WIREGUARD;
+    await start({
+      stored: { "vpn.data": { locations: sampleTree(), wireguard: publicPart } },
+      tree: null,
+    });
+    expect(store.data.wireguard).toBeUndefined();
+    expect(store.data.locations).toHaveLength(2);
+  });
+
+  it.each([
+    ["automatic server", { autoServer: true, id: "at" }, "de-fra-1", null, "Auto-server: reset"],
+    [
+      "last connected",
+      { autoServer: false, id: null },
+      "de-fra-1",
+      "de-fra-1",
+      "Restored server to last connected: de-fra-1",
+    ],
+  ])("the selection at start: %s", async (_name, settings, last, id, line) => {
+    await start({
+      stored: { "vpn.settings": settings, "vpn.lastConnectedId": last, "vpn.stickyId": "at-vie-1" },
+    });
+    expect(store.settings.id).toBe(id);
+    logged("info", line);
+    expect(store.chosenEndpoints?.server?.id).toBe(id ?? store.stickyId);
+  });
+
+  it.each([
+    ["auto-connect on", { autoConnect: true }, true],
+    ["auto-connect off, enabled last time", { autoConnect: false, enabled: true }, false],
+  ])("at start with %s", async (_name, settings, connects) => {
+    await start({ stored: { "vpn.settings": settings } });
+    await poll();
+    expect(store.settings.enabled).toBe(connects);
+    expect(store.state).toBe(connects ? "connected" : "disconnected");
+  });
+
+  it("auto-connect with a last server connects to it", async () => {
+    await start({
+      stored: {
+        "vpn.settings": { autoConnect: true, autoServer: false },
+        "vpn.lastConnectedId": "at-vie-1",
+      },
+    });
+    await poll();
+    expect(store.settings.id).toBe("at-vie-1");
+    expect(fake.model.config?.endpoint).toBe("127.0.2.1:51820");
+  });
+
+  it("answers its metadata with the key pair it fetched", async () => {
+    await start();
+    expect(await store.getMetadata()).toMatchObject({
+      engines: ["wireguard"],
+      isActivated: false,
+      isConnected: false,
+      state: "disconnected",
+      wireguard: { publicKey: DAEMON_KEY },
+    });
+  });
+
+  it("ranks the servers it measured, and leaves the premium ones out", async () => {
+    const tree = [
+      country("de", "DE", [
+        city("de-fra", "Frankfurt", [server("slow", "127.0.1.1"), server("fast", "127.0.1.2")]),
+        city("de-ber", "Berlin", [server("premium", "127.0.1.3", { free: false })]),
+      ]),
+    ];
+    await start({
+      tree: null,
+      model: { pings: { "127.0.1.1": 180, "127.0.1.2": 12, "127.0.1.3": 1 } },
+    });
+    await store.setData({ locations: tree, wireguard: WIREGUARD });
+    await settle(1000);
+    expect(store.ping.pings.get("fast")).toBe(12);
+    await store.updateSettings({ id: null, reason: "automatic" });
+    expect(store.chosenEndpoints?.server?.id).toBe("fast");
+  });
+});
+
+describe("VpnStore: session monitors", () => {
+  it("an expired subscription during a session turns the VPN off", async () => {
+    await start();
+    await connect();
+    root.setQuota({ ...NO_QUOTA, isPremium: true, subscriptionExpiresAt: Date.now() - 1000 });
+    await settle(1000);
+    expect(root.toasts).toEqual([
+      { type: "error", text: "Your subscription has expired. The VPN has been disconnected." },
+    ]);
+    expect(store.settings.enabled).toBe(false);
+  });
+
+  it("warns an hour before the end", async () => {
+    await start();
+    root.setQuota({
+      ...NO_QUOTA,
+      isPremium: true,
+      subscriptionExpiresAt: Date.now() + 2 * 3600_000,
+    });
+    await connect();
+    await settle(3600_000 - 1500);
+    expect(root.toasts).toEqual([{ type: "info", text: "Your subscription ends in 1 hour." }]);
+  });
+});

@@ -1,0 +1,178 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+
+import type { FakeShell } from "@/testing/fakeShell";
+import { withFakeShell } from "@/testing/window";
+
+import { SpeedMeter } from "./SpeedMeter";
+import type { TunnelState } from "./tunnelState";
+import { WireGuardAdapter, type AdapterHost } from "./WireGuardAdapter";
+import type { WireGuardConfig } from "./wireguardConfig";
+
+const CONFIG: WireGuardConfig = {
+  id: null,
+  label: "Germany, Frankfurt, de-fra-1",
+  interface: { privateKey: "", addresses: ["10.8.0.2/32"], mtu: 1420, dns: ["10.255.255.0"] },
+  peer: {
+    publicKey: "K".repeat(43) + "=",
+    presharedKey: "P".repeat(43) + "=",
+    endpoint: "127.0.1.1:51820",
+    persistentKeepalive: 25,
+    allowedIps: ["10.8.0.1/32", "0.0.0.0/0", "::/0", "10.255.255.0/24"],
+  },
+};
+
+function recordingHost() {
+  const host = {
+    settings: { enabled: false as boolean },
+    wireguardState: "disconnected" as TunnelState,
+    speed: { rx: new SpeedMeter(), tx: new SpeedMeter() },
+    states: [] as { state: TunnelState; error: string | null }[],
+    errors: [] as string[],
+    ensured: [] as string[],
+    synced: [] as unknown[],
+    ensureState: async (reason: string) => void host.ensured.push(reason),
+    onStateChanged: (change: { state: TunnelState; error: string | null }) => {
+      host.states.push(change);
+      host.wireguardState = change.state;
+    },
+    onError: (text: string) => void host.errors.push(text),
+    onMonitorEvent: () => {},
+    onDnsFiltersSync: (filters: unknown) => void host.synced.push(filters),
+    onAllowLocalNetworkSync: (allow: boolean) => void host.synced.push(allow),
+  } satisfies AdapterHost & Record<string, unknown>;
+  return host;
+}
+
+let fake: FakeShell;
+let host: ReturnType<typeof recordingHost>;
+let adapter: WireGuardAdapter;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  fake = withFakeShell();
+  host = recordingHost();
+  adapter = new WireGuardAdapter(host);
+});
+
+describe("WireGuardAdapter", () => {
+  it("polls the status every 1.5 s from init on until terminated", async () => {
+    await adapter.init();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(fake.callsTo("vpn_get_status")).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(4500);
+    expect(fake.callsTo("vpn_get_status")).toHaveLength(4);
+    fake.model.vpnState = "Handshaking";
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(host.states.at(-1)).toEqual({ state: "connecting", error: null });
+    adapter.terminate();
+    await vi.advanceTimersByTimeAsync(6000);
+    expect(fake.callsTo("vpn_get_status")).toHaveLength(5);
+  });
+
+  it("a lost daemon stops polling and reports no-daemon; its return syncs and reconnects", async () => {
+    await adapter.init();
+    fake.emit("vpn-daemon-connection", { connected: false, timestamp: "t" });
+    expect(host.states.at(-1)).toEqual({ state: "no-daemon", error: null });
+    const polls = fake.callsTo("vpn_get_status").length;
+    await vi.advanceTimersByTimeAsync(6000);
+    expect(fake.callsTo("vpn_get_status")).toHaveLength(polls);
+
+    host.settings.enabled = true;
+    fake.model.allowLocalNetwork = false;
+    fake.emit("vpn-daemon-connection", { connected: true, timestamp: "t" });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(host.synced).toEqual([fake.model.dnsFilters, false]);
+    expect(host.ensured).toEqual(["daemon-reconnected"]);
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(fake.callsTo("vpn_get_status")).toHaveLength(polls + 1);
+  });
+
+  it("applies a status sync event like a poll", async () => {
+    await adapter.init();
+    fake.emit("vpn-status-sync", { state: "Error", error: "handshake failed" });
+    expect(host.states.at(-1)).toEqual({ state: "error", error: "handshake failed" });
+    fake.emit("vpn-status-sync", { state: "Disconnected", error: "" });
+    expect(host.states.at(-1)).toEqual({ state: "disconnected", error: null });
+  });
+
+  it("takes the speeds only while connected and keeps them on a null figure", () => {
+    const status = (state: string, rx: number | null, tx: number | null) => ({
+      state,
+      error: null,
+      rx_bandwidth: rx,
+      tx_bandwidth: tx,
+      rx_bytes: null,
+      tx_bytes: null,
+    });
+    adapter.handleStatusUpdate(status("Connected", 1000, 200));
+    adapter.handleStatusUpdate(status("Connected", null, null));
+    expect([host.speed.rx.speed, host.speed.tx.speed]).toEqual([1000, 200]);
+    adapter.handleStatusUpdate(status("Connecting", 5, 5));
+    expect([host.speed.rx.speed, host.speed.tx.speed]).toEqual([1000, 200]);
+  });
+
+  it("starts by configuring, then connecting", async () => {
+    expect(await adapter.start(CONFIG)).toBe(true);
+    expect(fake.calls.map((c) => c.cmd)).toEqual(["vpn_set_config", "vpn_connect"]);
+    expect(fake.model.config).toEqual({
+      private_key: "",
+      public_key: CONFIG.peer.publicKey,
+      preshared_key: CONFIG.peer.presharedKey,
+      endpoint: "127.0.1.1:51820",
+      keepalive: 25,
+      addresses: ["10.8.0.2/32"],
+      allowed_ips: CONFIG.peer.allowedIps,
+      dns: ["10.255.255.0"],
+      mtu: 1420,
+    });
+    expect(adapter.monitor.isSessionActive).toBe(true);
+  });
+
+  it("defers a start without a daemon, and reports any other failure", async () => {
+    fake.model.daemonConnected = false;
+    expect(await adapter.start(CONFIG)).toBe(false);
+    expect(host.errors).toEqual([]);
+    expect(console.info).toHaveBeenCalledWith(
+      expect.stringContaining("VPN start deferred — daemon not connected yet"),
+    );
+    fake.model.daemonConnected = true;
+    fake.failures.vpn_set_config =
+      "invalid args `config` for command `vpn_set_config`: invalid socket address syntax";
+    expect(await adapter.start(CONFIG)).toBe(false);
+    fake.failures.vpn_set_config = "";
+    expect(await adapter.start(CONFIG)).toBe(false);
+    expect(host.errors).toEqual([
+      "invalid args `config` for command `vpn_set_config`: invalid socket address syntax",
+      "Failed to start VPN",
+    ]);
+    expect(adapter.monitor.isSessionActive).toBe(false);
+  });
+
+  it("stop sends nothing while disconnected and swallows a failure", async () => {
+    adapter.monitor.startSession();
+    await adapter.stop();
+    expect(fake.calls).toEqual([]);
+    expect(adapter.monitor.isSessionActive).toBe(false);
+    host.wireguardState = "connected";
+    fake.model.daemonConnected = false;
+    await adapter.stop();
+    expect(fake.callsTo("vpn_disconnect")).toHaveLength(1);
+    expect(console.warn).toHaveBeenCalledWith(
+      expect.stringContaining("Failed to stop wireguard: Daemon not connected"),
+    );
+  });
+
+  it("answers null for unreadable values; setter and key generation failures reach the caller", async () => {
+    fake.model.daemonConnected = false;
+    expect(await adapter.getPublicKey()).toBeNull();
+    expect(await adapter.getDnsFilters()).toBeNull();
+    expect(await adapter.getAllowLocalNetwork()).toBeNull();
+    await adapter.syncAllowLocalNetwork();
+    expect(host.synced).toEqual([]);
+    await expect(adapter.setAllowLocalNetwork(true)).rejects.toBe("Daemon not connected");
+    await expect(adapter.generateKeypair()).rejects.toBe("Daemon not connected");
+    fake.model.daemonConnected = true;
+    const pair = await adapter.generateKeypair();
+    expect(pair).toEqual({ privateKey: "", publicKey: fake.model.publicKey });
+  });
+});
