@@ -1,5 +1,5 @@
 import { runInAction } from "mobx";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { VpnLocation } from "@/account/schemas";
 import type { FakeModel, FakeShell } from "@/testing/fakeShell";
@@ -55,6 +55,13 @@ const logged = (method: "info" | "warn" | "debug", text: string) =>
 beforeEach(() => {
   vi.useFakeTimers();
   vi.setSystemTime(Date.UTC(2025, 0, 1));
+});
+
+afterEach(() => {
+  store?.terminate();
+  // Every change of observed state goes through an action.
+  const mobx = vi.mocked(console.warn).mock.calls.filter((c) => String(c[0]).includes("[MobX]"));
+  expect(mobx).toEqual([]);
 });
 
 describe("VpnStore: connecting", () => {
