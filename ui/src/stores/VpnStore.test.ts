@@ -518,6 +518,17 @@ describe("VpnStore: start and storage", () => {
     expect(fake.model.config?.endpoint).toBe("127.0.2.1:51820");
   });
 
+  it("with every ping failing, a free server is still chosen and connected", async () => {
+    await start({ tree: null });
+    fake.failures.tcp_ping = "Connection timed out";
+    await store.setData({ locations: sampleTree(), wireguard: WIREGUARD });
+    await settle(1000);
+    expect([...store.ping.pings.values()].every((value) => value === null)).toBe(true);
+    expect(["de-fra-1", "de-fra-2", "at-vie-1"]).toContain(store.chosenEndpoints?.server?.id);
+    await connect();
+    expect(store.state).toBe("connected");
+  });
+
   it("answers its metadata with the key pair it fetched", async () => {
     await start();
     expect(await store.getMetadata()).toMatchObject({
