@@ -14,6 +14,8 @@ std::string describe_filters(const DnsFilters& f) {
                        f.trackers, f.malware, f.adult, f.gambling, f.social);
 }
 
+} // namespace
+
 std::string describe_config(const VpnConfig& c) {
     std::vector<std::string> dns;
     for (const auto& server : c.dns) {
@@ -26,8 +28,6 @@ std::string describe_config(const VpnConfig& c) {
                        fmt::join(c.allowed_ips, ","), fmt::join(dns, ","), c.mtu,
                        c.keepalive ? std::to_string(*c.keepalive) : "none");
 }
-
-} // namespace
 
 std::string describe_command(const DaemonCommand& command) {
     using D = DaemonCommand;

@@ -134,6 +134,9 @@ asio::awaitable<std::string> ControlServer::execute(std::string line) {
     if (verb == "state" && argument.empty()) {
         co_return "ok " + daemon_.describe_model();
     }
+    if (verb == "config" && argument.empty()) {
+        co_return "ok " + daemon_.describe_config();
+    }
     if (verb == "quit" && argument.empty()) {
         co_return "ok";
     }

@@ -21,6 +21,7 @@ namespace zuvo::fake_daemon {
 //   last             the last request received, as text
 //   connections      the number of open client connections
 //   state            the tunnel model's state
+//   config           the configuration set last, keys by length only, or "none"
 //   quit             remove the sockets and exit
 class ControlServer {
   public:

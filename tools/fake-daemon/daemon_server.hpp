@@ -40,6 +40,7 @@ class DaemonServer {
     const std::string& last_command() const { return last_command_; }
     std::size_t connections() const;
     std::string describe_model() const { return model_.describe(); }
+    std::string describe_config() const { return model_.describe_config(); }
 
   private:
     using socket_type = boost::asio::local::stream_protocol::socket;

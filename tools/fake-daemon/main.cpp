@@ -55,6 +55,8 @@ constexpr std::string_view usage_tail =
     "  connections        number of open client connections\n"
     "  state              tunnel model: tunnel, config, crash_reporting,\n"
     "                     allow_local_network, dns_filters\n"
+    "  config             the configuration set last (the public key in full, the\n"
+    "                     private and preshared keys by length), or \"none\"\n"
     "  quit               remove the sockets and exit\n"
     "\n"
     "Signals: SIGHUP restarts (no pause); SIGTERM and SIGINT remove the sockets and exit.\n";

@@ -1,6 +1,7 @@
 #include "tools/fake-daemon/tunnel_model.hpp"
 
 #include "common/util/base64.hpp"
+#include "tools/fake-daemon/command_text.hpp"
 
 #include <array>
 #include <fmt/format.h>
@@ -91,6 +92,10 @@ std::string TunnelModel::describe() const {
                        connected_since_ ? "up" : "down", config_ ? "yes" : "no",
                        crash_reporting_ ? "on" : "off", allow_local_network_ ? "on" : "off",
                        filters.empty() ? "none" : filters);
+}
+
+std::string TunnelModel::describe_config() const {
+    return config_ ? fake_daemon::describe_config(*config_) : "none";
 }
 
 DaemonResponse TunnelModel::status() const {

@@ -35,6 +35,9 @@ class TunnelModel {
     // crash_reporting=on allow_local_network=off dns_filters=ads,malware".
     std::string describe() const;
 
+    // The configuration set last (see describe_config), or "none".
+    std::string describe_config() const;
+
   private:
     transport::DaemonResponse status() const;
     void log(std::string level, std::string message);
