@@ -13,12 +13,12 @@ namespace {
 
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
-asio::ip::tcp::endpoint loopback_endpoint(const std::string& address) {
+asio::ip::tcp::endpoint loopback_endpoint(const std::string& address, std::uint16_t port) {
     auto parsed = asio::ip::make_address(address);
     if (!parsed.is_loopback()) {
         throw std::invalid_argument("test HTTP server binds loopback only, not " + address);
     }
-    return {parsed, 0};
+    return {parsed, port};
 }
 
 bool matches(const std::string& pattern, const std::string& path) {
@@ -45,7 +45,7 @@ asio::awaitable<void> answer_bad_request(asio::ip::tcp::socket& socket) {
 Server::Server() : Server(Options{}) {}
 
 Server::Server(Options options)
-    : options_(std::move(options)), acceptor_(io_, loopback_endpoint(options_.address)) {
+    : options_(std::move(options)), acceptor_(io_, loopback_endpoint(options_.address, options_.port)) {
     port_ = acceptor_.local_endpoint().port();
     asio::co_spawn(io_, accept_loop(), asio::detached);
     thread_ = std::thread([this] { io_.run(); });

@@ -1,6 +1,6 @@
 // A small HTTP/1.1 server on loopback for tests and test peers.
 //
-// The server binds 127.0.0.1 (or ::1) on a free port, runs its own I/O thread and stops in its
+// The server binds 127.0.0.1 (or ::1) on a free port (or the one asked for), runs its own I/O thread and stops in its
 // destructor. Routes map a method and a path to a handler coroutine that answers through an
 // `Exchange`: a whole answer at once, or a head and then body pieces with pauses in between,
 // stalls, trickles and connections closed mid-body. Every request is recorded for assertions.
@@ -124,6 +124,8 @@ class Server {
     struct Options {
         // A loopback address; any other is refused.
         std::string address = "127.0.0.1";
+        // 0 picks a free port.
+        std::uint16_t port = 0;
         std::size_t max_recorded_body = 16 * 1024 * 1024;
     };
 
