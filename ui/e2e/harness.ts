@@ -1,5 +1,6 @@
 // Serves the exported page from 127.0.0.1 under the shell's content-security
 // policy and opens it in Debian's Chromium with the fake shell injected first.
+import { spawn, type ChildProcess } from "node:child_process";
 import { createHash } from "node:crypto";
 import { readFileSync, readdirSync, statSync } from "node:fs";
 import { createServer, type Server } from "node:http";
@@ -8,8 +9,9 @@ import path from "node:path";
 
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import ts from "typescript";
+import { afterAll, beforeAll } from "vitest";
 
-import type { FakeShellOptions } from "../src/testing/fakeShell";
+import type { FakeHttpRequest, FakeHttpResponse, FakeShellOptions } from "../src/testing/fakeShell";
 
 export const DIST = process.env.ZUVO_UI_DIST_DIR ?? path.resolve(import.meta.dirname, "../dist");
 
@@ -103,6 +105,39 @@ function fakeShellScript(options: FakeShellOptions): string {
 })();`;
 }
 
+// The page's own policy keeps it from plain-HTTP addresses, as in the shell, where the HTTP
+// plugin makes such requests natively. The fake bridge hands them to this binding, and Node
+// sends them, to loopback only.
+const HTTP_FORWARDER = "__zuvoForwardHttp";
+
+function isLoopback(url: string): boolean {
+  const host = new URL(url).hostname;
+  return host === "localhost" || host === "[::1]" || /^127\.\d+\.\d+\.\d+$/.test(host);
+}
+
+async function forwardHttp(request: FakeHttpRequest): Promise<FakeHttpResponse> {
+  if (!isLoopback(request.url)) {
+    throw `error sending request for url (${request.url}): the test harness forwards to loopback only`;
+  }
+  try {
+    const response = await fetch(request.url, {
+      method: request.method,
+      headers: request.headers,
+      body: request.body,
+      signal: AbortSignal.timeout(request.timeoutMs ?? 60_000),
+    });
+    return {
+      status: response.status,
+      statusText: response.statusText,
+      headers: [...response.headers],
+      body: await response.text(),
+    };
+  } catch (error) {
+    const cause = error instanceof Error ? error.message : String(error);
+    throw `error sending request for url (${request.url}): ${cause}`;
+  }
+}
+
 export interface OpenedPage {
   context: BrowserContext;
   page: Page;
@@ -117,6 +152,10 @@ export async function openPage(
     shell?: FakeShellOptions | null;
     colorScheme?: "light" | "dark";
     storage?: Record<string, string>;
+    /** Sends the HTTP plugin's requests to the real (loopback) server they name. */
+    forwardHttp?: boolean;
+    /** Fake timers in the page, installed before it loads (see Playwright's `page.clock`). */
+    clock?: boolean;
   } = {},
 ): Promise<OpenedPage> {
   const context = await browser.newContext({
@@ -139,7 +178,15 @@ export async function openPage(
       for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
     }, options.storage);
   }
-  if (options.shell !== null) await page.addInitScript(fakeShellScript(options.shell ?? {}));
+  let shell = options.shell;
+  if (options.forwardHttp && shell !== null) {
+    await page.exposeBinding(HTTP_FORWARDER, (_source, request: FakeHttpRequest) =>
+      forwardHttp(request),
+    );
+    shell = { ...shell, httpForwarder: HTTP_FORWARDER };
+  }
+  if (options.clock) await page.clock.install();
+  if (shell !== null) await page.addInitScript(fakeShellScript(shell ?? {}));
   await page.goto(url);
   return {
     context,
@@ -147,5 +194,84 @@ export async function openPage(
     console: messages,
     violations: () =>
       page.evaluate(() => (window as unknown as { __cspViolations: string[] }).__cspViolations),
+  };
+}
+
+/** One line of the fake account service's request log. */
+export interface LoggedRequest {
+  method: string;
+  path: string;
+  token: boolean;
+  reason?: string;
+}
+
+/** A running tools/fake-account-service program. */
+export interface FakeAccountService {
+  /** The website address, "http://127.0.0.1:PORT"; the account service is it + "/api". */
+  url: string;
+  /** The build settings that point the page at it. */
+  settings: { websiteUrl: string; geoipEndpoint: string };
+  /** Runs a control command (see `fake-account-service --help`) and answers its JSON. */
+  control<T = Record<string, unknown>>(command: string, body?: unknown): Promise<T>;
+  requests(): Promise<LoggedRequest[]>;
+  stop(): Promise<void>;
+}
+
+/** Starts the program that CMake names in ZUVO_FAKE_ACCOUNT_SERVICE on a free port. */
+export async function startFakeAccountService(args: string[] = []): Promise<FakeAccountService> {
+  const program = process.env.ZUVO_FAKE_ACCOUNT_SERVICE;
+  if (!program) throw new Error("ZUVO_FAKE_ACCOUNT_SERVICE names no fake account service");
+  const child: ChildProcess = spawn(program, ["--port", "0", ...args], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const exited = new Promise<void>((resolve) => child.once("exit", () => resolve()));
+  const url = await new Promise<string>((resolve, reject) => {
+    let output = "";
+    child.stdout!.on("data", (chunk: Buffer) => {
+      output += chunk.toString();
+      const end = output.indexOf("\n");
+      if (end >= 0) resolve(output.slice(0, end).trim());
+    });
+    child.once("error", reject);
+    child.once("exit", (code) => reject(new Error(`fake account service ended with ${code}`)));
+  });
+  const control = async <T>(command: string, body: unknown = {}): Promise<T> => {
+    const response = await fetch(`${url}/control/${command}`, {
+      method: "POST",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify(body),
+    });
+    const answer = (await response.json()) as T & { error?: string };
+    if (!response.ok) throw new Error(`control ${command}: ${answer.error}`);
+    return answer;
+  };
+  return {
+    url,
+    settings: { websiteUrl: url, geoipEndpoint: `${url}/geoip` },
+    control,
+    requests: async () => (await control<{ requests: LoggedRequest[] }>("requests")).requests,
+    stop: async () => {
+      if (child.exitCode === null) child.kill("SIGTERM");
+      await exited;
+    },
+  };
+}
+
+/**
+ * Runs one fake account service for the test file that calls this at its top level:
+ * started before the file's first test and stopped after its last (a test that needs a
+ * fresh one sends the control command "reset"). The getter answers the running service.
+ */
+export function useFakeAccountService(args: string[] = []): () => FakeAccountService {
+  let service: FakeAccountService | undefined;
+  beforeAll(async () => {
+    service = await startFakeAccountService(args);
+  });
+  afterAll(async () => {
+    await service?.stop();
+  });
+  return () => {
+    if (!service) throw new Error("the fake account service has not started");
+    return service;
   };
 }

@@ -62,6 +62,20 @@ export interface FakeModel {
   update: { version: string; body: string | null; date: string | null } | null;
 }
 
+/** The arguments of "plugin:http|fetch" as the page sends them. */
+export interface FakeHttpRequest {
+  url: string;
+  method: string;
+  headers: [string, string][];
+  body: string | null;
+  timeoutMs: number | null;
+}
+
+/** Answers "plugin:http|fetch" in place of the model; a rejection is the plugin's error text. */
+export type FakeHttpHandler = (
+  request: FakeHttpRequest,
+) => FakeHttpResponse | Promise<FakeHttpResponse>;
+
 export interface FakeShellOptions {
   platform?: Partial<ShellPlatform>;
   model?: Partial<FakeModel>;
@@ -69,6 +83,14 @@ export interface FakeShellOptions {
   failures?: Record<string, string>;
   /** The build settings the shell hands the page (`window.__ZUVO_SETTINGS__`); none when absent. */
   settings?: Partial<ShellSettings>;
+  /** Answers the HTTP plugin's fetch instead of `model.http` (vitest). */
+  http?: FakeHttpHandler;
+  /**
+   * The name of a function on the page's window that answers the HTTP plugin's fetch, for
+   * options that must travel as JSON: the Playwright harness binds one that forwards the
+   * request to a real server from the Node side.
+   */
+  httpForwarder?: string;
 }
 
 export interface FakeShell extends ShellBridge {
@@ -261,7 +283,21 @@ function commands(m: FakeModel): Record<string, Handler> {
   };
 }
 
-function pluginCommands(m: FakeModel, platform: ShellPlatform): Record<string, Handler> {
+function httpAnswer(url: string, answer: FakeHttpResponse) {
+  return {
+    status: answer.status,
+    statusText: answer.statusText ?? "",
+    url,
+    headers: answer.headers ?? [["content-type", "application/json"]],
+    body: answer.body ?? "",
+  };
+}
+
+function pluginCommands(
+  m: FakeModel,
+  platform: ShellPlatform,
+  http: FakeHttpHandler | undefined,
+): Record<string, Handler> {
   const file = (a: Args) => String(a.path);
   return {
     "plugin:window|hide": () => ((m.windowVisible = false), null),
@@ -296,14 +332,12 @@ function pluginCommands(m: FakeModel, platform: ShellPlatform): Record<string, H
     },
     "plugin:http|fetch": (a) => {
       const url = String(a.url);
-      const answer = m.http[url] ?? { status: 404, body: "" };
-      return {
-        status: answer.status,
-        statusText: answer.statusText ?? "",
-        url,
-        headers: answer.headers ?? [["content-type", "application/json"]],
-        body: answer.body ?? "",
-      };
+      if (http) {
+        return Promise.resolve(http(a as unknown as FakeHttpRequest)).then((answer) =>
+          httpAnswer(url, answer),
+        );
+      }
+      return httpAnswer(url, m.http[url] ?? { status: 404, body: "" });
     },
     "plugin:shell|open": () => null,
     "plugin:process|exit": () => null,
@@ -331,7 +365,13 @@ export function createFakeShell(options: FakeShellOptions = {}): FakeShell {
     ...options.platform,
   };
   const model: FakeModel = { ...defaultModel(), ...options.model };
-  const handlers = { ...commands(model), ...pluginCommands(model, platform) };
+  const forwarder = options.httpForwarder;
+  const http: FakeHttpHandler | undefined =
+    options.http ??
+    (forwarder
+      ? (request) => (globalThis as unknown as Record<string, FakeHttpHandler>)[forwarder](request)
+      : undefined);
+  const handlers = { ...commands(model), ...pluginCommands(model, platform, http) };
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   const calls: FakeCall[] = [];
   const failures: Record<string, string> = { ...options.failures };
@@ -359,11 +399,18 @@ export function createFakeShell(options: FakeShellOptions = {}): FakeShell {
     invoke(cmd: string, args: object): Promise<unknown> {
       const copy = JSON.parse(JSON.stringify(args ?? {})) as Args;
       calls.push({ cmd, args: copy });
+      const clone = (result: unknown) =>
+        result === undefined ? null : JSON.parse(JSON.stringify(result));
+      const text = (error: unknown) =>
+        typeof error === "string" ? error : error instanceof Error ? error.message : String(error);
       try {
         const result = answer(cmd, copy);
-        return Promise.resolve(result === undefined ? null : JSON.parse(JSON.stringify(result)));
+        if (result instanceof Promise) {
+          return result.then(clone, (error: unknown) => Promise.reject(text(error)));
+        }
+        return Promise.resolve(clone(result));
       } catch (error) {
-        return Promise.reject(typeof error === "string" ? error : String(error));
+        return Promise.reject(text(error));
       }
     },
     listen(event: string, handler: (payload: unknown) => void) {
