@@ -262,7 +262,7 @@ export async function startFakeAccountService(args: string[] = []): Promise<Fake
  * started before the file's first test and stopped after its last (a test that needs a
  * fresh one sends the control command "reset"). The getter answers the running service.
  */
-export function useFakeAccountService(args: string[] = []): () => FakeAccountService {
+export function fakeAccountServiceForFile(args: string[] = []): () => FakeAccountService {
   let service: FakeAccountService | undefined;
   beforeAll(async () => {
     service = await startFakeAccountService(args);
