@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace appshell {
@@ -30,16 +31,28 @@ void end_process(int code) {
     _exit(code);
 }
 
-std::expected<ProcessCommandLine, std::string> read_process_command_line() {
+std::expected<std::filesystem::path, std::string> running_program_path() {
+    constexpr const char* self = "/proc/self/exe";
     std::string program(4096, '\0');
-    const ssize_t length = readlink("/proc/self/exe", program.data(), program.size());
+    const ssize_t length = readlink(self, program.data(), program.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= program.size()) {
         return std::unexpected(os_error("cannot read the program's path"));
     }
     program.resize(static_cast<std::size_t>(length));
+    // The suffix is the kernel's only when the running file has no name left; a
+    // file that is really called so keeps it.
     constexpr std::string_view replaced = " (deleted)";
-    if (program.ends_with(replaced)) {
+    struct stat running {};
+    if (program.ends_with(replaced) && ::stat(self, &running) == 0 && running.st_nlink == 0) {
         program.resize(program.size() - replaced.size());
+    }
+    return std::filesystem::path(std::move(program));
+}
+
+std::expected<ProcessCommandLine, std::string> read_process_command_line() {
+    auto program = running_program_path();
+    if (!program) {
+        return std::unexpected(std::move(program.error()));
     }
 
     std::ifstream file("/proc/self/cmdline", std::ios::binary);
@@ -47,7 +60,7 @@ std::expected<ProcessCommandLine, std::string> read_process_command_line() {
     if (!file.eof() && file.fail()) {
         return std::unexpected("cannot read the program's arguments");
     }
-    ProcessCommandLine line{std::move(program), {}};
+    ProcessCommandLine line{program->string(), {}};
     std::size_t start = 0;
     while (start < raw.size()) {
         const auto end = raw.find('\0', start);

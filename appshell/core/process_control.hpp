@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,15 @@ namespace appshell {
 // destructors run, so threads still at work cannot trip over torn-down state.
 [[noreturn]] void end_process(int code);
 
-// The program file and arguments of this process, as the kernel recorded them.
-// A program file replaced on disk since the start (an installed update) is named
-// by its path, so a new start runs the new file.
+// The file this process runs (/proc/self/exe). When that file was replaced or
+// removed on disk since the start (an installed update, a package upgrade), the
+// kernel adds " (deleted)" to its name; the path given is the name without it,
+// where the replacement now lies.
+std::expected<std::filesystem::path, std::string> running_program_path();
+
+// The program file and arguments of this process: the file as
+// `running_program_path` names it, so a new start runs the file now there, and
+// the arguments as the kernel recorded them.
 struct ProcessCommandLine {
     std::string program;
     std::vector<std::string> arguments; // arguments[0] is the name it was started as

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -48,5 +49,35 @@ TEST(ProcessControl, ReadsItsOwnCommandLine) {
     EXPECT_TRUE(line->program.ends_with("/appshell_core_tests")) << line->program;
     ASSERT_FALSE(line->arguments.empty());
 }
+
+struct ProgramFileCase {
+    const char* file;
+    bool replaced; // by a new file while the program runs
+};
+
+class ProgramPath : public testing::TestWithParam<ProgramFileCase> {};
+
+TEST_P(ProgramPath, NamesTheFileWhereTheProgramLies) {
+    namespace fs = std::filesystem;
+    std::string name = (fs::temp_directory_path() / "process-control-XXXXXX").string();
+    const fs::path folder = ::mkdtemp(name.data());
+    const auto program = folder / GetParam().file;
+    fs::copy_file(PROBE_PATH, program);
+
+    const auto finished =
+        run("'" + program.string() + "' program-path " + (GetParam().replaced ? "replaced" : ""));
+
+    EXPECT_EQ(finished.exit_code, 0);
+    // The path itself, then the program of the command line.
+    EXPECT_EQ(finished.output, program.string() + "\n" + program.string() + "\n");
+    fs::remove_all(folder);
+}
+
+// The kernel's " (deleted)" goes; a file that is really called so keeps its name.
+INSTANTIATE_TEST_SUITE_P(ProcessControl, ProgramPath,
+                         testing::Values(ProgramFileCase{"zuvo-client", false},
+                                         ProgramFileCase{"zuvo-client", true},
+                                         ProgramFileCase{"zuvo-client (deleted)", false},
+                                         ProgramFileCase{"zuvo-client (deleted)", true}));
 
 } // namespace

@@ -1,18 +1,35 @@
 // A program that starts itself anew once through the process control and then
 // reports what the new start received: its arguments on stdout and whether the
-// descriptor it opened before the new start was still open.
+// descriptor it opened before the new start was still open. With "program-path"
+// it reports the program path it finds, after replacing its own file first (as an
+// installed update does) when "replaced" follows.
 #include "appshell/core/process_control.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "exit") == 0) {
         std::printf("before exit");
         appshell::end_process(argc >= 3 ? std::atoi(argv[2]) : 0);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "program-path") == 0) {
+        const std::string self = argv[0];
+        if (argc >= 3 && std::strcmp(argv[2], "replaced") == 0) {
+            std::ofstream(self + ".new") << "the new program";
+            if (std::rename((self + ".new").c_str(), self.c_str()) != 0) {
+                return 1;
+            }
+        }
+        const auto path = appshell::running_program_path();
+        const auto line = appshell::read_process_command_line();
+        std::printf("%s\n%s\n", path ? path->c_str() : path.error().c_str(),
+                    line ? line->program.c_str() : line.error().c_str());
+        return 0;
     }
     if (std::getenv("PROBE_RESTARTED") == nullptr) {
         setenv("PROBE_RESTARTED", "1", 1);

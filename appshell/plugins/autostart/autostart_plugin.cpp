@@ -1,5 +1,6 @@
 #include "appshell/plugins/autostart/autostart_plugin.hpp"
 
+#include "appshell/core/process_control.hpp"
 #include "appshell/plugins/autostart/desktop_entry.hpp"
 #include "common/util/os_error.hpp"
 
@@ -104,11 +105,11 @@ class AutostartPlugin final : public Plugin {
         };
         auto program = settings_.program;
         if (program.empty()) {
-            std::error_code error;
-            program = fs::read_symlink("/proc/self/exe", error);
-            if (error) {
-                return fail(zuvo::os_error_text(error));
+            auto running = running_program_path();
+            if (!running) {
+                return fail(std::move(running.error()));
             }
+            program = std::move(*running);
         }
         const auto path = entry_path();
         if (!path) {

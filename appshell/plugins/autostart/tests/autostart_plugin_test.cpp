@@ -4,6 +4,7 @@
 #include "appshell/plugins/autostart/desktop_entry.hpp"
 #include "appshell/testing/recording_app.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +121,26 @@ INSTANTIATE_TEST_SUITE_P(Autostart, ConfigurationFolder,
                                            FolderCase{"Relative", "relative/config",
                                                       "home/.config/autostart"}),
                          [](const auto& info) { return info.param.name; });
+
+TEST_F(AutostartTest, AfterTheProgramFileIsReplacedTheEntryStartsTheNewFile) {
+    const auto program = folder_ / "bin" / "zuvo-client";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(PROBE_PATH, program);
+
+    // The probe replaces its own file, then enables; it inherits the test's folders.
+    std::string output;
+    if (FILE* pipe = ::popen(("'" + program.string() + "'").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            output += buffer;
+        }
+        ::pclose(pipe);
+    }
+
+    EXPECT_EQ(output, "null\n");
+    const auto entry = read_file(folder_ / "config" / "autostart" / "com.zuvo.client.desktop");
+    EXPECT_NE(entry.find("\nExec=\"" + program.string() + "\"\n"), std::string::npos) << entry;
+}
 
 TEST_F(AutostartTest, AnEntryThatIsNotAFileIsNotEnabled) {
     fs::create_directories(folder_ / "config" / "autostart" / "com.zuvo.client.desktop");
