@@ -44,8 +44,11 @@ json::Result<double> NumberReader::read(const json::Value& v) const {
 CommandArguments::CommandArguments(std::string command, const InvokePayload& payload)
     : command_(std::move(command)) {
     if (const auto* args = std::get_if<JsonArgs>(&payload)) {
-        // Text that does not parse, or a value other than an object, has no keys.
-        if (auto parsed = json::parse_value(args->text); parsed && parsed->if_object()) {
+        // A value other than an object has no keys.
+        auto parsed = json::parse_value(args->text);
+        if (!parsed) {
+            unreadable_ = parsed.error().text();
+        } else if (parsed->if_object()) {
             body_ = std::move(*parsed);
         }
     } else {
@@ -60,6 +63,9 @@ CommandArguments::member(std::string_view key) const {
             key, fmt::format("command {} expected a value for key {} but the IPC call used a "
                              "bytes payload",
                              command_, key)));
+    }
+    if (unreadable_) {
+        return std::unexpected(invalid_args(key, *unreadable_));
     }
     const json::Value* value = body_.find(key);
     if (value == nullptr) {

@@ -7,9 +7,10 @@
 //     invalid args `{key}` for command `{command}`: {reason}
 //
 // with the reason "command {command} missing required key {key}", "command {command}
-// expected a value for key {key} but the IPC call used a bytes payload", or the JSON
+// expected a value for key {key} but the IPC call used a bytes payload", the JSON
 // reader's own text for a value of the wrong kind ("invalid type: integer `5`, expected a
-// string").
+// string"), or its text for a body that is no JSON text at all ("lone leading surrogate
+// in hex escape at line 1 column 12", which a page's JSON.stringify can produce).
 //
 //     const CommandArguments args("exit", invocation.payload);
 //     auto code = args.i32("code");
@@ -56,9 +57,9 @@ struct AnyValueReader {
 };
 
 // The named arguments of one invocation: the JSON object the page sent, parsed once. A
-// body that is not a JSON object has no keys; a raw byte body answers every read with the
-// bytes-payload reason. `command` is the name the texts give: the command's own name,
-// without a plugin's prefix.
+// JSON value that is not an object has no keys; a body that does not parse answers every
+// read with the reader's fault, a raw byte body with the bytes-payload reason. `command` is the
+// name the texts give: the command's own name, without a plugin's prefix.
 class CommandArguments {
   public:
     CommandArguments(std::string command, const InvokePayload& payload);
@@ -80,12 +81,12 @@ class CommandArguments {
         return std::move(*read);
     }
 
-    // Missing or null is absent; any other value is read by `reader`. A bytes payload is
-    // refused as for a required key.
+    // Missing or null is absent; any other value is read by `reader`. A bytes payload, or
+    // a body that does not read as JSON, is refused as for a required key.
     template <ArgumentReader R>
     std::expected<std::optional<typename R::value_type>, std::string>
     read_optional(std::string_view key, const R& reader) const {
-        if (!bytes_payload_) {
+        if (!bytes_payload_ && !unreadable_) {
             const zuvo::json::Value* value = body_.find(key);
             if (value == nullptr || value->is_null()) {
                 return std::nullopt;
@@ -117,6 +118,7 @@ class CommandArguments {
     std::string command_;
     zuvo::json::Value body_;
     bool bytes_payload_ = false;
+    std::optional<std::string> unreadable_; // why the body is no JSON text
 };
 
 } // namespace appshell

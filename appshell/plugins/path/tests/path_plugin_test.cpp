@@ -114,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "einvalid args `path` for command `dirname`: command dirname missing required key "
                 "path"},
         Command{"dirname", "{",
-                "einvalid args `path` for command `dirname`: command dirname missing required key "
-                "path"},
+                "einvalid args `path` for command `dirname`: EOF while parsing an object at line 1 "
+                "column 1"},
         Command{"home_dir", "{}", "eCommand plugin:path|home_dir not found"}));
 
 TEST(PathCommands, RawBytesAreRefused) {

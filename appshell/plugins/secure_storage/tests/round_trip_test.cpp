@@ -121,6 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NulInTheKey", "set", R"({"key":"a\u0000b","value":"v"})",
                 "invalid args `key` for command `set`: a key must not contain the character "
                 "U+0000"},
+        // JSON.stringify writes half a surrogate pair as an escape that no text can hold.
+        Refusal{"LoneSurrogateInTheValue", "set", R"({"key":"k","value":"\udc00"})",
+                "invalid args `key` for command `set`: lone leading surrogate in hex escape at "
+                "line 1 column 26"},
         Refusal{"UnknownCommand", "list", "{}", "Command plugin:secure-storage|list not found"}),
     [](const auto& info) { return std::string(info.param.name); });
 

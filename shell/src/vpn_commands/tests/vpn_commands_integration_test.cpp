@@ -559,7 +559,7 @@ const std::vector<BadArguments> bad_arguments = [] {
         {"count_text", "vpn_get_daemon_logs", json(R"({"count":"5"})"), "count",
          "invalid type: string \"5\", expected u32"},
         {"count_body_not_json", "vpn_get_daemon_logs", json("count=5"), "count",
-         missing("vpn_get_daemon_logs", "count")},
+         "expected value at line 1 column 1"},
         // The same rules hold for the commands the dispatcher answers itself and
         // for the other task commands: their arguments are read first.
         {"mode_missing", "set_window_mode", json("{}"), "mode", missing("set_window_mode", "mode")},
