@@ -20,10 +20,22 @@ struct NotificationText {
     std::optional<std::string> body;
 };
 
+// Text for the bus, which ends a string at a NUL: the rest would vanish unseen.
+auto bus_text(std::string_view what) {
+    return json::string_as<std::string>(
+        "a string", [what](std::string_view text) -> std::expected<std::string, std::string> {
+            if (text.find('\0') != std::string_view::npos) {
+                return std::unexpected(
+                    fmt::format("{} must not contain the character U+0000", what));
+            }
+            return std::string(text);
+        });
+}
+
 auto json_record(json::record_tag<NotificationText>) {
-    return json::record<NotificationText>("Notification",
-                                          json::field("title", &NotificationText::title),
-                                          json::field("body", &NotificationText::body));
+    return json::record<NotificationText>(
+        "Notification", json::field("title", &NotificationText::title, bus_text("a title")),
+        json::field("body", &NotificationText::body, json::optional_of(bus_text("a body"))));
 }
 
 // Runs `work` on the blocking pool (the bus calls wait for the service) and answers

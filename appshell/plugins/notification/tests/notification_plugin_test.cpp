@@ -242,7 +242,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  "invalid args `options` for command `notify`: invalid type: "
                                  "null, expected struct Notification"},
                       BadOptions{"[]", "invalid args `options` for command `notify`: command "
-                                       "notify missing required key options"}));
+                                       "notify missing required key options"},
+                      BadOptions{R"({"options":{"title":"ZUVO\u0000 VPN"}})",
+                                 "invalid args `options` for command `notify`: a title must not "
+                                 "contain the character U+0000"},
+                      BadOptions{R"({"options":{"title":"t","body":"Connected\u0000 to Berlin"}})",
+                                 "invalid args `options` for command `notify`: a body must not "
+                                 "contain the character U+0000"}));
 
 TEST_F(NotificationTest, QueriesOfKeptNotificationsAnswerEmpty) {
     for (const char* command : {"get_active", "get_pending", "list_channels"}) {
