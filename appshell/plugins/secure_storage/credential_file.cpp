@@ -36,6 +36,32 @@ std::expected<void, int> write_all(int fd, std::string_view bytes) {
     return {};
 }
 
+// Creates the folder and its missing parents for the user alone (0700), whatever
+// the umask: in a folder that others may write, they could swap the file. Folders
+// that exist are left as they are.
+std::expected<void, int> create_private_folders(const std::filesystem::path& folder) {
+    if (folder.empty()) {
+        return {};
+    }
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0) {
+        return S_ISDIR(info.st_mode) ? std::expected<void, int>{} : std::unexpected(ENOTDIR);
+    }
+    if (errno != ENOENT) {
+        return std::unexpected(errno);
+    }
+    if (auto parent = create_private_folders(folder.parent_path()); !parent) {
+        return parent;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+        return errno == EEXIST ? std::expected<void, int>{} : std::unexpected(errno);
+    }
+    if (::chmod(folder.c_str(), 0700) != 0) {
+        return std::unexpected(errno);
+    }
+    return {};
+}
+
 } // namespace
 
 CredentialFile::CredentialFile(std::filesystem::path path) : path_(std::move(path)) {}
@@ -75,7 +101,8 @@ std::expected<void, std::string> CredentialFile::remove(const std::string& key) 
 }
 
 std::expected<CredentialFile::Entries, std::string> CredentialFile::load() const {
-    zuvo::UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // Without blocking: a FIFO in the file's place would wait for a writer for good.
+    zuvo::UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (fd.get() < 0) {
         if (errno == ENOENT) {
             return Entries{};
@@ -139,10 +166,8 @@ std::expected<void, std::string> CredentialFile::save(const Entries& entries) co
         return std::unexpected(std::string("Credential file would be too large"));
     }
 
-    std::error_code folder_error;
-    std::filesystem::create_directories(path_.parent_path(), folder_error);
-    if (folder_error) {
-        return std::unexpected(write_failure(folder_error.value()));
+    if (auto folder = create_private_folders(path_.parent_path()); !folder) {
+        return std::unexpected(write_failure(folder.error()));
     }
     // mkstemp creates the file with mode 0600 whatever the umask.
     std::string temporary = path_.string() + ".XXXXXX";

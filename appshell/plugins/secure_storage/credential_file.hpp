@@ -9,7 +9,9 @@
 namespace appshell::secure_storage {
 
 // The fallback for a session without a Secret Service: one JSON object of keys and
-// values in a file that only the user can read or write (mode 0600). Every change
+// values in a file that only the user can read or write (mode 0600), in a folder
+// made for the user alone (0700) when it is missing. Anything at the file's place
+// that is not a regular file is refused, without waiting on it. Every change
 // writes a new file beside it and renames it into place, so a reader sees the old
 // or the new content, never a part. The file is removed when its last key goes.
 class CredentialFile {

@@ -34,6 +34,26 @@ TEST_F(FileFallback, FileIsTheUsersOwnEvenUnderAPermissiveUmask) {
     EXPECT_EQ(read_file(credential_file()), R"({"user.token":"t0ken"})");
 }
 
+TEST_F(FileFallback, FoldersMadeForTheFileAreTheUsersOwnEvenUnderAPermissiveUmask) {
+    const auto folder = data_dir_ / "made" / "for-the-file";
+    auto plugin = appshell::make_secure_storage_plugin(
+        {.application_id = application_id, .data_dir = folder});
+    plugin->setup(app_.handle);
+    std::swap(plugin_, plugin);
+
+    const mode_t previous = ::umask(0);
+    const auto answer = call("set", R"({"key":"user.token","value":"t0ken"})");
+    ::umask(previous);
+
+    EXPECT_EQ(answer, "resolved:null");
+    for (const auto& made : {folder.parent_path(), folder}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(made.c_str(), &info), 0) << made;
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << made;
+    }
+    EXPECT_EQ(read_file(folder / "credentials.json"), R"({"user.token":"t0ken"})");
+}
+
 TEST_F(FileFallback, ChangesReplaceTheFileAndLeaveNoTemporaryBehind) {
     EXPECT_EQ(call("set", R"({"key":"b","value":"2"})"), "resolved:null");
     EXPECT_EQ(call("set", R"({"key":"a","value":"1"})"), "resolved:null");
@@ -109,6 +129,16 @@ TEST_F(FileFallback, SymbolicLinkInPlaceOfTheFileIsNotFollowed) {
                     .starts_with("rejected:Failed to read credential: "
                                  "Failed to read credential file: "));
     EXPECT_EQ(read_file(target), R"({"k":"planted"})");
+}
+
+TEST_F(FileFallback, FifoInPlaceOfTheFileIsRefusedWithoutWaitingForAWriter) {
+    ASSERT_EQ(::mkfifo(credential_file().c_str(), 0600), 0);
+    EXPECT_EQ(call("get", R"({"key":"k"})"),
+              "rejected:Failed to read credential: Credential file is not usable");
+    // The calls behind it are not held up either.
+    EXPECT_EQ(call("set", R"({"key":"k","value":"v"})"),
+              "rejected:Failed to store credential: Credential file is not usable");
+    EXPECT_TRUE(std::filesystem::is_fifo(credential_file()));
 }
 
 TEST_F(FileFallback, WithoutAFolderTheApplicationsDataFolderHoldsTheFile) {

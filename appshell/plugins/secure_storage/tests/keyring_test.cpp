@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <libsecret/secret.h>
+#include <sys/stat.h>
 
 namespace secure_storage_test {
 namespace {
@@ -70,6 +71,67 @@ TEST_F(Keyring, DeleteRemovesTheFilesCopyToo) {
     EXPECT_EQ(call("get", R"({"key":"k"})"), "resolved:null");
     EXPECT_FALSE(std::filesystem::exists(credential_file()));
 }
+
+// What lies at the fallback file's place, as a text to compare before and after.
+std::string describe_path(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    const auto status = fs::symlink_status(path);
+    if (fs::is_symlink(status)) {
+        return "link to " + fs::read_symlink(path).string();
+    }
+    if (fs::is_fifo(status)) {
+        return "fifo";
+    }
+    if (fs::is_directory(status)) {
+        return "folder";
+    }
+    std::ifstream in(path);
+    return "file " + std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Obstacle {
+    const char* name;
+    void (*place)(const std::filesystem::path& file);
+    friend void PrintTo(const Obstacle& c, std::ostream* out) { *out << c.name; }
+};
+
+void write_text(const std::filesystem::path& file, const char* text) {
+    std::ofstream(file) << text;
+}
+
+class WhateverLiesAtTheFilesPlace : public PluginFixture,
+                                    public ::testing::WithParamInterface<Obstacle> {};
+
+// The file is only the fallback: while the service answers, nothing at its place
+// may fail a call, and nothing there is changed.
+TEST_P(WhateverLiesAtTheFilesPlace, CallsSucceedThroughTheService) {
+    GetParam().place(credential_file());
+    const auto before = describe_path(credential_file());
+
+    EXPECT_EQ(call("set", R"({"key":"k","value":"v"})"), "resolved:null");
+    EXPECT_EQ(call("get", R"({"key":"k"})"), "resolved:\"v\"");
+    EXPECT_EQ(call("delete", R"({"key":"k"})"), "resolved:null");
+    EXPECT_EQ(call("get", R"({"key":"k"})"), "resolved:null");
+
+    EXPECT_EQ(describe_path(credential_file()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keyring, WhateverLiesAtTheFilesPlace,
+    ::testing::Values(
+        Obstacle{"Damaged", [](const auto& file) { write_text(file, "{not json"); }},
+        Obstacle{"NotAnObject", [](const auto& file) { write_text(file, R"(["k","v"])"); }},
+        Obstacle{"NonTextValue", [](const auto& file) { write_text(file, R"({"k":1})"); }},
+        Obstacle{"LinkToAPlantedFile",
+                 [](const auto& file) {
+                     write_text(file.parent_path() / "planted.json", R"({"k":"planted"})");
+                     std::filesystem::create_symlink("planted.json", file);
+                 }},
+        Obstacle{"DanglingLink",
+                 [](const auto& file) { std::filesystem::create_symlink("nowhere", file); }},
+        Obstacle{"Fifo", [](const auto& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        Obstacle{"Folder", [](const auto& file) { std::filesystem::create_directory(file); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Run in a session of its own: nothing unlocks the collection again without a
 // person at a prompt.
