@@ -2,6 +2,7 @@
 
 #include "common/util/os_error.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -26,6 +27,13 @@ void sync_folder(const std::filesystem::path& folder) {
     }
 }
 
+// mkstemp's placeholder, which it replaces by as many letters and digits.
+constexpr std::string_view unique_part = "XXXXXX";
+
+std::string staged_prefix(const std::filesystem::path& program) {
+    return "." + program.filename().string() + ".update-";
+}
+
 struct Unmap {
     void* data;
     std::size_t size;
@@ -34,20 +42,10 @@ struct Unmap {
 
 } // namespace
 
-std::expected<std::filesystem::path, std::string> running_program_path() {
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return std::unexpected(
-            fmt::format("Cannot find the program file: {}", zuvo::os_error_text(error)));
-    }
-    return path;
-}
-
 std::expected<StagedFile, std::string>
 StagedFile::create_beside(const std::filesystem::path& program) {
     auto pattern = program;
-    pattern.replace_filename("." + program.filename().string() + ".update-XXXXXX");
+    pattern.replace_filename(staged_prefix(program) + std::string(unique_part));
     std::string name = pattern.string();
     // mkstemp creates the file with mode 0600: not executable while unverified.
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -56,6 +54,25 @@ StagedFile::create_beside(const std::filesystem::path& program) {
                                            program.string(), last_os_error()));
     }
     return StagedFile(std::filesystem::path(name), fd);
+}
+
+void StagedFile::remove_abandoned_beside(const std::filesystem::path& program,
+                                         const std::vector<std::filesystem::path>& keep) {
+    const std::string prefix = staged_prefix(program);
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(program.parent_path(), error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (!name.starts_with(prefix) || name.size() != prefix.size() + unique_part.size() ||
+            std::find(keep.begin(), keep.end(), entry->path()) != keep.end()) {
+            continue;
+        }
+        struct stat status {};
+        if (::lstat(entry->path().c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            status.st_uid == ::geteuid()) {
+            ::unlink(entry->path().c_str());
+        }
+    }
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept

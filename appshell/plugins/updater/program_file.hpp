@@ -13,17 +13,22 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace appshell::updater {
-
-// The file of the running program (/proc/self/exe), symbolic links resolved.
-std::expected<std::filesystem::path, std::string> running_program_path();
 
 class StagedFile {
   public:
     // An empty file beside `program`.
     static std::expected<StagedFile, std::string>
     create_beside(const std::filesystem::path& program);
+
+    // Removes the staged files that earlier runs left beside `program`: a run killed
+    // mid-download leaves its file, as does one that ends before a downloaded update
+    // is installed. `keep` names this run's files still in use. Only regular files of
+    // ours with the staged name go; what cannot be removed stays.
+    static void remove_abandoned_beside(const std::filesystem::path& program,
+                                        const std::vector<std::filesystem::path>& keep);
 
     StagedFile(StagedFile&& other) noexcept;
     StagedFile& operator=(StagedFile&& other) noexcept;

@@ -1,14 +1,15 @@
 #include "appshell/plugins/updater/updater_plugin.hpp"
 
 #include "appshell/core/command_arguments.hpp"
+#include "appshell/core/process_control.hpp"
 #include "appshell/core/task_runtime.hpp"
 #include "appshell/plugins/updater/minisign.hpp"
 #include "appshell/plugins/updater/program_file.hpp"
 #include "appshell/plugins/updater/update_check.hpp"
 #include "appshell/plugins/updater/update_download.hpp"
 #include "common/json/writer.hpp"
+#include "common/util/exception_text.hpp"
 
-#include <chrono>
 #include <fmt/format.h>
 #include <map>
 #include <mutex>
@@ -19,15 +20,12 @@ namespace appshell {
 
 namespace {
 
-using namespace std::chrono_literals;
 using updater::Release;
 using updater::StagedFile;
 namespace json = zuvo::json;
 namespace http = zuvo::http;
 
 constexpr std::string_view progress_event = "updater-download-progress";
-constexpr auto connect_timeout = 30s;
-constexpr auto check_timeout = 60s;
 // Offered updates the page may still refer to; older ones are forgotten.
 constexpr std::size_t max_kept_updates = 16;
 
@@ -136,16 +134,42 @@ boost::asio::awaitable<void> run_check(SharedState state, Responder responder) {
     responder.resolve(std::move(offer));
 }
 
+// Marks the plugin busy while it lives. It travels with the download's task and
+// clears the mark however that task ends: answered, failed, thrown or dropped.
+class BusyMark {
+  public:
+    // Made under the state's lock.
+    explicit BusyMark(SharedState state) : state_(std::move(state)) { state_->busy = true; }
+    BusyMark(BusyMark&& other) noexcept = default;
+    BusyMark& operator=(BusyMark&&) = delete;
+    ~BusyMark() { release(); }
+
+    // Called without the state's lock.
+    void release() {
+        if (state_) {
+            const std::lock_guard lock(state_->mutex);
+            state_->busy = false;
+            state_.reset();
+        }
+    }
+
+  private:
+    SharedState state_;
+};
+
 // Downloads and verifies the update, then installs it or keeps it for "install".
+// `kept` are the files of earlier "download" calls, still waiting for "install".
 boost::asio::awaitable<std::expected<void, std::string>>
 download_update(SharedState state, Release release, std::uint64_t rid, bool install,
-                AppHandle app) {
+                std::vector<std::filesystem::path> kept, AppHandle app) {
+    // Files of runs that ended mid-download, or before their "install", are of no use.
+    StagedFile::remove_abandoned_beside(state->settings.program, kept);
     auto progress = [app](const updater::DownloadProgress& report) {
         (void)app.emit_event(progress_event, progress_json(report));
     };
     auto file = co_await updater::download_verified(*state->download_client, std::move(release),
                                                     *state->key, state->settings.program,
-                                                    std::move(progress));
+                                                    state->settings.bounds, std::move(progress));
     if (!file) {
         co_return std::unexpected(std::move(file.error()));
     }
@@ -163,13 +187,20 @@ download_update(SharedState state, Release release, std::uint64_t rid, bool inst
 
 // Runs the download with the busy mark set, and clears it before answering, so the
 // page's next call after the answer finds the plugin free.
-boost::asio::awaitable<void> run_download(SharedState state, Release release, std::uint64_t rid,
-                                          bool install, AppHandle app, Responder responder) {
-    auto done = co_await download_update(state, std::move(release), rid, install, std::move(app));
-    {
-        const std::lock_guard lock(state->mutex);
-        state->busy = false;
+boost::asio::awaitable<void> run_download(SharedState state, BusyMark busy, Release release,
+                                          std::uint64_t rid, bool install,
+                                          std::vector<std::filesystem::path> kept, AppHandle app,
+                                          Responder responder) {
+    std::expected<void, std::string> done;
+    // Whatever goes wrong, the page hears of it: unanswered, it would stay downloading.
+    try {
+        done = co_await download_update(state, std::move(release), rid, install, std::move(kept),
+                                        std::move(app));
+    } catch (...) {
+        done = std::unexpected(fmt::format("Update download failed: {}",
+                                           zuvo::exception_text(std::current_exception())));
     }
+    busy.release();
     if (done) {
         responder.resolve("null");
     } else {
@@ -202,7 +233,7 @@ class UpdaterPlugin final : public Plugin {
             responder.reject(rid.error());
             return;
         }
-        const std::lock_guard lock(state_->mutex);
+        std::unique_lock lock(state_->mutex);
         const auto offer = state_->offered.find(*rid);
         if (offer == state_->offered.end()) {
             responder.reject(fmt::format("No update with id {}", *rid));
@@ -216,9 +247,18 @@ class UpdaterPlugin final : public Plugin {
             install(offer->second, responder);
             return;
         }
-        state_->busy = true;
-        spawn_task(run_download(state_, offer->second.release, *rid,
-                                command == "download_and_install", app, responder));
+        BusyMark busy(state_);
+        Release release = offer->second.release;
+        std::vector<std::filesystem::path> kept;
+        for (const auto& [id, offered] : state_->offered) {
+            if (offered.downloaded) {
+                kept.push_back(offered.downloaded->path());
+            }
+        }
+        lock.unlock();
+        spawn_task(run_download(state_, std::move(busy), std::move(release), *rid,
+                                command == "download_and_install", std::move(kept), app,
+                                responder));
     }
 
   private:
@@ -249,16 +289,19 @@ std::unique_ptr<Plugin> make_updater_plugin(UpdaterSettings settings) {
     state->key = updater::decode_public_key(settings.pubkey);
     state->current = zuvo::parse_semver(settings.current_version);
     if (settings.program.empty()) {
-        if (auto program = updater::running_program_path()) {
+        if (auto program = running_program_path()) {
             settings.program = std::move(*program);
         } else {
-            state->program_found = std::unexpected(program.error());
+            state->program_found =
+                std::unexpected(fmt::format("Cannot find the program file: {}", program.error()));
         }
     }
-    state->check_client = http::Client::create(
-        {.connect_timeout = connect_timeout, .timeout = check_timeout, .user_agent = {}});
-    state->download_client =
-        http::Client::create({.connect_timeout = connect_timeout, .timeout = {}, .user_agent = {}});
+    // The download's whole time follows from its size: the download bounds it itself.
+    state->check_client = http::Client::create({.connect_timeout = settings.bounds.connect,
+                                                .timeout = settings.bounds.check,
+                                                .user_agent = {}});
+    state->download_client = http::Client::create(
+        {.connect_timeout = settings.bounds.connect, .timeout = {}, .user_agent = {}});
     state->settings = std::move(settings);
     return std::make_unique<UpdaterPlugin>(std::move(state));
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "appshell/core/plugin.hpp"
+#include "appshell/plugins/updater/network_bounds.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,8 @@ struct UpdaterSettings {
     std::string arch;
     // The file an update replaces; empty: the running program's file.
     std::filesystem::path program;
+    // How long checks and downloads may take.
+    updater::NetworkBounds bounds{};
 };
 
 std::unique_ptr<Plugin> make_updater_plugin(UpdaterSettings settings);

@@ -567,6 +567,113 @@ TEST_F(UpdaterTest, ABrokenOffDownloadLeavesTheProgramAlone) {
     expect_no_leftovers();
 }
 
+// Servers that stall or trickle: every wait ends within its bound, with the
+// download's failure text, and the updater is free again afterwards.
+TEST_F(UpdaterTest, ACheckAgainstASilentServerEndsWithinItsBound) {
+    server_.route(
+        "GET", std::string(check_path),
+        [](test_http::Exchange& ex) -> boost::asio::awaitable<void> { co_await ex.sleep(1h); });
+    auto bounded = settings();
+    bounded.bounds.check = 300ms;
+    auto plugin = make_updater_plugin(bounded);
+
+    const auto error = error_of(call(*plugin, "check"));
+
+    EXPECT_TRUE(error.starts_with("Update check failed: ")) << error;
+    EXPECT_NE(error.find("timed out"), std::string::npos) << error;
+}
+
+TEST_F(UpdaterTest, AResponseHeadThatNeverComesEndsTheDownloadAndFreesTheUpdater) {
+    offer("1.0.0", update_key_.sign(payload_file_));
+    server_.route(
+        "GET", "/files/update.bin",
+        [](test_http::Exchange& ex) -> boost::asio::awaitable<void> { co_await ex.sleep(1h); });
+    auto bounded = settings();
+    bounded.bounds.head = 300ms;
+    auto plugin = make_updater_plugin(bounded);
+    const auto args = fmt::format(R"({{"rid":{}}})", check_offers(*plugin));
+
+    const auto error = error_of(call(*plugin, "download_and_install", args));
+
+    EXPECT_EQ(error, fmt::format("Update download failed: error sending request for url ({}): "
+                                 "operation timed out",
+                                 server_.url("/files/update.bin")));
+    EXPECT_TRUE(app_.app->events_named(progress_event).empty());
+    expect_no_leftovers();
+    serve_file(payload_);
+    EXPECT_TRUE(result_of(call(*plugin, "download_and_install", args)).is_null());
+    EXPECT_TRUE(read_file(program_) == payload_) << "the update is not installed";
+}
+
+TEST_F(UpdaterTest, ABodyTrickledUnderTheMinimumRateEndsTheDownload) {
+    // One byte at a time, never silent for long enough to stall.
+    server_.route(
+        "GET", "/files/update.bin",
+        [this](test_http::Exchange& ex) -> boost::asio::awaitable<void> {
+            test_http::Headers headers{{"Content-Length", std::to_string(payload_.size())}};
+            bool open = co_await ex.send_head(200, std::move(headers));
+            for (std::size_t sent = 0; open && sent < payload_.size(); ++sent) {
+                open = co_await ex.send_body(std::string_view(payload_).substr(sent, 1));
+                co_await ex.sleep(20ms);
+            }
+        });
+    offer("1.0.0", update_key_.sign(payload_file_));
+    auto bounded = settings();
+    bounded.bounds.rate_grace = 200ms;
+    bounded.bounds.min_rate = 64 * 1024;
+    auto plugin = make_updater_plugin(bounded);
+    const auto args = fmt::format(R"({{"rid":{}}})", check_offers(*plugin));
+
+    const auto error = error_of(call(*plugin, "download_and_install", args));
+
+    EXPECT_EQ(error, "Update download failed: request or response body error: the body came "
+                     "slower than 65536 bytes per second");
+    EXPECT_EQ(read_file(program_), "the old program");
+    expect_no_leftovers();
+    serve_file(payload_);
+    EXPECT_TRUE(result_of(call(*plugin, "download_and_install", args)).is_null());
+}
+
+// Files left beside the program by earlier runs (killed mid-download, or ended before
+// installing) go before a new download; nothing else there does.
+TEST_F(UpdaterTest, StagedFilesOfEarlierRunsAreRemovedBeforeADownload) {
+    const auto stale = program_folder_ / ".zuvo-client.update-a1B2c3";
+    write_file(stale, std::string(100'000, 'x'));
+    const std::vector<fs::path> others{program_folder_ / ".zuvo-client.update-longer1",
+                                       program_folder_ / "zuvo-client.update-a1B2c3",
+                                       program_folder_ / ".other-tool.update-a1B2c3"};
+    for (const auto& other : others) {
+        write_file(other, "not a staged update");
+    }
+    fs::create_directory(program_folder_ / ".zuvo-client.update-d4E5f6");
+    offer("1.0.0", update_key_.sign(payload_file_));
+    auto plugin = make_updater_plugin(settings());
+    const auto rid = check_offers(*plugin);
+
+    EXPECT_TRUE(
+        result_of(call(*plugin, "download_and_install", fmt::format(R"({{"rid":{}}})", rid)))
+            .is_null());
+
+    EXPECT_FALSE(fs::exists(stale));
+    for (const auto& other : others) {
+        EXPECT_EQ(read_file(other), "not a staged update") << other;
+    }
+    EXPECT_TRUE(fs::is_directory(program_folder_ / ".zuvo-client.update-d4E5f6"));
+}
+
+TEST_F(UpdaterTest, ADownloadWaitingForInstallOutlivesTheNextDownload) {
+    offer("1.0.0", update_key_.sign(payload_file_));
+    auto plugin = make_updater_plugin(settings());
+    const auto first = fmt::format(R"({{"rid":{}}})", check_offers(*plugin));
+    const auto second = fmt::format(R"({{"rid":{}}})", check_offers(*plugin));
+
+    EXPECT_TRUE(result_of(call(*plugin, "download", first)).is_null());
+    EXPECT_TRUE(result_of(call(*plugin, "download", second)).is_null());
+
+    EXPECT_TRUE(result_of(call(*plugin, "install", first)).is_null());
+    EXPECT_TRUE(read_file(program_) == payload_) << "the update is not installed";
+}
+
 // Signatures: what passes and what is refused, over both algorithms.
 struct SignatureCase {
     const char* name;
