@@ -1,6 +1,12 @@
 import { describe, expect, it } from "vitest";
 
-import { apiInfosSchema, userDataSchema, vpnLocationSchema, wireguardKeySchema } from "./schemas";
+import {
+  apiCreateConnectCodeSchema,
+  apiInfosSchema,
+  userDataSchema,
+  vpnLocationSchema,
+  wireguardKeySchema,
+} from "./schemas";
 
 const key = "A".repeat(43) + "=";
 
@@ -49,5 +55,15 @@ describe("account schemas", () => {
   it("limits the refresh reason to 100 characters", () => {
     expect(apiInfosSchema.request.safeParse({ reason: "x".repeat(100) }).success).toBe(true);
     expect(apiInfosSchema.request.safeParse({ reason: "x".repeat(101) }).success).toBe(false);
+  });
+
+  it.each([
+    ["2026-12-16T02:18:36Z", true],
+    ["2026-12-16T02:18:36.528333092+00:00", true],
+    ["in ten minutes", false],
+    ["", false],
+  ])("reads a connect code's expiry %s: %s", (expiresAt, valid) => {
+    const answer = { code: "ABCD1234", expires_at: expiresAt };
+    expect(apiCreateConnectCodeSchema.response.safeParse(answer).success).toBe(valid);
   });
 });

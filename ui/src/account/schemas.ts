@@ -170,7 +170,8 @@ export const apiRegisterSchema = {
 
 export const apiCreateConnectCodeSchema = {
   request: emptyRecord,
-  response: z.object({ code: z.string(), expires_at: z.string() }),
+  // The expiry ends the status polling: an answer without a readable one is refused.
+  response: z.object({ code: z.string(), expires_at: z.iso.datetime({ offset: true }) }),
 };
 
 export const apiConnectCodeStatusSchema = {

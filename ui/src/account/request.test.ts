@@ -1,0 +1,227 @@
+import { z } from "zod";
+import { describe, expect, it, vi } from "vitest";
+
+import type { FakeHttpRequest, FakeHttpResponse } from "@/testing/fakeShell";
+import { captureLogs, logLines } from "@/testing/logCapture";
+import { withFakeShell } from "@/testing/window";
+
+import { ApiError } from "./ApiError";
+import { request, type RequestContext } from "./request";
+import { apiInfosSchema, apiLoginSchema, apiRegisterSchema } from "./schemas";
+
+const UNAVAILABLE = "The server is not available right now.";
+
+const context: RequestContext = {
+  apiEndpoint: "http://127.0.0.1:9/api",
+  token: "",
+  language: "de_DE",
+  serverUnavailableText: UNAVAILABLE,
+};
+
+function serve(answer: FakeHttpResponse | ((r: FakeHttpRequest) => Promise<FakeHttpResponse>)) {
+  const seen: FakeHttpRequest[] = [];
+  withFakeShell({
+    http: (r) => {
+      seen.push(r);
+      return typeof answer === "function" ? answer(r) : answer;
+    },
+  });
+  return seen;
+}
+
+const login = () => request(context, apiLoginSchema, "/auth/login", { email: "a", password: "b" });
+
+async function failure(run: Promise<unknown>): Promise<unknown> {
+  return run.then(
+    () => expect.unreachable("the request succeeded"),
+    (error: unknown) => error,
+  );
+}
+
+describe("request", () => {
+  it("posts the validated body as JSON with the language and, with a token, the bearer", async () => {
+    const seen = serve({ status: 200, body: '{"token":"t1","extra":1}' });
+    await expect(login()).resolves.toEqual({ token: "t1" });
+    await request({ ...context, token: "abc" }, apiLoginSchema, "/auth/login", {
+      email: "a",
+      password: "b",
+    });
+    expect(seen[0]).toMatchObject({
+      url: "http://127.0.0.1:9/api/auth/login",
+      method: "POST",
+      body: '{"email":"a","password":"b"}',
+      timeoutMs: 30_000,
+    });
+    expect(seen[0].headers).toEqual([
+      ["Content-Type", "application/json"],
+      ["X-App-Language", "de_DE"],
+    ]);
+    expect(seen[1].headers).toContainEqual(["authorization", "Bearer abc"]);
+  });
+
+  it.each([
+    { status: 500, body: '{"error":"x"}', text: "x" },
+    { status: 401, body: '{"error":"Unauthenticated"}', text: "Unauthenticated" },
+    { status: 404, body: '{"message":"gone"}', text: "Unknown error" },
+    { status: 400, body: '{"error":7}', text: "Unknown error" },
+    { status: 302, body: "{}", text: "Unknown error" },
+    { status: 500, body: "<html>Bad gateway</html>", text: UNAVAILABLE },
+    { status: 502, body: "", text: UNAVAILABLE },
+    { status: 200, body: "", text: UNAVAILABLE },
+    { status: 200, body: "not json", text: UNAVAILABLE },
+  ])(
+    "status $status with body $body fails with ApiError($text)",
+    async ({ status, body, text }) => {
+      const logs = captureLogs();
+      serve({ status, body });
+      const error = await failure(login());
+      expect(error).toBeInstanceOf(ApiError);
+      expect(error).toMatchObject({ message: text, error: text, status });
+      const lines = logLines(logs);
+      expect(lines.some((l) => l.startsWith("Request error:"))).toBe(false);
+      if (text === UNAVAILABLE) {
+        expect(lines).toEqual([
+          `Server returned non-JSON response (${status}): ${body.slice(0, 200)}`,
+        ]);
+      }
+    },
+  );
+
+  it("logs only the first 200 characters of a non-JSON answer", async () => {
+    const logs = captureLogs();
+    serve({ status: 503, body: "x".repeat(1000) });
+    await failure(login());
+    expect(logs[0].args).toEqual(["x".repeat(200)]);
+  });
+
+  it("an answer that fails validation logs the failure and the answer and passes the failure on", async () => {
+    const logs = captureLogs();
+    serve({ status: 200, body: '{"message":5}' });
+    const error = await failure(
+      request(context, apiRegisterSchema, "/auth/register", {
+        email: "a@b.example",
+        password: "password1",
+      }),
+    );
+    expect(error).toBeInstanceOf(z.ZodError);
+    expect(logs.map((l) => l.level)).toEqual(["error", "error"]);
+    expect(logs[0].message).toBe("Request error:");
+    expect(logs[1].message).toBe('{"message":5}');
+  });
+
+  it("a body that fails validation is never sent and logs the answer as null", async () => {
+    const logs = captureLogs();
+    const seen = serve({ status: 200, body: "{}" });
+    const error = await failure(
+      request(context, apiRegisterSchema, "/auth/register", { email: "nope", password: "x" }),
+    );
+    expect(error).toBeInstanceOf(z.ZodError);
+    expect(seen).toEqual([]);
+    expect(logs[1].message).toBe("null");
+  });
+
+  it("a transport failure is passed on unchanged after the two log lines", async () => {
+    const logs = captureLogs();
+    serve(() => Promise.reject("error sending request for url (x): connection refused"));
+    await expect(login()).rejects.toBe("error sending request for url (x): connection refused");
+    expect(logLines(logs)).toEqual([
+      "Request error: error sending request for url (x): connection refused",
+      "null",
+    ]);
+  });
+
+  it("blanks out tokens, passwords, codes and keys in both log lines", async () => {
+    const logs = captureLogs();
+    serve({
+      status: 200,
+      body: JSON.stringify({
+        token: "sess-secret",
+        password: "pw-secret",
+        presharedKey: "psk-secret",
+        code: "code-secret",
+        login: "123456789012",
+      }),
+    });
+    await failure(
+      request(context, apiRegisterSchema, "/auth/register", {
+        email: "a@b.example",
+        password: "password1",
+      }),
+    );
+    serve(() => Promise.reject(new Error("refused with Bearer tok-secret")));
+    await failure(login());
+    const text = logLines(logs).join("\n");
+    for (const secret of [
+      "sess-secret",
+      "pw-secret",
+      "psk-secret",
+      "code-secret",
+      "123456789012",
+      "tok-secret",
+    ]) {
+      expect(text).not.toContain(secret);
+    }
+    expect(text).toContain('"token":"[redacted]"');
+    expect(text).toContain("Bearer [redacted]");
+  });
+
+  it("gives up after the time-out, like a network failure", async () => {
+    vi.useFakeTimers();
+    const logs = captureLogs();
+    serve(() => new Promise(() => {}));
+    const pending = failure(login());
+    await vi.advanceTimersByTimeAsync(29_999);
+    expect(logs).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    const error = await pending;
+    expect(error).not.toBeInstanceOf(ApiError);
+    expect(String(error)).toContain("Request timed out after 30000 ms");
+    expect(logs[0].message).toBe("Request error:");
+  });
+
+  it("an abort signal ends the request at once, and one sent already aborted too", async () => {
+    serve(() => new Promise(() => {}));
+    const controller = new AbortController();
+    const call = () =>
+      failure(
+        request(
+          context,
+          apiLoginSchema,
+          "/auth/login",
+          { email: "a", password: "b" },
+          controller.signal,
+        ),
+      );
+    const pending = call();
+    controller.abort();
+    expect(await pending).toMatchObject({ name: "AbortError" });
+    expect(await call()).toMatchObject({ name: "AbortError" });
+  });
+
+  it("takes a single schema for both sides", async () => {
+    serve({ status: 200, body: '{"reason":"x"}' });
+    const both = z.object({ reason: z.string() });
+    await expect(request(context, both, "/echo", { reason: "x" })).resolves.toEqual({
+      reason: "x",
+    });
+  });
+
+  it("drops unknown keys of the user record and survives a deeply nested tree", async () => {
+    let tree: unknown[] = [];
+    for (let i = 0; i < 2_000; i++) {
+      tree = [{ type: "country", id: `n${i}`, name: "DE", free: true, children: tree }];
+    }
+    const user = { login: "1", email: null, subscriptions: [], nickname: "x" };
+    serve({ status: 200, body: JSON.stringify({ user, vpn: { locations: [] } }) });
+    const answer = await request(context, apiInfosSchema, "/infos", { reason: "r" });
+    expect(answer.user).toEqual({ login: "1", email: null, subscriptions: [] });
+
+    serve({ status: 200, body: JSON.stringify({ user, vpn: { locations: tree } }) });
+    const deep = await request(context, apiInfosSchema, "/infos", { reason: "r" }).then(
+      (value) => value.vpn.locations.length,
+      (error: unknown) => error,
+    );
+    // Either it validates or it fails as a value; it never takes the page down.
+    expect(deep === 1 || deep instanceof Error).toBe(true);
+  });
+});

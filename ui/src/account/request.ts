@@ -1,0 +1,125 @@
+// One request to the account service: the body validated, posted as JSON through the
+// shell's HTTP plugin, the answer parsed and validated, failures turned into ApiError.
+import type { z } from "zod";
+
+import { http } from "@/shell/plugins";
+import { Logger } from "@/utils/Logger";
+
+import { ApiError } from "./ApiError";
+import { redactError, redactText } from "./redact";
+import { apiErrorSchema, type ApiSchema } from "./schemas";
+
+const logger = new Logger("user", "info");
+
+/** A hung answer must not hold the refresh queue, and every later refresh, forever. */
+export const REQUEST_TIMEOUT_MS = 30_000;
+
+/** What a request needs to know of the session and the page. */
+export interface RequestContext {
+  apiEndpoint: string;
+  /** "" when there is none. */
+  token: string;
+  /** The language store's current code, such as "en_US". */
+  language: string;
+  /** The text of "common.serverUnavailable" in that language. */
+  serverUnavailableText: string;
+  timeoutMs?: number;
+}
+
+/** An endpoint's pair, or one schema for both sides. */
+export type RequestSchema<Req, Res> = ApiSchema<Req, Res> | z.ZodType<Res>;
+
+function parts<Req, Res>(schema: RequestSchema<Req, Res>): ApiSchema<Req, Res> {
+  if ("request" in schema && "response" in schema) return schema;
+  return { request: schema as unknown as z.ZodType<Req>, response: schema };
+}
+
+function abortError(signal: AbortSignal): unknown {
+  return signal.reason ?? new DOMException("The operation was aborted.", "AbortError");
+}
+
+/** `work`, failed by the time-out or by the abort signal, whichever comes first. */
+function bounded<T>(work: Promise<T>, timeoutMs: number, signal?: AbortSignal): Promise<T> {
+  if (signal?.aborted) return Promise.reject(abortError(signal));
+  return new Promise<T>((resolve, reject) => {
+    const onAbort = () => finish(() => reject(abortError(signal!)));
+    const timer = setTimeout(
+      () => finish(() => reject(new Error(`Request timed out after ${timeoutMs} ms`))),
+      timeoutMs,
+    );
+    const finish = (settle: () => void) => {
+      clearTimeout(timer);
+      signal?.removeEventListener("abort", onAbort);
+      settle();
+    };
+    signal?.addEventListener("abort", onAbort);
+    work.then(
+      (value) => finish(() => resolve(value)),
+      (error: unknown) => finish(() => reject(error)),
+    );
+  });
+}
+
+/** The answer as the log shows it: its JSON text when parsed, else the raw text. */
+function answerLine(answer: { parsed: unknown } | null, text: string | null): string {
+  if (answer) {
+    try {
+      return redactText(JSON.stringify(answer.parsed));
+    } catch {
+      // Nested too deeply to write back; the text it came from says the same.
+    }
+  }
+  return text === null ? "null" : redactText(text);
+}
+
+export async function request<Req, Res>(
+  context: RequestContext,
+  schema: RequestSchema<Req, Res>,
+  path: string,
+  body: Req,
+  signal?: AbortSignal,
+): Promise<Res> {
+  const { request: requestSchema, response: responseSchema } = parts(schema);
+  const timeoutMs = context.timeoutMs ?? REQUEST_TIMEOUT_MS;
+  let answerText: string | null = null;
+  let answer: { parsed: unknown } | null = null;
+  try {
+    const valid = requestSchema.parse(body);
+    const headers: Record<string, string> = {
+      "Content-Type": "application/json",
+      "X-App-Language": context.language,
+    };
+    if (context.token) headers.authorization = `Bearer ${context.token}`;
+    const response = await bounded(
+      http.fetch({
+        url: context.apiEndpoint + path,
+        method: "POST",
+        headers,
+        body: JSON.stringify(valid),
+        timeoutMs,
+      }),
+      timeoutMs,
+      signal,
+    );
+    answerText = response.body;
+    try {
+      answer = { parsed: JSON.parse(answerText) };
+    } catch {
+      logger.error(
+        `Server returned non-JSON response (${response.status}):`,
+        redactText(answerText.slice(0, 200)),
+      );
+      throw new ApiError(context.serverUnavailableText, response.status);
+    }
+    if (response.status < 200 || response.status > 299) {
+      const failure = apiErrorSchema.safeParse(answer.parsed);
+      throw new ApiError(failure.success ? failure.data.error : "Unknown error", response.status);
+    }
+    return responseSchema.parse(answer.parsed);
+  } catch (error) {
+    if (error instanceof ApiError) throw error;
+    logger.error("Request error:", redactError(error));
+    logger.error(answerLine(answer, answerText));
+    throw error;
+  }
+}
