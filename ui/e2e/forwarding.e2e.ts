@@ -1,27 +1,15 @@
 // The harness's HTTP forwarding: the fake bridge hands the page's plugin requests to Node,
 // which sends them to the fake account service program.
-import type { Browser } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { launchBrowser, openPage, startServer, fakeAccountServiceForFile } from "./harness";
+import { fakeAccountServiceForFile, openPage, pageAndBrowserForFile } from "./harness";
 
 const service = fakeAccountServiceForFile();
-let server: Awaited<ReturnType<typeof startServer>>;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const site = pageAndBrowserForFile();
 
 describe("HTTP forwarding to the fake account service", () => {
   it("answers the page's plugin fetch from the real program and refuses other hosts", async () => {
-    const opened = await openPage(browser, server.url, {
+    const opened = await openPage(site().browser, site().url, {
       shell: { settings: service().settings },
       forwardHttp: true,
     });

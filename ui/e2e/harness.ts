@@ -275,3 +275,24 @@ export function fakeAccountServiceForFile(args: string[] = []): () => FakeAccoun
     return service;
   };
 }
+
+/**
+ * The exported page served and Chromium started for the test file that calls this at its
+ * top level, both stopped after its last test.
+ */
+export function pageAndBrowserForFile(): () => { url: string; browser: Browser } {
+  let server: Awaited<ReturnType<typeof startServer>> | undefined;
+  let browser: Browser | undefined;
+  beforeAll(async () => {
+    server = await startServer();
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+  return () => {
+    if (!server || !browser) throw new Error("the page server and the browser have not started");
+    return { url: server.url, browser };
+  };
+}
