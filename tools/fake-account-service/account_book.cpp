@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <expected>
 #include <fmt/format.h>
-#include <regex>
 
 namespace zuvo::fake_account {
 
@@ -44,14 +43,33 @@ std::size_t utf16_length(std::string_view utf8) {
     return units;
 }
 
-bool is_email(std::string_view text) {
-    static const std::regex form(R"(^[^@\s]+@[^@\s.]+(\.[^@\s.]+)+$)");
-    return std::regex_match(text.begin(), text.end(), form);
+bool is_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// Something "@" a domain of at least two dot-separated labels, without white space.
+bool is_email(std::string_view text) {
+    const auto at = text.find('@');
+    if (at == 0 || at == std::string_view::npos || std::ranges::any_of(text, is_space)) {
+        return false;
+    }
+    const auto domain = text.substr(at + 1);
+    if (domain.find('@') != std::string_view::npos || domain.find('.') == std::string_view::npos) {
+        return false;
+    }
+    return !domain.starts_with('.') && !domain.ends_with('.') &&
+           domain.find("..") == std::string_view::npos;
+}
+
+// 42 characters of the base64 alphabet, then 2 of it or "=": 32 bytes in base64.
 bool is_wireguard_key(std::string_view text) {
-    static const std::regex form(R"(^[A-Za-z0-9+/]{42}[A-Za-z0-9+/=]{2}$)");
-    return std::regex_match(text.begin(), text.end(), form);
+    const auto base64 = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '+' || c == '/';
+    };
+    return text.size() == 44 && std::all_of(text.begin(), text.begin() + 42, base64) &&
+           std::all_of(text.begin() + 42, text.end(),
+                       [&](char c) { return base64(c) || c == '='; });
 }
 
 // Reads the fields of one request body; the first fault is kept as the refusal.
