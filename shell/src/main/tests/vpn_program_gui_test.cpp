@@ -1,0 +1,254 @@
+// The real program under Xvfb with its real page, the fake daemon in the build's
+// pipe folder and the fake account service on the build's website address, driven
+// through the tray as a user would: the connect item registers a guest, picks a
+// server and brings the tunnel up with the configuration the page builds for it;
+// the disconnect item brings it down; a daemon restart while connected ends
+// connected again without a click.
+#include "shell/src/main/tests/process.hpp"
+#include "tools/fake-account-service/fake_account_service.hpp"
+#include "tools/fake-account-service/ping_listener.hpp"
+#include "tools/fake-account-service/sample_servers.hpp"
+#include "tools/fake-daemon/fake_daemon_process.hpp"
+#include "tools/tray-host/test_tray_host.hpp"
+#include "zuvo_build_settings.hpp"
+
+#include <boost/json.hpp>
+#include <csignal>
+#include <filesystem>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using zuvo::fake_account::FakeAccountService;
+using zuvo::fake_account::PingListener;
+using zuvo::fake_daemon::FakeDaemonProcess;
+using zuvo::testing::run_command;
+using zuvo::tools::eventually;
+using zuvo::tools::shown_label;
+using zuvo::tools::TestTrayHost;
+using zuvo::tools::TrayItemRef;
+namespace json = boost::json;
+
+constexpr auto patience = 60s;
+// The tray menu's rows: open, separator, connect, speed test, settings, separator, quit.
+constexpr std::size_t connect_row = 2;
+
+// The routes of a tunnel that leaves the local network alone: every public IPv4
+// block, the DNS network, global IPv6.
+const std::vector<std::string> routes_beside_local_network = {
+    "1.0.0.0/8",      "2.0.0.0/7",      "4.0.0.0/6",       "8.0.0.0/7",      "11.0.0.0/8",
+    "12.0.0.0/6",     "16.0.0.0/4",     "32.0.0.0/3",      "64.0.0.0/2",     "128.0.0.0/3",
+    "160.0.0.0/5",    "168.0.0.0/6",    "172.0.0.0/12",    "172.32.0.0/11",  "172.64.0.0/10",
+    "172.128.0.0/9",  "173.0.0.0/8",    "174.0.0.0/7",     "176.0.0.0/4",    "192.0.0.0/9",
+    "192.128.0.0/11", "192.160.0.0/13", "192.169.0.0/16",  "192.170.0.0/15", "192.172.0.0/14",
+    "192.176.0.0/12", "192.192.0.0/10", "193.0.0.0/8",     "194.0.0.0/7",    "196.0.0.0/6",
+    "200.0.0.0/5",    "208.0.0.0/4",    "10.255.255.0/24", "2000::/3",
+};
+
+std::uint16_t port_of(std::string_view url) {
+    return static_cast<std::uint16_t>(std::stoi(std::string(url.substr(url.rfind(':') + 1))));
+}
+
+std::string text(const json::value& value) {
+    return std::string(value.as_string());
+}
+
+std::vector<std::string> texts(const json::value& list) {
+    std::vector<std::string> result;
+    for (const auto& item : list.as_array()) {
+        result.push_back(text(item));
+    }
+    return result;
+}
+
+// The server of the sample tree at `ip`, or null.
+json::object server_at(const std::string& ip) {
+    for (const auto& country : zuvo::fake_account::sample_locations()) {
+        for (const auto& city : country.at("children").as_array()) {
+            for (const auto& server : city.at("children").as_array()) {
+                if (server.at("ip") == ip.c_str()) {
+                    return server.as_object();
+                }
+            }
+        }
+    }
+    return {};
+}
+
+// The configuration the page builds for a server, as the fake daemon describes it
+// (keys that are secret by their length only).
+std::string expected_config(const json::object& server, const std::string& device_key) {
+    const auto wireguard = zuvo::fake_account::wireguard_parameters(device_key);
+    auto allowed = texts(wireguard.at("peerAddresses"));
+    allowed.insert(allowed.end(), routes_beside_local_network.begin(),
+                   routes_beside_local_network.end());
+    return fmt::format("private_key=<0 bytes> public_key={} preshared_key=<{} bytes> "
+                       "endpoint={}:{} addresses={} allowed_ips={} dns=10.255.255.0 mtu=1420 "
+                       "keepalive=25",
+                       text(server.at("key")), wireguard.at("presharedKey").as_string().size(),
+                       text(server.at("ip")), wireguard.at("port").as_int64(),
+                       fmt::join(texts(wireguard.at("addresses")), ","), fmt::join(allowed, ","));
+}
+
+// The fake account service's accounts, through its control interface.
+json::array accounts(const FakeAccountService& service) {
+    const auto result = run_command("curl -s " + service.base_url() + "/control/accounts");
+    return json::parse(result.output).at("accounts").as_array();
+}
+
+// One command of the program against the fake daemon, without a window; its value.
+json::value invoke(const std::filesystem::path& pipe_dir, const std::string& command,
+                   const std::string& args = "{}") {
+    const auto result = run_command(fmt::format("{} --pipe-dir '{}' {} '{}'", ZUVO_INVOKE_PATH,
+                                                pipe_dir.native(), command, args));
+    // Events come first, one line each; the answer is the last line.
+    auto output = result.output;
+    while (!output.empty() && output.back() == '\n') {
+        output.pop_back();
+    }
+    const auto answer = json::parse(output.substr(output.rfind('\n') + 1)).as_object();
+    if (!answer.contains("ok")) {
+        throw std::runtime_error(command + " failed: " + result.output);
+    }
+    return answer.at("ok");
+}
+
+class Program {
+  public:
+    Program() {
+        char* const argv[] = {const_cast<char*>(ZUVO_CLIENT_PATH), nullptr};
+        started_ = posix_spawn(&pid_, ZUVO_CLIENT_PATH, nullptr, nullptr, argv, environ) == 0;
+    }
+    ~Program() {
+        if (started_) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    bool started() const { return started_; }
+
+  private:
+    pid_t pid_ = 0;
+    bool started_ = false;
+};
+
+class VpnProgramGui : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home_ = std::filesystem::temp_directory_path() / ("zuvo-vpn-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(home_);
+        ::setenv("HOME", home_.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (home_ / "cache").c_str(), 1);
+        std::filesystem::create_directories(pipe_dir_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(home_, ignored);
+    }
+
+    // The connect item's label, as a desktop shows it.
+    std::string connect_label(const TestTrayHost& host, const TrayItemRef& item) const {
+        const auto menu = host.menu_layout(item);
+        if (!menu || menu->children.size() != 7) {
+            return "";
+        }
+        return shown_label(menu->children[connect_row].label);
+    }
+
+    bool click_connect(const TestTrayHost& host, const TrayItemRef& item) const {
+        const auto menu = host.menu_layout(item);
+        return menu && menu->children.size() == 7 &&
+               host.click(item, menu->children[connect_row].id).has_value();
+    }
+
+    std::filesystem::path home_;
+    const std::filesystem::path pipe_dir_ = zuvo::build_settings::pipe_dir;
+};
+
+TEST_F(VpnProgramGui, TheTrayConnectsDisconnectsAndADaemonRestartReconnects) {
+    auto daemon = FakeDaemonProcess::start({"--dir", pipe_dir_.native()});
+    ASSERT_TRUE(daemon) << daemon.error();
+    // An installed daemon has its key pair. It lets the local network bypass the tunnel,
+    // as the page does by default, so the routes do not depend on which of them wins.
+    const auto device_key = text(invoke(pipe_dir_, "vpn_generate_keypair").at("public_key"));
+    invoke(pipe_dir_, "vpn_set_allow_local_network", R"({"allow":true})");
+
+    FakeAccountService service({.port = port_of(zuvo::build_settings::website_url)});
+    PingListener pings(zuvo::fake_account::sample_server_addresses(),
+                       static_cast<std::uint16_t>(zuvo::build_settings::server_ping_port));
+    auto host = TestTrayHost::start();
+    ASSERT_TRUE(host) << host.error();
+    Program program;
+    ASSERT_TRUE(program.started());
+
+    const auto item = (*host)->wait_for_item(patience);
+    ASSERT_TRUE(item) << "the page never brought the tray";
+
+    // Once the page has registered and chosen a server, the connect item names it.
+    std::string label;
+    const auto names_a_server = [&] {
+        label = connect_label(**host, *item);
+        return label.find(" 127.0.1.") != std::string::npos;
+    };
+    ASSERT_TRUE(eventually(names_a_server, patience)) << "connect item: " << label;
+    const auto guests = accounts(service);
+    ASSERT_EQ(guests.size(), 1u) << json::serialize(guests);
+    EXPECT_TRUE(guests[0].at("email").is_null());
+
+    // Connects to the server it names, with the configuration the page builds for it.
+    const auto connect = [&] {
+        ASSERT_TRUE(eventually(names_a_server, patience)) << label;
+        const auto before = label;
+        const auto server = server_at(before.substr(before.rfind(' ') + 1));
+        ASSERT_FALSE(server.empty()) << before;
+        EXPECT_TRUE(server.at("free").as_bool());
+        ASSERT_TRUE(click_connect(**host, *item));
+        ASSERT_TRUE(
+            eventually([&] { return daemon->must("state").starts_with("tunnel=up"); }, patience))
+            << daemon->must("state");
+        EXPECT_EQ(daemon->must("config"), expected_config(server, device_key));
+        // The item now offers to disconnect from that server.
+        ASSERT_TRUE(eventually([&] { return names_a_server() && label != before; }, patience));
+        EXPECT_TRUE(label.ends_with(text(server.at("ip")))) << label;
+    };
+
+    connect();
+    if (HasFatalFailure()) {
+        return;
+    }
+    // The disconnect item brings the tunnel down.
+    const auto connected_label = label;
+    ASSERT_TRUE(click_connect(**host, *item));
+    EXPECT_TRUE(
+        eventually([&] { return daemon->must("state").starts_with("tunnel=down"); }, patience))
+        << daemon->must("state");
+    ASSERT_TRUE(eventually([&] { return names_a_server() && label != connected_label; }, patience));
+
+    // Connected again, a daemon restart ends connected without a click.
+    connect();
+    if (HasFatalFailure()) {
+        return;
+    }
+    const auto config = daemon->must("config");
+    daemon->must("restart 500");
+    EXPECT_TRUE(daemon->must("state").starts_with("tunnel=down"));
+    EXPECT_TRUE(
+        eventually([&] { return daemon->must("state").starts_with("tunnel=up"); }, patience))
+        << daemon->must("state");
+    EXPECT_EQ(daemon->must("config"), config);
+}
+
+} // namespace
