@@ -19,15 +19,25 @@ set(ZUVO_SETTINGS_FILE "/var/lib/zuvo/settings.json" CACHE STRING "Machine-wide 
 # Bundle updates: the update server's base address (no trailing "/"), the path
 # segment of the check, and the base64 Ed25519 key that verifies manifests. The
 # release key must be supplied by the release build; the default verifies nothing
-# that anyone can sign. The test build verifies with the public half of the test
-# pair below, whose seed tools/fake-update-server signs with; the pair lives here
-# only. Nothing listens on the test build's base address: tests give the manager
-# the fake server's address.
+# that anyone can sign. The test build asks tools/fake-update-server on its fixed
+# port and verifies with the public half of the test pair below, whose seed the
+# fake signs with; the pair lives here only.
 set(ZUVO_OTA_TEST_SIGNING_SEED "10KBLykVV9/5LwqxJ4HUbIO6m25reIsIVLOPNA/71/Y=")
 set(ZUVO_OTA_TEST_PUBLIC_KEY "VJJfs7lnz41jKulLpuPuyAmywfXnT/buWM932WMOdhk=")
+# Program self-updates (settings in shell/config): the test build verifies releases
+# with this minisign pair, the seed and key id of its secret half and the base64 of
+# its public-key file; the fake update server signs with the seed.
+set(ZUVO_UPDATER_TEST_SIGNING_SEED "6bqpr86CBiXvggkp4EwwVX1N+sMfQRgNpnIAJ2yjwdM=")
+set(ZUVO_UPDATER_TEST_KEY_ID "B5BB3C0917E3099A")
+set(ZUVO_UPDATER_TEST_PUBLIC_KEY
+  "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IEI1QkIzQzA5MTdFMzA5OUEKUldTYUNlTVhDVHk3dFh3OVhybk50RGNaMm5Ea1VYd1FjOFBNTExkbm1qVkpKeHNuVVJiRm9BdVgK")
 if(ZUVO_TEST_BUILD)
-  set(zuvo_ota_base_url_default "http://127.0.0.1:9")
+  set(zuvo_ota_base_url_default "http://127.0.0.1:47805")
   set(zuvo_ota_public_key_default "${ZUVO_OTA_TEST_PUBLIC_KEY}")
+  # Caches configured before the fake's fixed port keep the old address otherwise.
+  if("$CACHE{ZUVO_OTA_BASE_URL}" STREQUAL "http://127.0.0.1:9")
+    unset(ZUVO_OTA_BASE_URL CACHE)
+  endif()
 else()
   set(zuvo_ota_base_url_default "https://updates.zuvo.app")
   set(zuvo_ota_public_key_default "FQYPKhN5Y3a+Xfcl3KHVAgjt5PGotubgZ0fCYgz5fG4=")
@@ -39,9 +49,10 @@ set(ZUVO_OTA_PUBLIC_KEY "${zuvo_ota_public_key_default}" CACHE STRING "Bundle ma
 # start (the page hard-codes none). The test build names loopback stand-ins on
 # fixed ports, since the program has no other way to learn them: 47801 the account
 # service (the website), 47802 the speed-test server (every provider and the
-# resolver), 47803 the crash sink, 47804 the servers' ping listener; 47805 and 47806
-# are kept for the bundle and program update servers. Tests that start the real
-# program against them (or the fake daemon in the build's pipe folder) hold the
+# resolver), 47803 the crash sink, 47804 the servers' ping listener, 47805 the
+# bundle update server and 47806 the program update server (both
+# tools/fake-update-server). Tests that listen on these ports, or start the real
+# program against them (or the fake daemon in the build's pipe folder), hold the
 # CTest resource lock "zuvo-test-ports".
 if(ZUVO_TEST_BUILD)
   set(zuvo_website_url_default "http://127.0.0.1:47801")

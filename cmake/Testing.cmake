@@ -3,16 +3,22 @@
 enable_testing()
 include(GoogleTest)
 
-# zuvo_add_test(NAME name LABEL label SOURCES ... [LIBS ...] [TIMEOUT s] [ENV VAR=value ...])
+# zuvo_add_test(NAME name LABEL label SOURCES ... [LIBS ...] [TIMEOUT s] [ENV VAR=value ...]
+#               [RESOURCE_LOCK name])
+# RESOURCE_LOCK "zuvo-test-ports" keeps apart the tests that use the test build's fixed ports.
 function(zuvo_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
+  endif()
+  set(lock)
+  if(T_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${T_NAME}
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENV}"
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${lock} ENVIRONMENT "${T_ENV}"
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES)
 endfunction()

@@ -123,7 +123,7 @@ appshell::WindowSettings main_window_settings() {
 }
 
 std::string updater_endpoint() {
-    return std::string("https://") + build_settings::updater_host + "/updates/" +
+    return std::string(build_settings::updater_base_url) + "/updates/" +
            build_settings::app_identifier + "/" + build_settings::updater_segment +
            "/{{target}}-{{arch}}?binaryVersion={{current_version}}";
 }

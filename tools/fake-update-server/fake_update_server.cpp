@@ -1,35 +1,14 @@
 #include "tools/fake-update-server/fake_update_server.hpp"
 
-#include "common/util/base64.hpp"
 #include "common/util/sha256.hpp"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
-#include <stdexcept>
 
 namespace zuvo::fake_update {
 
 namespace {
 
-struct KeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct ContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-std::unique_ptr<EVP_PKEY, KeyFree> signing_key() {
-    const auto seed = base64_decode(ZUVO_OTA_TEST_SIGNING_SEED);
-    if (!seed || seed->size() != 32) {
-        throw std::logic_error("the test signing seed is not 32 bytes of base64");
-    }
-    std::unique_ptr<EVP_PKEY, KeyFree> key(
-        EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed->data(), seed->size()));
-    if (!key) {
-        throw std::runtime_error("cannot make the test signing key");
-    }
-    return key;
-}
+constexpr std::string_view releases_prefix = "/releases/";
 
 // Takes a response body apart into `pieces` nearly equal parts.
 std::vector<std::string_view> split(std::string_view body, std::size_t pieces) {
@@ -41,31 +20,22 @@ std::vector<std::string_view> split(std::string_view body, std::size_t pieces) {
     return parts;
 }
 
+std::string optional_json(const std::optional<std::string>& text) {
+    return text ? json_string(*text) : "null";
+}
+
+std::string signed_check_body(const std::string& manifest_text, bool bad_signature) {
+    // A trailing blank changes the signed bytes, not what the manifest reads as.
+    const auto signature = sign(bad_signature ? manifest_text + " " : manifest_text);
+    return fmt::format(R"({{"manifest":{},"signature":{}}})", json_string(manifest_text),
+                       json_string(signature));
+}
+
+std::string trusted_comment(const ProgramRelease& release) {
+    return fmt::format("file:{}\tversion:{}", release.file_name, release.version);
+}
+
 } // namespace
-
-std::string test_public_key() {
-    const auto key = signing_key();
-    std::vector<std::uint8_t> raw(32);
-    std::size_t length = raw.size();
-    EVP_PKEY_get_raw_public_key(key.get(), raw.data(), &length);
-    raw.resize(length);
-    return base64_encode(raw);
-}
-
-std::string sign(std::string_view message) {
-    const auto key = signing_key();
-    std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
-    std::vector<std::uint8_t> signature(64);
-    std::size_t length = signature.size();
-    if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
-        EVP_DigestSign(context.get(), signature.data(), &length,
-                       reinterpret_cast<const unsigned char*>(message.data()),
-                       message.size()) != 1) {
-        throw std::runtime_error("cannot sign with the test key");
-    }
-    signature.resize(length);
-    return base64_encode(signature);
-}
 
 std::string json_string(std::string_view text) {
     std::string out = "\"";
@@ -96,25 +66,45 @@ std::string Bundle::manifest_text() const {
     return fmt::format(R"({{"version":{},"bundleHash":{},"assetsUrl":{},"assets":[{}],)"
                        R"("releaseNotes":{},"createdAt":{}}})",
                        json_string(version), json_string(bundle_hash), json_string(assets_url),
-                       assets, release_notes ? json_string(*release_notes) : "null",
-                       json_string(created_at));
+                       assets, optional_json(release_notes), json_string(created_at));
 }
 
-FakeUpdateServer::FakeUpdateServer(std::string app_identifier, std::string check_segment)
-    : app_identifier_(std::move(app_identifier)), check_segment_(std::move(check_segment)) {
-    server_.route("*", "/*", [this](test_http::Exchange& exchange) { return handle(exchange); });
+std::string LoggedRequest::text() const {
+    return fmt::format("{} {} {}", method, path, status);
 }
 
-std::string FakeUpdateServer::default_app_identifier() {
+std::string ServerOptions::default_app_identifier() {
     return ZUVO_APP_IDENTIFIER;
+}
+
+FakeUpdateServer::FakeUpdateServer(ServerOptions options)
+    : options_(std::move(options)), server_(test_http::Server::Options{.port = options_.port}) {
+    if (options_.release_port) {
+        release_server_.emplace(test_http::Server::Options{.port = *options_.release_port});
+    }
+    // Routed once both listen, since an answer may name either.
+    const auto handler = [this](test_http::Exchange& exchange) { return handle(exchange); };
+    server_.route("*", "/*", handler);
+    if (release_server_) {
+        release_server_->route("*", "/*", handler);
+    }
 }
 
 std::string FakeUpdateServer::base_url() const {
     return server_.url("");
 }
 
+std::string FakeUpdateServer::release_base_url() const {
+    return release_server_ ? release_server_->url("") : base_url();
+}
+
 std::string FakeUpdateServer::check_path() const {
-    return fmt::format("/updates/{}/{}/check", app_identifier_, check_segment_);
+    return fmt::format("/updates/{}/{}/check", options_.app_identifier, options_.check_segment);
+}
+
+std::string FakeUpdateServer::release_check_path(std::string_view platform) const {
+    return fmt::format("/updates/{}/{}/{}", options_.app_identifier, options_.updater_segment,
+                       platform);
 }
 
 void FakeUpdateServer::serve_files(const Bundle& bundle) {
@@ -129,22 +119,36 @@ void FakeUpdateServer::serve_files(const Bundle& bundle) {
 void FakeUpdateServer::publish(const Bundle& bundle) {
     serve_files(bundle);
     offer_signed(bundle.manifest_text());
+    std::lock_guard lock(mutex_);
+    published_ = bundle;
 }
 
 void FakeUpdateServer::offer_signed(const std::string& manifest_text) {
-    answer_check(
-        {.status = 200,
-         .body = fmt::format(R"({{"manifest":{},"signature":{}}})", json_string(manifest_text),
-                             json_string(sign(manifest_text)))});
+    std::lock_guard lock(mutex_);
+    offer_ = manifest_text;
+    check_override_.reset();
+}
+
+void FakeUpdateServer::withdraw() {
+    std::lock_guard lock(mutex_);
+    offer_.reset();
+    check_override_.reset();
 }
 
 void FakeUpdateServer::answer_check(CheckAnswer answer) {
     std::lock_guard lock(mutex_);
-    check_ = std::move(answer);
+    check_override_ = std::move(answer);
 }
 
-void FakeUpdateServer::answer_no_update() {
-    answer_check({});
+void FakeUpdateServer::set_check_fault(CheckFault fault) {
+    std::lock_guard lock(mutex_);
+    check_fault_ = fault;
+    check_override_.reset();
+}
+
+std::optional<Bundle> FakeUpdateServer::published() const {
+    std::lock_guard lock(mutex_);
+    return published_;
 }
 
 void FakeUpdateServer::set_fault(const std::string& digest, FileFault fault) {
@@ -152,6 +156,56 @@ void FakeUpdateServer::set_fault(const std::string& digest, FileFault fault) {
     auto& served = files_[digest];
     served.fault = fault;
     served.served = 0;
+}
+
+bool FakeUpdateServer::set_file_fault(std::string_view path, FileFault fault) {
+    std::vector<std::string> names;
+    {
+        std::lock_guard lock(mutex_);
+        if (!published_) {
+            return false;
+        }
+        for (const auto& file : published_->files) {
+            if (path == "*" || file.path == path) {
+                names.push_back(file.manifest_hash());
+            }
+        }
+    }
+    for (const auto& name : names) {
+        set_fault(name, fault);
+    }
+    return !names.empty();
+}
+
+void FakeUpdateServer::publish_release(ProgramRelease release) {
+    OfferedRelease offered{
+        .release = {},
+        .signature = minisign_signature(release.file, trusted_comment(release)),
+        .bad_signature = minisign_signature(release.file + "tampered", trusted_comment(release))};
+    offered.release = std::move(release);
+    std::lock_guard lock(mutex_);
+    release_file_.bytes = offered.release.file;
+    release_file_.served = 0;
+    release_ = std::move(offered);
+}
+
+void FakeUpdateServer::set_release_fault(ReleaseFault fault) {
+    std::lock_guard lock(mutex_);
+    release_fault_ = fault;
+}
+
+void FakeUpdateServer::set_release_file_fault(FileFault fault) {
+    std::lock_guard lock(mutex_);
+    release_file_.fault = fault;
+    release_file_.served = 0;
+}
+
+std::optional<std::string> FakeUpdateServer::release_file_url() const {
+    std::lock_guard lock(mutex_);
+    if (!release_) {
+        return std::nullopt;
+    }
+    return release_base_url() + release_path();
 }
 
 std::size_t FakeUpdateServer::check_requests() const {
@@ -180,16 +234,96 @@ bool FakeUpdateServer::wait_for_requests(std::size_t count,
     return server_.wait_for_requests(count, timeout);
 }
 
+std::vector<LoggedRequest> FakeUpdateServer::request_log() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+// Caller holds the lock.
+std::string FakeUpdateServer::release_path() const {
+    return fmt::format("{}{}/{}", releases_prefix, release_->release.version,
+                       release_->release.file_name);
+}
+
+// Caller holds the lock.
+CheckAnswer FakeUpdateServer::compose_check() const {
+    if (check_override_) {
+        return *check_override_;
+    }
+    using Kind = CheckFault::Kind;
+    if (check_fault_.kind == Kind::status) {
+        return {.status = check_fault_.status};
+    }
+    if (!offer_) {
+        return {};
+    }
+    return {.status = 200,
+            .body = signed_check_body(*offer_, check_fault_.kind == Kind::bad_signature),
+            .cut_off = check_fault_.kind == Kind::cut_off,
+            .stall = check_fault_.kind == Kind::stall};
+}
+
+// Caller holds the lock.
+CheckAnswer FakeUpdateServer::compose_release_check() const {
+    using Kind = ReleaseFault::Kind;
+    if (release_fault_.kind == Kind::status) {
+        return {.status = release_fault_.status};
+    }
+    if (!release_ || release_fault_.kind == Kind::no_update) {
+        return {};
+    }
+    const auto& release = release_->release;
+    const auto& signature =
+        release_fault_.kind == Kind::bad_signature ? release_->bad_signature : release_->signature;
+    return {.status = 200,
+            .body = fmt::format(
+                R"({{"version":{},"notes":{},"pub_date":{},"url":{},"signature":{}}})",
+                json_string(release.version), optional_json(release.notes),
+                optional_json(release.pub_date), json_string(release_base_url() + release_path()),
+                json_string(signature)),
+            .stall = release_fault_.kind == Kind::stall};
+}
+
+void FakeUpdateServer::log(const test_http::Request& request, int status) {
+    std::lock_guard lock(mutex_);
+    log_.push_back({request.method, request.path, status});
+    if (options_.on_request) {
+        options_.on_request(log_.back());
+    }
+}
+
+asio::awaitable<bool> FakeUpdateServer::send_head(test_http::Exchange& exchange, int status,
+                                                  test_http::Headers headers) {
+    log(exchange.request(), status);
+    co_return co_await exchange.send_head(status, std::move(headers));
+}
+
+asio::awaitable<bool> FakeUpdateServer::respond(test_http::Exchange& exchange,
+                                                test_http::Response response) {
+    log(exchange.request(), response.status);
+    co_return co_await exchange.respond(std::move(response));
+}
+
 asio::awaitable<void> FakeUpdateServer::handle(test_http::Exchange& exchange) {
     const auto& path = exchange.request().path;
     if (path == check_path()) {
         co_await answer_the_check(exchange);
         co_return;
     }
+    const auto release_folder = release_check_path("");
+    if (path.starts_with(release_folder) &&
+        path.find('/', release_folder.size()) == std::string::npos) {
+        co_await answer_release_check(exchange);
+        co_return;
+    }
+    if (path.starts_with(releases_prefix)) {
+        co_await answer_release_file(exchange);
+        co_return;
+    }
     // Files lie under "/updates/", named by their digest and the path's extension.
     if (!path.starts_with("/updates/")) {
         test_http::Response missing{.status = 404};
-        bool sent = co_await exchange.respond(std::move(missing));
+        bool sent = co_await respond(exchange, std::move(missing));
         (void)sent;
         co_return;
     }
@@ -202,17 +336,34 @@ asio::awaitable<void> FakeUpdateServer::answer_the_check(test_http::Exchange& ex
     CheckAnswer answer;
     {
         std::lock_guard lock(mutex_);
-        answer = check_;
+        answer = compose_check();
     }
+    co_await send(exchange, std::move(answer));
+}
+
+asio::awaitable<void> FakeUpdateServer::answer_release_check(test_http::Exchange& exchange) {
+    CheckAnswer answer;
+    {
+        std::lock_guard lock(mutex_);
+        answer = compose_release_check();
+    }
+    co_await send(exchange, std::move(answer));
+}
+
+asio::awaitable<void> FakeUpdateServer::send(test_http::Exchange& exchange, CheckAnswer answer) {
     test_http::Headers headers{{"Content-Length", std::to_string(answer.body.size())}};
-    const bool head_sent = co_await exchange.send_head(answer.status, std::move(headers));
+    const bool head_sent = co_await send_head(exchange, answer.status, std::move(headers));
     if (!head_sent) {
         co_return;
     }
-    if (answer.cut_off) {
+    if (answer.cut_off || answer.stall) {
         const auto half = std::string_view(answer.body).substr(0, answer.body.size() / 2);
         const bool sent = co_await exchange.send_body(half);
-        (void)sent;
+        if (sent && answer.stall) {
+            // Holds the connection open until the server is destroyed.
+            const auto forever = std::chrono::hours(24);
+            co_await exchange.sleep(forever);
+        }
         exchange.close();
         co_return;
     }
@@ -228,6 +379,18 @@ asio::awaitable<void> FakeUpdateServer::answer_the_check(test_http::Exchange& ex
     }
 }
 
+asio::awaitable<void> FakeUpdateServer::answer_release_file(test_http::Exchange& exchange) {
+    std::optional<Served> served;
+    {
+        std::lock_guard lock(mutex_);
+        if (release_ && exchange.request().path == release_path()) {
+            served = release_file_;
+            ++release_file_.served;
+        }
+    }
+    co_await serve_bytes(exchange, std::move(served));
+}
+
 asio::awaitable<void> FakeUpdateServer::answer_file(test_http::Exchange& exchange,
                                                     std::string digest) {
     std::optional<Served> served;
@@ -238,6 +401,11 @@ asio::awaitable<void> FakeUpdateServer::answer_file(test_http::Exchange& exchang
             ++found->second.served;
         }
     }
+    co_await serve_bytes(exchange, std::move(served));
+}
+
+asio::awaitable<void> FakeUpdateServer::serve_bytes(test_http::Exchange& exchange,
+                                                    std::optional<Served> served) {
     using Kind = FileFault::Kind;
     test_http::Response response{.status = 404};
     if (served) {
@@ -245,8 +413,6 @@ asio::awaitable<void> FakeUpdateServer::answer_file(test_http::Exchange& exchang
     }
     if (served) {
         const auto& fault = served->fault;
-        const std::string_view half =
-            std::string_view(served->bytes).substr(0, served->bytes.size() / 2);
         switch (fault.kind) {
         case Kind::none:
             break;
@@ -263,27 +429,16 @@ asio::awaitable<void> FakeUpdateServer::answer_file(test_http::Exchange& exchang
             break;
         case Kind::cut_off:
         case Kind::stall: {
-            test_http::Headers headers{{"Content-Length", std::to_string(served->bytes.size())}};
-            const bool head_sent = co_await exchange.send_head(200, std::move(headers));
-            if (!head_sent) {
-                co_return;
-            }
-            const bool half_sent = co_await exchange.send_body(half);
-            if (!half_sent) {
-                co_return;
-            }
-            if (fault.kind == Kind::cut_off) {
-                exchange.close();
-                co_return;
-            }
-            // Holds the connection open until the server is destroyed.
-            const auto forever = std::chrono::hours(24);
-            co_await exchange.sleep(forever);
+            CheckAnswer broken{.status = 200,
+                               .body = std::move(served->bytes),
+                               .cut_off = fault.kind == Kind::cut_off,
+                               .stall = fault.kind == Kind::stall};
+            co_await send(exchange, std::move(broken));
             co_return;
         }
         }
     }
-    bool sent = co_await exchange.respond(std::move(response));
+    bool sent = co_await respond(exchange, std::move(response));
     (void)sent;
 }
 

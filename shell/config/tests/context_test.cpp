@@ -1,6 +1,7 @@
 #include "common/util/base64.hpp"
 #include "shell/config/asset_provider.hpp"
 #include "shell/config/context.hpp"
+#include "shell_config_settings.hpp"
 #include "zuvo_build_settings.hpp"
 
 #include <gtest/gtest.h>
@@ -68,10 +69,10 @@ TEST(Context, DefaultIconIs256SquareRgba) {
 }
 
 TEST(Context, UpdaterSettings) {
-    const std::string endpoint = updater_endpoint();
-    EXPECT_TRUE(endpoint.starts_with("https://"));
-    EXPECT_TRUE(endpoint.ends_with(std::string("/") + zuvo::build_settings::app_identifier +
-                                   "/shell/{{target}}-{{arch}}?binaryVersion={{current_version}}"));
+    EXPECT_EQ(updater_endpoint(),
+              std::string(zuvo::build_settings::updater_base_url) + "/updates/" +
+                  zuvo::build_settings::app_identifier +
+                  "/shell/{{target}}-{{arch}}?binaryVersion={{current_version}}");
     const auto& plugins = context().configuration.plugins;
     ASSERT_EQ(plugins.size(), 1u);
     const auto& updater = plugins.at("updater");

@@ -234,7 +234,7 @@ TEST_F(UpdateFixture, ANoUpdateAnswerForgetsTheHeldManifest) {
     server.publish(offered_bundle());
     auto manager = make();
     ASSERT_TRUE(run_task(manager->check_update("1.4.2"))->has_update);
-    server.answer_no_update();
+    server.withdraw();
     const auto status = run_task(manager->check_update("1.4.2"));
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, OtaStatus{});
@@ -253,7 +253,7 @@ TEST_F(UpdateFixture, ASlowlyTrickledAnswerIsReadWhole) {
 }
 
 TEST_F(UpdateFixture, TheQuerySendsTheActiveBundlesVersionAndHashEncoded) {
-    server.answer_no_update();
+    server.withdraw();
     OtaState state;
     state.active_bundle_hash = "ab12";
     state.active_version = "1.5.0 beta+1";

@@ -1,0 +1,221 @@
+#include "tools/fake-update-server/fake_update_server_process.hpp"
+
+#include "common/util/os_error.hpp"
+#include "common/util/unique_fd.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+
+extern char** environ;
+
+namespace zuvo::fake_update {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto ready_timeout = 10s;
+constexpr auto control_timeout = 30s;
+
+using Clock = std::chrono::steady_clock;
+
+// Reads byte by byte up to a line feed, waiting at most until `deadline` (never
+// giving up with Clock::time_point::max()).
+std::expected<std::string, std::string> read_line(int fd, Clock::time_point deadline) {
+    std::string line;
+    for (;;) {
+        int wait = -1;
+        if (deadline != Clock::time_point::max()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            wait = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+        }
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, wait) <= 0) {
+            return std::unexpected("no answer in time");
+        }
+        char c = 0;
+        const auto n = ::read(fd, &c, 1);
+        if (n <= 0) {
+            return std::unexpected(n == 0 ? "stream ended" : os_error_text(errno));
+        }
+        if (c == '\n') {
+            return line;
+        }
+        line.push_back(c);
+    }
+}
+
+} // namespace
+
+std::expected<FakeUpdateServerProcess, std::string>
+FakeUpdateServerProcess::start(std::vector<std::string> options) {
+    int pipe_ends[2];
+    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+        return std::unexpected("pipe: " + os_error_text(errno));
+    }
+    UniqueFd read_end(pipe_ends[0]);
+    UniqueFd write_end(pipe_ends[1]);
+
+    std::vector<std::string> arguments = {ZUVO_FAKE_UPDATE_SERVER_PATH};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO);
+    FakeUpdateServerProcess process;
+    const int spawned =
+        ::posix_spawn(&process.pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        process.pid_ = -1;
+        return std::unexpected("posix_spawn: " + os_error_text(spawned));
+    }
+    write_end.reset();
+
+    const auto line = read_line(read_end.get(), Clock::now() + ready_timeout);
+    std::istringstream words(line.value_or(""));
+    std::string ready;
+    std::string control;
+    words >> ready >> process.base_url_ >> process.release_base_url_ >> control;
+    if (ready != "ready" || control.empty()) {
+        return std::unexpected("the fake update server did not start: " +
+                               line.value_or(line.error()));
+    }
+    process.control_path_ = control;
+    process.output_ = std::make_unique<Output>();
+    process.reader_ = std::thread([fd = std::move(read_end), output = process.output_.get()] {
+        for (;;) {
+            auto next = read_line(fd.get(), Clock::time_point::max());
+            if (!next) {
+                return;
+            }
+            std::lock_guard lock(output->mutex);
+            output->lines.push_back(std::move(*next));
+            output->changed.notify_all();
+        }
+    });
+    return process;
+}
+
+FakeUpdateServerProcess::FakeUpdateServerProcess(FakeUpdateServerProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), base_url_(std::move(other.base_url_)),
+      release_base_url_(std::move(other.release_base_url_)),
+      control_path_(std::move(other.control_path_)), output_(std::move(other.output_)),
+      reader_(std::move(other.reader_)) {}
+
+FakeUpdateServerProcess::~FakeUpdateServerProcess() {
+    stop();
+}
+
+void FakeUpdateServerProcess::stop() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        bool ended = false;
+        for (int i = 0; i < 200 && !ended; ++i) {
+            std::this_thread::sleep_for(10ms);
+            ended = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+        }
+        if (!ended) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+    // The process is gone, so its output has ended and the reader returns.
+    if (reader_.joinable()) {
+        reader_.join();
+    }
+}
+
+bool FakeUpdateServerProcess::wait_for_exit(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (pid_ > 0) {
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+        } else if (Clock::now() >= deadline) {
+            return false;
+        } else {
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    return true;
+}
+
+std::expected<std::string, std::string>
+FakeUpdateServerProcess::control(std::string_view line) const {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (fd.get() < 0) {
+        return std::unexpected("socket: " + os_error_text(errno));
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, control_path_.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        return std::unexpected("connect: " + os_error_text(errno));
+    }
+    const std::string request = std::string(line) + "\n";
+    if (::send(fd.get(), request.data(), request.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(request.size())) {
+        return std::unexpected("send: " + os_error_text(errno));
+    }
+    const auto deadline = Clock::now() + control_timeout;
+    auto answer = read_line(fd.get(), deadline);
+    if (!answer || !line.starts_with("log") || !answer->starts_with("ok ")) {
+        return answer;
+    }
+    // "ok N" and then N entries.
+    std::size_t entries = 0;
+    const auto count = std::string_view(*answer).substr(3);
+    std::from_chars(count.data(), count.data() + count.size(), entries);
+    for (std::size_t i = 0; i < entries; ++i) {
+        const auto entry = read_line(fd.get(), deadline);
+        if (!entry) {
+            return entry;
+        }
+        *answer += "\n" + *entry;
+    }
+    return answer;
+}
+
+std::string FakeUpdateServerProcess::must(std::string_view line) const {
+    auto answer = control(line);
+    if (!answer || !answer->starts_with("ok")) {
+        throw std::runtime_error(
+            fmt::format("control \"{}\" failed: {}", line, answer ? *answer : answer.error()));
+    }
+    return answer->size() > 3 ? answer->substr(3) : "";
+}
+
+std::vector<std::string> FakeUpdateServerProcess::requests() const {
+    std::lock_guard lock(output_->mutex);
+    return output_->lines;
+}
+
+bool FakeUpdateServerProcess::wait_for_requests(std::size_t count,
+                                                std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(output_->mutex);
+    return output_->changed.wait_for(lock, timeout, [&] { return output_->lines.size() >= count; });
+}
+
+} // namespace zuvo::fake_update
