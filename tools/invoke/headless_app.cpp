@@ -7,8 +7,11 @@
 
 namespace zuvo::invoke {
 
-HeadlessApp::HeadlessApp(std::FILE* out, std::filesystem::path data_dir)
-    : out_(out), data_dir_(std::move(data_dir)) {}
+HeadlessApp::HeadlessApp(std::FILE* out, std::filesystem::path data_dir,
+                         std::shared_ptr<const appshell::AssetSource> assets,
+                         appshell::PagePolicy policy)
+    : out_(out), data_dir_(std::move(data_dir)), assets_(std::move(assets)),
+      policy_(std::move(policy)) {}
 
 std::expected<void, std::string> HeadlessApp::emit_event(std::string_view event,
                                                          std::string payload_json) {
@@ -38,8 +41,11 @@ std::expected<std::filesystem::path, std::string> HeadlessApp::app_data_dir() {
     return data_dir_;
 }
 
-std::optional<appshell::EmbeddedAsset> HeadlessApp::lookup_embedded_asset(std::string_view) {
-    return std::nullopt;
+std::optional<appshell::EmbeddedAsset> HeadlessApp::lookup_embedded_asset(std::string_view path) {
+    if (!assets_) {
+        return std::nullopt;
+    }
+    return appshell::lookup_embedded(*assets_, policy_, path);
 }
 
 void HeadlessApp::write_line(const std::string& line) {

@@ -1,21 +1,27 @@
 #pragma once
 
 #include "appshell/core/app_handle.hpp"
+#include "appshell/core/asset_source.hpp"
+#include "appshell/core/embedded_lookup.hpp"
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 
 namespace zuvo::invoke {
 
 // An application without a window: every event goes to the output as one JSON
-// line {"event":NAME,"payload":PAYLOAD}; the data folder is the one given.
+// line {"event":NAME,"payload":PAYLOAD}; the data folder is the one given; the
+// compiled-in files are those of `assets` served under `policy` (none without).
 class HeadlessApp : public appshell::AppBackend {
   public:
-    HeadlessApp(std::FILE* out, std::filesystem::path data_dir);
+    HeadlessApp(std::FILE* out, std::filesystem::path data_dir,
+                std::shared_ptr<const appshell::AssetSource> assets = nullptr,
+                appshell::PagePolicy policy = {});
 
     std::expected<void, std::string> emit_event(std::string_view event,
                                                 std::string payload_json) override;
@@ -37,6 +43,8 @@ class HeadlessApp : public appshell::AppBackend {
     std::condition_variable changed_;
     std::FILE* out_;
     std::filesystem::path data_dir_;
+    std::shared_ptr<const appshell::AssetSource> assets_;
+    appshell::PagePolicy policy_;
     std::vector<std::string> names_;
 };
 

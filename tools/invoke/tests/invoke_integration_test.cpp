@@ -4,6 +4,7 @@
 
 #include "tools/fake-daemon/fake_daemon_process.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -206,36 +207,43 @@ INSTANTIATE_TEST_SUITE_P(
         OneShot{"inline_command", {"vpn_get_app_version"}, R"({"ok":"0.9.0"})", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Invoke, LinesModeAnswersEachLineInTurnUntilTheInputEnds) {
-    const auto run = run_invoke(options(), "{\"cmd\":\"vpn_get_daemon_version\"}\n"
+// Every line starts at once, so answers come in the order the commands finish; each
+// carries its line's "id" when the line had one.
+TEST_F(Invoke, LinesModeAnswersEveryLineUntilTheInputEnds) {
+    const auto run = run_invoke(options(), "{\"cmd\":\"vpn_get_daemon_version\",\"id\":1}\n"
                                            "\n"
                                            "{\"cmd\":\"vpn_set_dns_filters\",\"args\":{\"filters\":"
-                                           "{\"ads\":true}}}\n"
-                                           "{\"cmd\":\"vpn_get_dns_filters\"}\n"
+                                           "{\"ads\":true}},\"id\":\"filters\"}\n"
+                                           "{\"id\":[3],\"cmd\":\"vpn_get_app_version\"}\n"
                                            "not json\n"
                                            "{\"cmd\":5}\n"
                                            "{\"args\":{}}\n"
                                            "{\"cmd\":\"vpn_set_allow_local_network\"}\n");
     EXPECT_EQ(run.exit_code, 0) << run.err;
     auto lines = run.lines();
-    // The connection events and the status snapshot come first.
-    ASSERT_GE(lines.size(), 3u);
+    // The connection events come first; the status snapshot may follow an inline answer.
+    ASSERT_GE(lines.size(), 2u);
     EXPECT_TRUE(is_connection_event(lines[0], false));
     EXPECT_TRUE(is_connection_event(lines[1], true));
-    EXPECT_TRUE(lines[2].starts_with(R"({"event":"vpn-status-sync",)"));
-    lines.erase(lines.begin(), lines.begin() + 3);
-    const std::vector<std::string> answers = {
-        R"({"ok":"0.9.0"})",
-        R"({"ok":null})",
-        R"({"ok":{"ads":true,"trackers":false,"malware":false,"adult":false,"gambling":false,)"
-        R"("social":false}})",
+    lines.erase(lines.begin(), lines.begin() + 2);
+    const auto snapshot = std::ranges::find_if(
+        lines, [](const auto& line) { return line.starts_with(R"({"event":"vpn-status-sync",)"); });
+    ASSERT_NE(snapshot, lines.end());
+    lines.erase(snapshot);
+    std::vector<std::string> answers = {
+        R"({"id":1,"ok":"0.9.0"})",
+        R"({"id":"filters","ok":null})",
+        R"({"id":[3],"ok":"0.9.0"})",
         R"({"err":"invalid request line: expected {\"cmd\":NAME,\"args\":{...}}"})",
         R"({"err":"invalid request line: \"cmd\" must be a string"})",
         R"({"err":"invalid request line: \"cmd\" must be a string"})",
         R"({"err":"invalid args `allow` for command `vpn_set_allow_local_network`: command )"
         R"(vpn_set_allow_local_network missing required key allow"})",
     };
+    std::ranges::sort(lines);
+    std::ranges::sort(answers);
     EXPECT_EQ(lines, answers);
+    EXPECT_TRUE(daemon.must("state").ends_with("dns_filters=ads")) << daemon.must("state");
 }
 
 TEST(InvokeWithoutADaemon, AnswersNotConnectedAfterTheFirstAttemptFailed) {
@@ -266,8 +274,8 @@ TEST_P(InvokeUsage, PrintsTheUsageAndExits) {
     const auto run = run_invoke(GetParam().arguments);
     EXPECT_EQ(run.exit_code, GetParam().exit_code);
     const auto& shown = GetParam().on_standard_output ? run.out : run.err;
-    EXPECT_TRUE(
-        shown.starts_with("usage: invoke [--pipe-dir DIR] [--data-dir DIR] [CMD [ARGS-JSON]]"))
+    EXPECT_TRUE(shown.starts_with(
+        "usage: invoke [--pipe-dir DIR] [--data-dir DIR] [--update-url URL] [CMD [ARGS-JSON]]"))
         << shown;
     EXPECT_NE(shown.find("Exit status: 0 once every command was answered, 2 on a usage error."),
               std::string::npos);
