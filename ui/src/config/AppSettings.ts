@@ -13,6 +13,8 @@ export interface ShellSettings {
   crashReportingDsn: string;
   serverPingPort: number;
   silentUpdateIntervalMs: number;
+  /** The path segment naming the application shell in self-update addresses. */
+  updaterSegment: string;
 }
 
 declare global {
@@ -30,6 +32,7 @@ const fallback: ShellSettings = {
   crashReportingDsn: "",
   serverPingPort: 22,
   silentUpdateIntervalMs: 1_800_000,
+  updaterSegment: "shell",
 };
 
 /** What the shell handed over, completed by the fallback; read anew on each call. */

@@ -120,7 +120,16 @@ describe("RootStore", () => {
     await root.init();
     const metadata = await root.getMetadata();
     expect(metadata.root).toEqual({ type: "main", runlevel: "running" });
-    expect(Object.keys(metadata)).toEqual(["root", "log", "i18n", "device", "app", "user", "vpn"]);
+    expect(Object.keys(metadata)).toEqual([
+      "root",
+      "log",
+      "i18n",
+      "update",
+      "device",
+      "app",
+      "user",
+      "vpn",
+    ]);
   });
 
   it("starts with a stored value that is not JSON", async () => {

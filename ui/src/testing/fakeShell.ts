@@ -60,6 +60,8 @@ export interface FakeModel {
   /** Status and body per URL; anything else answers 404. */
   http: Record<string, FakeHttpResponse>;
   update: { version: string; body: string | null; date: string | null } | null;
+  /** Chunk sizes that the program update's download reports, its length announced as their sum. */
+  updateChunks: number[];
 }
 
 /** The arguments of "plugin:http|fetch" as the page sends them. */
@@ -91,12 +93,15 @@ export interface FakeShellOptions {
    * request to a real server from the Node side.
    */
   httpForwarder?: string;
+  /** Milliseconds a command takes before it answers or fails. */
+  delays?: Record<string, number>;
 }
 
 export interface FakeShell extends ShellBridge {
   model: FakeModel;
   calls: FakeCall[];
   failures: Record<string, string>;
+  delays: Record<string, number>;
   emit(event: string, payload: unknown): void;
   callsTo(cmd: string): FakeCall[];
   listenerCount(event: string): number;
@@ -152,6 +157,7 @@ function defaultModel(): FakeModel {
     locale: "en-US",
     http: {},
     update: null,
+    updateChunks: [],
   };
 }
 
@@ -189,7 +195,7 @@ function random44(): string {
   return btoa(String.fromCharCode(...bytes));
 }
 
-function commands(m: FakeModel): Record<string, Handler> {
+function commands(m: FakeModel, platform: ShellPlatform): Record<string, Handler> {
   const needDaemon = () => {
     if (!m.daemonConnected) throw "Daemon not connected";
   };
@@ -240,11 +246,15 @@ function commands(m: FakeModel): Record<string, Handler> {
     vpn_get_daemon_version: () => (needDaemon(), m.daemonVersion),
     vpn_get_app_version: () => m.appVersion,
     vpn_check_daemon_needs_update: () => (needDaemon(), m.daemonNeedsUpdate),
+    // Each starts or updates the service on its own host only; the service then
+    // connects when the test says so (daemonConnected).
     vpn_start_daemon: () => {
-      throw "vpn_start_daemon is only supported on Linux";
+      if (platform.os !== "linux") throw "vpn_start_daemon is only supported on Linux";
+      return null;
     },
     vpn_update_daemon: () => {
-      throw "vpn_update_daemon is only supported on macOS";
+      if (platform.os !== "macos") throw "vpn_update_daemon is only supported on macOS";
+      return null;
     },
     vpn_uninstall_app: () => {
       throw "vpn_uninstall_app is only supported on macOS";
@@ -297,6 +307,7 @@ function pluginCommands(
   m: FakeModel,
   platform: ShellPlatform,
   http: FakeHttpHandler | undefined,
+  emit: (event: string, payload: unknown) => void,
 ): Record<string, Handler> {
   const file = (a: Args) => String(a.path);
   return {
@@ -350,7 +361,15 @@ function pluginCommands(
     "plugin:notification|notify": () => null,
     "plugin:updater|check": () =>
       m.update ? { rid: 1, currentVersion: m.appVersion, ...m.update } : null,
-    "plugin:updater|download_and_install": () => null,
+    "plugin:updater|download_and_install": () => {
+      // No chunks: a download that announces no length.
+      const total = m.updateChunks.length ? m.updateChunks.reduce((sum, n) => sum + n, 0) : null;
+      emit("updater-download-progress", { event: "Started", data: { contentLength: total } });
+      for (const chunk of m.updateChunks)
+        emit("updater-download-progress", { event: "Progress", data: { chunkLength: chunk } });
+      emit("updater-download-progress", { event: "Finished" });
+      return null;
+    },
     "plugin:secure-storage|get": (a) => m.secrets[String(a.key)] ?? null,
     "plugin:secure-storage|set": (a) => ((m.secrets[String(a.key)] = String(a.value)), null),
     "plugin:secure-storage|delete": (a) => (delete m.secrets[String(a.key)], null),
@@ -371,10 +390,17 @@ export function createFakeShell(options: FakeShellOptions = {}): FakeShell {
     (forwarder
       ? (request) => (globalThis as unknown as Record<string, FakeHttpHandler>)[forwarder](request)
       : undefined);
-  const handlers = { ...commands(model), ...pluginCommands(model, platform, http) };
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  const emit = (event: string, payload: unknown) => {
+    for (const handler of [...(listeners.get(event) ?? [])]) handler(payload);
+  };
+  const handlers = {
+    ...commands(model, platform),
+    ...pluginCommands(model, platform, http, emit),
+  };
   const calls: FakeCall[] = [];
   const failures: Record<string, string> = { ...options.failures };
+  const delays: Record<string, number> = { ...options.delays };
 
   const answer = (cmd: string, args: Args): unknown => {
     if (cmd in failures) throw failures[cmd];
@@ -396,6 +422,7 @@ export function createFakeShell(options: FakeShellOptions = {}): FakeShell {
     model,
     calls,
     failures,
+    delays,
     invoke(cmd: string, args: object): Promise<unknown> {
       const copy = JSON.parse(JSON.stringify(args ?? {})) as Args;
       calls.push({ cmd, args: copy });
@@ -403,15 +430,19 @@ export function createFakeShell(options: FakeShellOptions = {}): FakeShell {
         result === undefined ? null : JSON.parse(JSON.stringify(result));
       const text = (error: unknown) =>
         typeof error === "string" ? error : error instanceof Error ? error.message : String(error);
-      try {
-        const result = answer(cmd, copy);
-        if (result instanceof Promise) {
-          return result.then(clone, (error: unknown) => Promise.reject(text(error)));
+      const settle = (): Promise<unknown> => {
+        try {
+          const result = answer(cmd, copy);
+          if (result instanceof Promise) {
+            return result.then(clone, (error: unknown) => Promise.reject(text(error)));
+          }
+          return Promise.resolve(clone(result));
+        } catch (error) {
+          return Promise.reject(text(error));
         }
-        return Promise.resolve(clone(result));
-      } catch (error) {
-        return Promise.reject(text(error));
-      }
+      };
+      const delay = delays[cmd];
+      return delay ? new Promise((resolve) => setTimeout(resolve, delay)).then(settle) : settle();
     },
     listen(event: string, handler: (payload: unknown) => void) {
       if (`listen:${event}` in failures) throw new Error(failures[`listen:${event}`]);
@@ -423,9 +454,7 @@ export function createFakeShell(options: FakeShellOptions = {}): FakeShell {
         set.delete(entry);
       };
     },
-    emit(event: string, payload: unknown) {
-      for (const handler of [...(listeners.get(event) ?? [])]) handler(payload);
-    },
+    emit,
     callsTo(cmd: string) {
       return calls.filter((call) => call.cmd === cmd);
     },
