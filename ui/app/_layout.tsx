@@ -1,12 +1,6 @@
 import "../src/global.css";
 
-import type { ErrorBoundaryProps } from "expo-router";
-
-import { RootErrorScreen } from "@/boot/RootErrorScreen";
 import { RootLayout } from "@/boot/RootLayout";
+import { wrapWithCrashReporting } from "@/updates/crashBoundary";
 
-export function ErrorBoundary({ error }: ErrorBoundaryProps) {
-  return <RootErrorScreen error={error} />;
-}
-
-export default RootLayout;
+export default wrapWithCrashReporting(RootLayout);

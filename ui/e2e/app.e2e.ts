@@ -1,9 +1,16 @@
 import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import type { FakeCall, FakeShellOptions } from "../src/testing/fakeShell";
+import type { FakeShellOptions } from "../src/testing/fakeShell";
 
-import { launchBrowser, openPage, startServer, type OpenedPage } from "./harness";
+import {
+  emitShellEvent as emit,
+  launchBrowser,
+  openPage,
+  shellCalls as calls,
+  startServer,
+  type OpenedPage,
+} from "./harness";
 
 let server: Awaited<ReturnType<typeof startServer>>;
 let browser: Browser;
@@ -25,23 +32,6 @@ async function boot(options: Parameters<typeof openPage>[2] = {}): Promise<Opene
   opened.push(page);
   await page.page.getByTestId("screen-home").waitFor({ state: "attached" });
   return page;
-}
-
-function calls(page: OpenedPage): Promise<FakeCall[]> {
-  return page.page.evaluate(
-    () => (window as unknown as { __ZUVO__: { calls: FakeCall[] } }).__ZUVO__.calls,
-  );
-}
-
-function emit(page: OpenedPage, event: string, payload: unknown): Promise<void> {
-  return page.page.evaluate(
-    ([name, value]) =>
-      (window as unknown as { __ZUVO__: { emit(e: string, p: unknown): void } }).__ZUVO__.emit(
-        name as string,
-        value,
-      ),
-    [event, payload] as const,
-  );
 }
 
 async function headerText(page: OpenedPage): Promise<string> {
@@ -213,6 +203,9 @@ describe("other starts", () => {
     });
     opened.push(page);
     await page.page.getByTestId("root-error").waitFor({ state: "attached" });
+    expect(await page.page.getByTestId("root-error").innerText()).toBe(
+      "An error occurred: bridge broke",
+    );
     await page.page.mouse.click(432, 18);
     await expect
       .poll(async () => (await calls(page)).map((c) => c.cmd))

@@ -11,7 +11,12 @@ import { chromium, type Browser, type BrowserContext, type Page } from "playwrig
 import ts from "typescript";
 import { afterAll, beforeAll } from "vitest";
 
-import type { FakeHttpRequest, FakeHttpResponse, FakeShellOptions } from "../src/testing/fakeShell";
+import type {
+  FakeCall,
+  FakeHttpRequest,
+  FakeHttpResponse,
+  FakeShellOptions,
+} from "../src/testing/fakeShell";
 
 export const DIST = process.env.ZUVO_UI_DIST_DIR ?? path.resolve(import.meta.dirname, "../dist");
 
@@ -295,4 +300,37 @@ export function pageAndBrowserForFile(): () => { url: string; browser: Browser }
     if (!server || !browser) throw new Error("the page server and the browser have not started");
     return { url: server.url, browser };
   };
+}
+
+type FakeOnPage = {
+  __ZUVO__: {
+    calls: FakeCall[];
+    failures: Record<string, string>;
+    emit(event: string, payload: unknown): void;
+  };
+};
+
+/** Every call the page made to the fake shell so far. */
+export function shellCalls(page: OpenedPage): Promise<FakeCall[]> {
+  return page.page.evaluate(() => (window as unknown as FakeOnPage).__ZUVO__.calls);
+}
+
+/** Emits an event of the fake shell to the page. */
+export function emitShellEvent(page: OpenedPage, event: string, payload: unknown): Promise<void> {
+  return page.page.evaluate(
+    ([name, value]) => (window as unknown as FakeOnPage).__ZUVO__.emit(name as string, value),
+    [event, payload] as const,
+  );
+}
+
+/** Makes a command fail with the text from now on, or answer again with null. */
+export function setShellFailure(page: OpenedPage, cmd: string, text: string | null): Promise<void> {
+  return page.page.evaluate(
+    ([name, failure]) => {
+      const { failures } = (window as unknown as FakeOnPage).__ZUVO__;
+      if (failure === null) delete failures[name as string];
+      else failures[name as string] = failure;
+    },
+    [cmd, text] as const,
+  );
 }

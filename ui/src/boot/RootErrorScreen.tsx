@@ -9,15 +9,12 @@ import { Spacing } from "@/theme/scales";
  * Shown when the page's root fails to render. It keeps the window's close
  * control, so a broken page never leaves a frameless window that cannot be closed.
  */
-export function RootErrorScreen({ error }: { error: Error }) {
+export function RootErrorScreen({ message }: { message: string }) {
   return (
     <View style={styles.fill} testID="root-error">
       <WindowChrome hasBack={false} />
-      <ThemedText fontFamily="bold" size="F20">
-        ZUVO
-      </ThemedText>
       <ThemedText color="textError" style={styles.message} selectable>
-        {error.message}
+        {`An error occurred: ${message}`}
       </ThemedText>
     </View>
   );
@@ -31,5 +28,5 @@ const styles = StyleSheet.create({
     padding: Spacing.X10,
     backgroundColor: darkColors.backgroundPrimary,
   },
-  message: { marginTop: Spacing.X8, textAlign: "center" },
+  message: { textAlign: "center" },
 });

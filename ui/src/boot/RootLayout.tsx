@@ -13,9 +13,15 @@ import { RootStore } from "@/stores/RootStore";
 import { RootStoreProvider } from "@/stores/RootStoreContext";
 import { ThemeProvider, useTheme } from "@/theme/ThemeProvider";
 import { TrayEventHandler } from "@/tray/TrayEventHandler";
+import { initCrashReporting } from "@/updates/crashReporting";
+import { InstallDaemonModal } from "@/updates/InstallDaemonModal";
+import { UpdateModal } from "@/updates/UpdateModal";
+import { UpdateProgressScreen } from "@/updates/UpdateProgressScreen";
 import { deviceLocales } from "@/utils/deviceLocales";
 import { usePlatformInit } from "@/utils/platformInit";
 import { useFontsReady } from "@/utils/useFontsReady";
+
+void initCrashReporting();
 
 function RootStack() {
   const { colors } = useTheme();
@@ -34,6 +40,19 @@ function RootStack() {
     </Stack>
   );
 }
+
+/** Hosts the VPN-service dialog while the root store has the store behind it. */
+const DaemonInstallHost = observer(function DaemonInstallHost({ root }: { root: RootStore }) {
+  const store = root.daemonInstall;
+  if (!store) return null;
+  return (
+    <InstallDaemonModal
+      visible={store.showModal}
+      installedVersion={store.installedVersion}
+      onClose={() => store.setShowModal(false)}
+    />
+  );
+});
 
 /** Boots the page: platform, fonts, language and update check first, then the root store. */
 export const RootLayout = observer(function RootLayout() {
@@ -80,10 +99,12 @@ export const RootLayout = observer(function RootLayout() {
       <RootStoreProvider root={root}>
         <TrayEventHandler />
         <RootStack />
+        <UpdateModal />
+        <DaemonInstallHost root={root} />
       </RootStoreProvider>
     );
-  } else {
-    content = <LoadingSplash />;
+  } else if (i18n) {
+    content = <UpdateProgressScreen i18n={i18n} update={update} />;
   }
 
   return (

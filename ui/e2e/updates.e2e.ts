@@ -1,0 +1,155 @@
+import type { Browser } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import type { OtaStatus } from "../src/shell/commands";
+import type { FakeShellOptions } from "../src/testing/fakeShell";
+
+import {
+  launchBrowser,
+  openPage,
+  setShellFailure,
+  shellCalls,
+  startServer,
+  type OpenedPage,
+} from "./harness";
+
+let server: Awaited<ReturnType<typeof startServer>>;
+let browser: Browser;
+const opened: OpenedPage[] = [];
+
+beforeAll(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  for (const page of opened) await page.context.close();
+  await browser?.close();
+  await server?.close();
+});
+
+async function open(shell: FakeShellOptions): Promise<OpenedPage> {
+  const page = await openPage(browser, server.url, { shell });
+  opened.push(page);
+  return page;
+}
+
+async function commandsOf(page: OpenedPage, prefix: RegExp): Promise<string[]> {
+  return (await shellCalls(page)).map((c) => c.cmd).filter((cmd) => prefix.test(cmd));
+}
+
+const offer: OtaStatus = {
+  hasUpdate: true,
+  hasPending: false,
+  activeVersion: null,
+  currentBundleHash: null,
+  pendingVersion: "0.9.1",
+  pendingBundleHash: "ab".repeat(32),
+  releaseNotes: null,
+};
+
+describe("the boot check", () => {
+  it("shows its progress after 1.5 s, then goes on with the page it has", async () => {
+    const page = await open({
+      model: { ota: offer },
+      delays: { ota_check_update: 2500, ota_download_update: 2500 },
+    });
+    const progress = page.page.getByTestId("update-progress");
+    await progress.getByText("Checking for updates...").waitFor();
+    await progress.getByText("Downloading app update...").waitFor();
+    // The fake's relaunch returns: the bundle store is reset and the boot goes on.
+    await page.page.getByTestId("screen-home").waitFor({ state: "attached" });
+    expect(await progress.count()).toBe(0);
+    expect(await commandsOf(page, /^ota_|^plugin:process/)).toEqual([
+      "ota_check_update",
+      "ota_download_update",
+      "ota_activate_pending",
+      "plugin:process|restart",
+      "ota_reset",
+      "ota_reset",
+    ]);
+  });
+});
+
+const WEBSITE = "http://127.0.0.1:47801";
+const INFO_URL =
+  `${WEBSITE}/updates/com.zuvo.client/shell/windows-x86_64` +
+  "?binaryVersion=0.9.0&jsVersion=0.9.0&runtimeVersion=8";
+const INSTALL = "plugin:updater|download_and_install";
+
+function offering(mandatory: boolean, failures: Record<string, string> = {}): FakeShellOptions {
+  return {
+    settings: { websiteUrl: WEBSITE },
+    model: {
+      update: { version: "1.0.0", body: "Faster connects", date: null },
+      updateChunks: [400, 600],
+      http: { [INFO_URL]: { status: 200, body: JSON.stringify({ mandatory }) } },
+    },
+    failures,
+  };
+}
+
+/** The dialog once it has slid in: only then does it take Escape and sit where it ends. */
+async function modal(page: OpenedPage) {
+  const dialog = page.page.getByRole("dialog").getByTestId("update-modal");
+  await dialog.waitFor();
+  return dialog;
+}
+
+describe("the program update dialog", () => {
+  it("offers an optional update, shows a failed install and installs on retry", async () => {
+    const page = await open(offering(false, { [INSTALL]: "signature verification failed" }));
+    const dialog = await modal(page);
+    for (const text of ["Update Available", "v1.0.0", "What's New", "Faster connects"]) {
+      await dialog.getByText(text, { exact: true }).waitFor();
+    }
+    expect(await dialog.getByTestId("update-close").getAttribute("aria-label")).toBe("Close");
+    await dialog.getByText("Remind Me Later").waitFor();
+    await dialog.getByText("Download & Install").click();
+    await dialog.getByTestId("update-error").getByText("signature verification failed").waitFor();
+
+    await setShellFailure(page, INSTALL, null);
+    await dialog.getByText("Retry Download").click();
+    // The fake's relaunch returns, so the dialog stays at its last step.
+    await dialog.getByText("Installing...").waitFor();
+    expect(await dialog.getByTestId("update-error").count()).toBe(0);
+    expect(await dialog.getByTestId("update-close").count()).toBe(0);
+    expect(await dialog.getByTestId("update-later").getAttribute("aria-disabled")).toBe("true");
+    expect(await commandsOf(page, /^plugin:(updater|process)/)).toEqual([
+      "plugin:updater|check",
+      INSTALL,
+      INSTALL,
+      "plugin:process|restart",
+    ]);
+  });
+
+  it.each([
+    ["the close button", (page: OpenedPage) => page.page.getByTestId("update-close").click()],
+    ["the backdrop", (page: OpenedPage) => page.page.mouse.click(225, 40)],
+    ["Escape", (page: OpenedPage) => page.page.keyboard.press("Escape")],
+    ["Remind Me Later", (page: OpenedPage) => page.page.getByText("Remind Me Later").click()],
+  ])("closes an optional update with %s", async (_path, close) => {
+    const page = await open(offering(false));
+    await modal(page);
+    await close(page);
+    await page.page.getByTestId("update-modal").waitFor({ state: "detached" });
+  });
+
+  it("downloads a mandatory update at once and offers no way out", async () => {
+    const page = await open(offering(true, { [INSTALL]: "Download failed: 503" }));
+    const dialog = await modal(page);
+    await dialog.getByText("Update Required", { exact: true }).waitFor();
+    await dialog.getByText("Download failed: 503").waitFor();
+    await dialog.getByText(/no longer supported/).waitFor();
+    expect(await dialog.getByTestId("update-close").count()).toBe(0);
+    expect(await dialog.getByTestId("update-later").count()).toBe(0);
+    await page.page.keyboard.press("Escape");
+    await page.page.mouse.click(225, 40);
+    expect(await dialog.isVisible()).toBe(true);
+
+    await setShellFailure(page, INSTALL, null);
+    await dialog.getByText("Retry Download").click();
+    await dialog.getByText("Installing...").waitFor();
+    expect(await commandsOf(page, /^plugin:process/)).toEqual(["plugin:process|restart"]);
+  });
+});
