@@ -1,35 +1,18 @@
-import type { Browser } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 
 import type { FakeShellOptions } from "../src/testing/fakeShell";
 
 import {
   emitShellEvent as emit,
-  launchBrowser,
-  openPage,
+  pageSession,
   shellCalls as calls,
-  startServer,
   type OpenedPage,
 } from "./harness";
 
-let server: Awaited<ReturnType<typeof startServer>>;
-let browser: Browser;
-const opened: OpenedPage[] = [];
+const session = pageSession();
 
-beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  for (const page of opened) await page.context.close();
-  await browser?.close();
-  await server?.close();
-});
-
-async function boot(options: Parameters<typeof openPage>[2] = {}): Promise<OpenedPage> {
-  const page = await openPage(browser, server.url, options);
-  opened.push(page);
+async function boot(options: Parameters<typeof session.open>[0] = {}): Promise<OpenedPage> {
+  const page = await session.open(options);
   await page.page.getByTestId("screen-home").waitFor({ state: "attached" });
   return page;
 }
@@ -198,10 +181,9 @@ describe("other starts", () => {
   });
 
   it("keeps a close control when the root fails to render", async () => {
-    const page = await openPage(browser, server.url, {
+    const page = await session.open({
       shell: { failures: { "listen:tray-navigate": "bridge broke" } },
     });
-    opened.push(page);
     await page.page.getByTestId("root-error").waitFor({ state: "attached" });
     expect(await page.page.getByTestId("root-error").innerText()).toBe(
       "An error occurred: bridge broke",

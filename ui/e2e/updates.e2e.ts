@@ -1,37 +1,14 @@
-import type { Browser } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
 import type { OtaStatus } from "../src/shell/commands";
 import type { FakeShellOptions } from "../src/testing/fakeShell";
 
-import {
-  launchBrowser,
-  openPage,
-  setShellFailure,
-  shellCalls,
-  startServer,
-  type OpenedPage,
-} from "./harness";
+import { pageSession, setShellFailure, shellCalls, type OpenedPage } from "./harness";
 
-let server: Awaited<ReturnType<typeof startServer>>;
-let browser: Browser;
-const opened: OpenedPage[] = [];
+const session = pageSession();
 
-beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  for (const page of opened) await page.context.close();
-  await browser?.close();
-  await server?.close();
-});
-
-async function open(shell: FakeShellOptions): Promise<OpenedPage> {
-  const page = await openPage(browser, server.url, { shell });
-  opened.push(page);
-  return page;
+function open(shell: FakeShellOptions): Promise<OpenedPage> {
+  return session.open({ shell });
 }
 
 async function commandsOf(page: OpenedPage, prefix: RegExp): Promise<string[]> {

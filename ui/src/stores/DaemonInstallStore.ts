@@ -15,7 +15,11 @@ export const CONNECT_WAIT_MS = 5000;
 export const NOT_INSTALLED = "not-installed";
 
 interface RootType {
-  vpn?: { settings?: { autoConnect?: boolean; [key: string]: unknown } };
+  vpn?: { readonly settings: object };
+}
+
+function autoConnectOn(root: RootType | undefined): boolean {
+  return (root?.vpn?.settings as { autoConnect?: unknown } | undefined)?.autoConnect === true;
 }
 
 async function daemonConnected(): Promise<boolean> {
@@ -85,7 +89,7 @@ export class DaemonInstallStore {
   postinit(): void {
     if (this.platformName === "macos") {
       this.later(CHECK_DELAY_MS, () => void this.checkMacOSUpdate());
-    } else if (this.platformName === "linux" && this.root?.vpn?.settings?.autoConnect) {
+    } else if (this.platformName === "linux" && autoConnectOn(this.root)) {
       this.later(CHECK_DELAY_MS, () => void this.checkLinuxDaemon());
     }
   }

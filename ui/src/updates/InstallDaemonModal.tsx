@@ -1,14 +1,7 @@
 import { MaterialIcons } from "@expo/vector-icons";
 import { observer } from "mobx-react-lite";
 import { useState } from "react";
-import {
-  ActivityIndicator,
-  Modal,
-  StyleSheet,
-  View,
-  type TextStyle,
-  type ViewStyle,
-} from "react-native";
+import { Modal, StyleSheet, View, type TextStyle, type ViewStyle } from "react-native";
 
 import { ThemedButton } from "@/components/ThemedButton";
 import { ThemedText } from "@/components/ThemedText";
@@ -21,6 +14,7 @@ import { IconSize, Spacing } from "@/theme/scales";
 import { useThemeStyles } from "@/theme/ThemeProvider";
 
 import { DAEMON_DIALOG, daemonDialogMode, shownFailure } from "./daemonDialog";
+import { IconLabel, InfoNote } from "./dialogParts";
 
 export interface InstallDaemonModalProps {
   visible: boolean;
@@ -100,20 +94,12 @@ export const InstallDaemonModal = observer(function InstallDaemonModal({
               style={styles.wide}
               testID="daemon-modal-action"
             >
-              <View style={styles.row}>
-                {busy ? (
-                  <ActivityIndicator size="small" color={colors.textOnPrimary} />
-                ) : (
-                  <MaterialIcons
-                    name={look.action.icon}
-                    size={IconSize.X5}
-                    color={colors.textOnPrimary}
-                  />
-                )}
-                <ThemedText color="textOnPrimary" fontFamily="semiBold">
-                  {t(busy ? look.action.busy : look.action.idle)}
-                </ThemedText>
-              </View>
+              <IconLabel
+                icon={look.action.icon}
+                label={t(busy ? look.action.busy : look.action.idle)}
+                color="textOnPrimary"
+                busy={busy}
+              />
             </ThemedButton>
           ) : null}
           {busy ? null : (
@@ -121,14 +107,7 @@ export const InstallDaemonModal = observer(function InstallDaemonModal({
               <ThemedText color="textSecondary">{t(look.dismiss)}</ThemedText>
             </ThemedButton>
           )}
-          {look.note ? (
-            <View style={styles.row}>
-              <MaterialIcons name="info-outline" size={IconSize.X4} color={colors.textTertiary} />
-              <ThemedText size="F12" color="textTertiary" style={styles.note}>
-                {t(look.note)}
-              </ThemedText>
-            </View>
-          ) : null}
+          {look.note ? <InfoNote text={t(look.note)} /> : null}
         </View>
       </View>
     </Modal>
@@ -171,11 +150,4 @@ const makeStyles = (colors: ColorRoles) =>
     },
     errorText: { flexShrink: 1 },
     wide: { alignSelf: "stretch" },
-    row: {
-      flexDirection: "row",
-      alignItems: "center",
-      justifyContent: "center",
-      gap: Spacing.X4,
-    },
-    note: { fontStyle: "italic", flexShrink: 1 },
   }) satisfies Record<string, ViewStyle | TextStyle>;

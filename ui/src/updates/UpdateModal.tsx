@@ -1,7 +1,6 @@
 import { MaterialIcons } from "@expo/vector-icons";
 import { observer } from "mobx-react-lite";
 import {
-  ActivityIndicator,
   Modal,
   Pressable,
   ScrollView,
@@ -20,6 +19,8 @@ import { useRootStore } from "@/stores/RootStoreContext";
 import type { ColorRoles } from "@/theme/colors";
 import { IconSize, Spacing } from "@/theme/scales";
 import { useThemeStyles } from "@/theme/ThemeProvider";
+
+import { IconLabel, InfoNote } from "./dialogParts";
 
 type Translate = (key: string, options?: Record<string, unknown>) => string;
 
@@ -83,33 +84,21 @@ export const UpdateModal = observer(function UpdateModal() {
             {update.error}
           </ThemedText>
           <ThemedButton variant="text" onPress={install} testID="update-retry">
-            <View style={styles.row}>
-              <MaterialIcons name="refresh" size={IconSize.X4} color={colors.primary} />
-              <ThemedText color="primary">{t("appUpdate.retry")}</ThemedText>
-            </View>
+            <IconLabel icon="refresh" label={t("appUpdate.retry")} color="primary" />
           </ThemedButton>
         </View>
       ) : (
         <ThemedButton onPress={install} disabled={busy} testID="update-install">
-          <View style={styles.row}>
-            {busy ? (
-              <ActivityIndicator size="small" color={colors.textOnPrimary} />
-            ) : (
-              <MaterialIcons name="download" size={IconSize.X5} color={colors.textOnPrimary} />
-            )}
-            <ThemedText color="textOnPrimary" fontFamily="semiBold">
-              {mainLabel(update, t)}
-            </ThemedText>
-          </View>
+          <IconLabel
+            icon="download"
+            label={mainLabel(update, t)}
+            color="textOnPrimary"
+            busy={busy}
+          />
         </ThemedButton>
       )}
       {update.mandatory ? (
-        <View style={styles.row}>
-          <MaterialIcons name="info-outline" size={IconSize.X4} color={colors.textTertiary} />
-          <ThemedText color="textTertiary" style={styles.note}>
-            {t("appUpdate.mandatoryMessage")}
-          </ThemedText>
-        </View>
+        <InfoNote text={t("appUpdate.mandatoryMessage")} />
       ) : (
         <ThemedButton
           variant="text"
@@ -167,13 +156,6 @@ const makeStyles = (colors: ColorRoles) =>
       gap: Spacing.X4,
     },
     centred: { textAlign: "center" },
-    row: {
-      flexDirection: "row",
-      alignItems: "center",
-      justifyContent: "center",
-      gap: Spacing.X4,
-    },
-    note: { fontStyle: "italic", flexShrink: 1 },
     faded: { opacity: 0.4 },
     page: {
       flex: 1,
