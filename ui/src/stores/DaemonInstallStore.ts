@@ -2,6 +2,7 @@ import { action, makeObservable, observable } from "mobx";
 
 import { command, errorText, plugins } from "@/shell";
 import { Logger } from "@/utils/Logger";
+import type { VpnSettings } from "@/vpn/settings";
 
 const logger = new Logger("daemon-start", "debug");
 
@@ -15,11 +16,7 @@ export const CONNECT_WAIT_MS = 5000;
 export const NOT_INSTALLED = "not-installed";
 
 interface RootType {
-  vpn?: { readonly settings: object };
-}
-
-function autoConnectOn(root: RootType | undefined): boolean {
-  return (root?.vpn?.settings as { autoConnect?: unknown } | undefined)?.autoConnect === true;
+  readonly vpn: { readonly settings: Pick<VpnSettings, "autoConnect"> };
 }
 
 async function daemonConnected(): Promise<boolean> {
@@ -89,7 +86,7 @@ export class DaemonInstallStore {
   postinit(): void {
     if (this.platformName === "macos") {
       this.later(CHECK_DELAY_MS, () => void this.checkMacOSUpdate());
-    } else if (this.platformName === "linux" && autoConnectOn(this.root)) {
+    } else if (this.platformName === "linux" && this.root?.vpn.settings.autoConnect) {
       this.later(CHECK_DELAY_MS, () => void this.checkLinuxDaemon());
     }
   }
