@@ -335,28 +335,13 @@ export function setShellFailure(page: OpenedPage, cmd: string, text: string | nu
   );
 }
 
-/**
- * One page server and one browser for a test file, closed with every page it opened
- * once the file's tests are done.
- */
+/** Opens pages on the file's page server and browser (closed with the browser). */
 export function pageSession() {
-  let server: Awaited<ReturnType<typeof startServer>> | undefined;
-  let browser: Browser | undefined;
-  const opened: OpenedPage[] = [];
-  beforeAll(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-  });
-  afterAll(async () => {
-    for (const page of opened) await page.context.close();
-    await browser?.close();
-    await server?.close();
-  });
+  const site = pageAndBrowserForFile();
   return {
-    async open(options: Parameters<typeof openPage>[2] = {}): Promise<OpenedPage> {
-      const page = await openPage(browser!, server!.url, options);
-      opened.push(page);
-      return page;
+    open(options: Parameters<typeof openPage>[2] = {}): Promise<OpenedPage> {
+      const { url, browser } = site();
+      return openPage(browser, url, options);
     },
   };
 }

@@ -37,7 +37,7 @@ describe("the boot check", () => {
     // The fake's relaunch returns: the bundle store is reset and the boot goes on.
     await page.page.getByTestId("screen-home").waitFor({ state: "attached" });
     expect(await progress.count()).toBe(0);
-    expect(await commandsOf(page, /^ota_|^plugin:process/)).toEqual([
+    expect(await commandsOf(page, /^ota_(?!get_status)|^plugin:process/)).toEqual([
       "ota_check_update",
       "ota_download_update",
       "ota_activate_pending",

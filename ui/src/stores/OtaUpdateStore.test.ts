@@ -14,10 +14,12 @@ vi.mock("@/updates/crashReporting", () => ({ reportException: vi.fn() }));
 const OFFER: Partial<OtaStatus> = { hasUpdate: true, pendingVersion: "0.9.1" };
 const INTERVAL = 60_000;
 
+/** The flow's commands; status reads for other stores' metadata aside. */
 function otaCalls(fake: FakeShell): string[] {
   return fake.calls
     .map((call) => call.cmd)
-    .filter((cmd) => cmd.startsWith("ota_") || cmd === "plugin:process|restart");
+    .filter((cmd) => cmd.startsWith("ota_") || cmd === "plugin:process|restart")
+    .filter((cmd) => cmd !== "ota_get_status");
 }
 
 function shell(options: FakeShellOptions & { ota?: Partial<OtaStatus> } = {}): FakeShell {
