@@ -27,6 +27,11 @@ std::string ota_state_to_json(const OtaState& state) {
 }
 
 std::optional<OtaState> parse_ota_state(std::string_view text) {
+    // The record reader also takes the array form, which is no state file.
+    const auto start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos || text[start] != '{') {
+        return std::nullopt;
+    }
     auto state = json::read<OtaState>(text);
     if (!state) {
         return std::nullopt;

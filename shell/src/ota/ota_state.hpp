@@ -29,8 +29,8 @@ struct OtaState {
 std::string ota_state_to_json(const OtaState& state);
 
 // Reads a state file's text: an object whose six keys each hold a string or null (a
-// missing key is absent, other keys are skipped), or an array of the six values.
-// None for anything else, a repeated key included.
+// missing key is absent, other keys are skipped). None for anything else, a repeated
+// key and an array of the six values included.
 std::optional<OtaState> parse_ota_state(std::string_view text);
 
 } // namespace zuvo::ota

@@ -76,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"activeBundleHash": "ab", "binaryVersion": "0.9.0", "runtimeVersion": "7"})",
             std::nullopt},
         StoredState{"sound", ota_state_to_json(sound), sound},
-        StoredState{"sound_as_an_array", R"(["ab", null, "1.0.0", null, "8", "0.9.0"])", sound},
+        // Only the object form is a state file.
+        StoredState{"an_array_of_six", R"(["ab12cd", null, "1.0.0", null, "8", "0.9.0"])",
+                    std::nullopt},
+        StoredState{"sound_after_blank_lines", "\n\t " + ota_state_to_json(sound), sound},
         StoredState{"runtime_version_absent", R"({"binaryVersion": "0.9.0"})",
                     OtaState{.binary_version = "0.9.0"}},
         StoredState{"unknown_keys_skipped",
