@@ -14,9 +14,23 @@ bool begins_with_drive(std::string_view path) {
 
 } // namespace
 
+bool has_control_character(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::expected<void, std::string> check_asset_path(std::string_view path) {
     if (path.find("..") != std::string_view::npos || path.starts_with('/') ||
-        path.find('\\') != std::string_view::npos) {
+        path.find('\\') != std::string_view::npos || has_control_character(path)) {
         return std::unexpected(fmt::format("Invalid asset path in manifest: {}", path));
     }
     return {};

@@ -9,8 +9,13 @@
 // Where a manifest's file goes and where it is fetched from.
 namespace zuvo::ota {
 
-// The text rules for a manifest path: no "..", no leading "/", no "\". Gives
-// "Invalid asset path in manifest: {}" otherwise.
+// True when the text holds a control character (U+0000 to U+001F, U+007F to U+009F).
+// No name taken from a manifest may hold one: the file system and the HTTP client end
+// a name at a NUL, so the text before it would name another file or address.
+bool has_control_character(std::string_view text);
+
+// The text rules for a manifest path: no "..", no leading "/", no "\", no control
+// character. Gives "Invalid asset path in manifest: {}" otherwise.
 std::expected<void, std::string> check_asset_path(std::string_view path);
 
 // Joins a "/"-separated manifest path to a folder as the product's platform does: a

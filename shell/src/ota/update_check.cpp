@@ -2,6 +2,7 @@
 #include "common/http/status.hpp"
 #include "common/util/base64.hpp"
 #include "common/util/form_urlencoded.hpp"
+#include "shell/src/ota/asset_paths.hpp"
 #include "shell/src/ota/manifest_reader.hpp"
 #include "shell/src/ota/ota_manager.hpp"
 #include "shell/src/ota/signature.hpp"
@@ -23,7 +24,8 @@ constexpr std::string_view os_name = "windows";
 
 std::expected<void, std::string> check_assets_url(std::string_view assets_url) {
     if (assets_url.find("://") != std::string_view::npos ||
-        assets_url.find("..") != std::string_view::npos || assets_url.starts_with('/')) {
+        assets_url.find("..") != std::string_view::npos || assets_url.starts_with('/') ||
+        has_control_character(assets_url)) {
         return std::unexpected(fmt::format("Invalid assetsUrl in manifest: {}", assets_url));
     }
     return {};

@@ -150,16 +150,11 @@ const CheckFault check_faults[] = {
 };
 
 // Each hostile assetsUrl is refused with the value as received.
-const char* const hostile_assets_urls[] = {"/bundles",
-                                           "../x",
-                                           "a/../b",
-                                           "a..b",
-                                           "..",
-                                           "//elsewhere.example/x",
-                                           "http://elsewhere.example/x",
-                                           "file:///etc/passwd",
-                                           "x://y",
-                                           "bundles/..%2f.."};
+const std::string hostile_assets_urls[] = {
+    "/bundles", "../x", "a/../b", "a..b", "..", "//elsewhere.example/x",
+    "http://elsewhere.example/x", "file:///etc/passwd", "x://y", "bundles/..%2f..",
+    // The address would end at the NUL.
+    std::string("bundles\0/x", 10), "bundles/\tx", "bundles\r\nHost: elsewhere"};
 
 class CheckFaults : public UpdateFixture, public ::testing::WithParamInterface<CheckFault> {};
 
@@ -190,14 +185,14 @@ TEST_P(CheckFaults, AnswerTheirTextAndKeepTheHeldManifest) {
 INSTANTIATE_TEST_SUITE_P(Rows, CheckFaults, ::testing::ValuesIn(check_faults),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class HostileAssetsUrl : public UpdateFixture, public ::testing::WithParamInterface<const char*> {};
+class HostileAssetsUrl : public UpdateFixture, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(HostileAssetsUrl, IsRefusedWithTheValueAsReceived) {
     server.publish(offered_bundle(GetParam()));
     auto manager = make();
     const auto checked = run_task(manager->check_update("1.4.2"));
     ASSERT_FALSE(checked);
-    EXPECT_EQ(checked.error(), std::string("Invalid assetsUrl in manifest: ") + GetParam());
+    EXPECT_EQ(checked.error(), "Invalid assetsUrl in manifest: " + GetParam());
     EXPECT_FALSE(run_task(manager->get_status()).has_update);
 }
 INSTANTIATE_TEST_SUITE_P(Values, HostileAssetsUrl, ::testing::ValuesIn(hostile_assets_urls));
