@@ -233,12 +233,18 @@ boost::asio::awaitable<VoidResult> OtaManager::download_pending_bundle() {
             // The files written before the reset went with it.
             co_return fail("Failed to finalize bundle: " + os_error_text(ENOENT));
         }
-        remove_all_quietly(*final_dir);
-        std::filesystem::rename(staging, *final_dir, error);
-        if (error) {
-            co_return fail("Failed to finalize bundle: " + os_error_text(error));
+        if (state->active_bundle_hash == manifest.bundle_hash) {
+            // The window is served from that folder: it stays as it is, and activating
+            // the pending bundle only moves the version.
+            remove_all_quietly(staging);
+        } else {
+            remove_all_quietly(*final_dir);
+            std::filesystem::rename(staging, *final_dir, error);
+            if (error) {
+                co_return fail("Failed to finalize bundle: " + os_error_text(error));
+            }
+            sync_folder(final_dir->parent_path());
         }
-        sync_folder(final_dir->parent_path());
         state->pending_bundle_hash = manifest.bundle_hash;
         state->pending_version = manifest.version;
         state->runtime_version = RUNTIME_VERSION;

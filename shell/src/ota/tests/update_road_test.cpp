@@ -102,5 +102,32 @@ TEST_F(UpdateFixture, FilesAreFetchedByDigestAndExtension) {
     EXPECT_EQ(read_text(this->bundle("ab") / "dir.v2" / "README"), "readme");
 }
 
+// An offer of the very bundle that is active is recorded as pending without touching
+// the folder the window is served from; activating it then only moves the version.
+TEST_F(UpdateFixture, AnOfferOfTheActiveBundleLeavesItsFolderAsItIs) {
+    write_text(bundle("aa") / "index.html", "<html>1</html>");
+    write_text(bundle("aa") / "assets" / "only-here.js", "kept()");
+    const auto active_tree = tree_of(bundle("aa"));
+    server.publish({.version = "1.0.1",
+                    .bundle_hash = "aa",
+                    .assets_url = "b/aa",
+                    .files = {{"index.html", "<html>1</html>"}, {"new.js", "new()"}}});
+    auto manager = make(OtaState{"aa", std::nullopt, "1.0.0", std::nullopt, "8", "0.9.0"});
+    ASSERT_TRUE(run_task(manager->check_update("1.0.0")));
+
+    const auto downloaded = run_task(manager->download_pending_bundle());
+    ASSERT_TRUE(downloaded) << downloaded.error();
+    EXPECT_EQ(tree_of(bundle("aa")), active_tree);
+    EXPECT_FALSE(std::filesystem::exists(ota / "bundles" / ".downloading-aa"));
+    const auto pending = run_task(OtaManagerTestAccess::state(*manager));
+    EXPECT_EQ(pending, (OtaState{"aa", "aa", "1.0.0", "1.0.1", "8", "0.9.0"}));
+    EXPECT_EQ(read_text(ota / "state.json"), ota_state_to_json(pending));
+
+    ASSERT_TRUE(run_task(manager->activate_pending()));
+    EXPECT_EQ(run_task(OtaManagerTestAccess::state(*manager)),
+              (OtaState{"aa", std::nullopt, "1.0.1", std::nullopt, "8", "0.9.0"}));
+    EXPECT_EQ(tree_of(bundle("aa")), active_tree);
+}
+
 } // namespace
 } // namespace zuvo::ota
