@@ -112,6 +112,18 @@ std::expected<void, std::string> write_asset(const std::filesystem::path& destin
     return {};
 }
 
+// Copies `source` to the destination when it holds the asset's bytes; none when it
+// is missing, unreadable or holds others. `what` names the source in a write failure.
+std::optional<std::expected<void, std::string>>
+copy_if_same(const std::filesystem::path& source, const std::filesystem::path& destination,
+             const OtaAsset& asset, std::string_view what) {
+    const auto bytes = read_whole_file(source);
+    if (!bytes || !digest_matches(*bytes, asset.hash)) {
+        return std::nullopt;
+    }
+    return write_asset(destination, *bytes, what, asset.path);
+}
+
 } // namespace
 
 boost::asio::awaitable<std::expected<std::vector<std::uint8_t>, std::string>>
@@ -148,6 +160,13 @@ boost::asio::awaitable<VoidResult> OtaManager::download_pending_bundle() {
     if (!final_dir) {
         co_return std::unexpected(final_dir.error());
     }
+    // The active bundle's files, when it is another bundle: an update shares most of them.
+    std::optional<std::filesystem::path> active_dir;
+    if (const auto active = active_bundle(); active && *active != manifest.bundle_hash) {
+        if (auto dir = bundle_dir(*active)) {
+            active_dir = std::move(*dir);
+        }
+    }
     const auto resets_at_start = resets_.load();
     const auto staging =
         bundles_dir(ota_dir(app_handle_)) / (std::string(staging_prefix) + manifest.bundle_hash);
@@ -180,12 +199,10 @@ boost::asio::awaitable<VoidResult> OtaManager::download_pending_bundle() {
         }
 
         // An earlier copy of this bundle.
-        if (auto existing = read_whole_file(join_asset_path(*final_dir, asset.path));
-            existing && digest_matches(*existing, asset.hash)) {
-            if (auto written =
-                    write_asset(destination, *existing, "Failed to copy existing", asset.path);
-                !written) {
-                co_return fail(written.error());
+        if (const auto copied = copy_if_same(join_asset_path(*final_dir, asset.path), destination,
+                                             asset, "Failed to copy existing")) {
+            if (!*copied) {
+                co_return fail(copied->error());
             }
             continue;
         }
@@ -211,6 +228,16 @@ boost::asio::awaitable<VoidResult> OtaManager::download_pending_bundle() {
             if (error) {
                 co_return fail(
                     fmt::format("Failed to copy dedup {}: {}", asset.path, os_error_text(error)));
+            }
+            continue;
+        }
+        // The same file of the active bundle.
+        if (const auto copied = active_dir
+                                    ? copy_if_same(join_asset_path(*active_dir, asset.path),
+                                                   destination, asset, "Failed to copy active")
+                                    : std::nullopt) {
+            if (!*copied) {
+                co_return fail(copied->error());
             }
             continue;
         }

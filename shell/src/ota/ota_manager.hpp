@@ -56,7 +56,10 @@ class OtaManager {
     check_update(std::string js_version);
 
     // Puts the held update's files together in the store and records it as pending.
-    // Runs one at a time: a second run waits for the first.
+    // A file at hand is copied, not fetched: from an earlier copy of the bundle, the
+    // compiled-in interface, this run, or the same path of the active bundle. The
+    // active bundle's own folder is never replaced, not even by an update of the same
+    // hash. Runs one at a time: a second run waits for the first.
     boost::asio::awaitable<VoidResult> download_pending_bundle();
 
     // Removes every bundle, forgets the active and pending bundle and the held

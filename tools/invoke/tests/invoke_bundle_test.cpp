@@ -1,6 +1,7 @@
 // The runner reaches every command: the bundle commands on its data folder set up as the
-// program sets it up, and a line that reaches a command still running (speedtest_cancel a
-// running speedtest_start).
+// program sets it up, against an update server of the test's choosing, and a line that
+// reaches a command still running (speedtest_cancel a running speedtest_start).
+#include "tools/fake-update-server/fake_update_server_process.hpp"
 #include "tools/http-server/server.hpp"
 #include "tools/invoke/tests/invoke_process.hpp"
 
@@ -15,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using zuvo::fake_update::FakeUpdateServerProcess;
 using zuvo::invoke::testing::InvokeProcess;
 
 // Long enough for a loaded machine; every wait ends far sooner.
@@ -92,6 +94,48 @@ TEST_F(InvokeBundle, TheBundleCommandsRunOnTheDataFolderAsTheProgramSetsItUp) {
               R"({"id":2,"err":"No pending bundle to activate"})");
     invoke.close_input();
     EXPECT_EQ(invoke.wait(patience), 0);
+}
+
+// The whole road through the runner: check, download, activate; then a newer bundle that
+// differs in one file costs exactly one file request.
+TEST_F(InvokeBundle, AnUpdateChangingOneFileFetchesOneFile) {
+    const auto first = folder() / "first";
+    write_text(first / "index.html", "<html>1</html>");
+    write_text(first / "assets" / "app.js", "app(1)");
+    write_text(first / "assets" / "vendor.js", "vendor()");
+    write_text(first / "assets" / "font.ttf", "font");
+    auto server = FakeUpdateServerProcess::start({"--dir", first.native(), "--version", "1.0.0"});
+    ASSERT_TRUE(server) << server.error();
+    InvokeProcess invoke(options(server->base_url() + "/"));
+
+    const auto checked = ask(invoke, 1, "ota_check_update", R"({"jsVersion":"0.9.0"})");
+    ASSERT_TRUE(checked.contains("ok")) << boost::json::serialize(checked);
+    EXPECT_EQ(checked.at("ok").at("pendingVersion").as_string(), "1.0.0");
+    EXPECT_EQ(ask(invoke, 2, "ota_download_update").at("ok"), nullptr);
+    EXPECT_EQ(ask(invoke, 3, "ota_activate_pending").at("ok"), nullptr);
+    ASSERT_TRUE(server->wait_for_requests(5, patience));
+    EXPECT_EQ(server->requests().size(), 5u) << "the check and four files";
+
+    const auto second = folder() / "second";
+    fs::copy(first, second, fs::copy_options::recursive);
+    write_text(second / "assets" / "app.js", "app(2)");
+    const auto hash = server->must("publish " + second.native() + " version=1.1.0");
+    ASSERT_EQ(ask(invoke, 4, "ota_check_update", R"({"jsVersion":"0.9.0"})")
+                  .at("ok")
+                  .at("pendingBundleHash")
+                  .as_string(),
+              hash);
+    EXPECT_EQ(ask(invoke, 5, "ota_download_update").at("ok"), nullptr);
+    invoke.close_input();
+    EXPECT_EQ(invoke.wait(patience), 0);
+
+    const auto log = server->requests();
+    ASSERT_EQ(log.size(), 7u);
+    EXPECT_EQ(log[5], "GET /updates/" ZUVO_APP_IDENTIFIER "/shell-ota/check 200");
+    EXPECT_TRUE(log[6].starts_with("GET /updates/bundles/" + hash + "/")) << log[6];
+    EXPECT_TRUE(log[6].ends_with(".js 200")) << log[6];
+    EXPECT_EQ(read_text(ota() / "bundles" / hash / "assets" / "app.js"), "app(2)");
+    EXPECT_EQ(read_text(ota() / "bundles" / hash / "assets" / "vendor.js"), "vendor()");
 }
 
 // A download that never ends: the speed test measures until it is stopped.

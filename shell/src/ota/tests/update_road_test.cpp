@@ -102,6 +102,42 @@ TEST_F(UpdateFixture, FilesAreFetchedByDigestAndExtension) {
     EXPECT_EQ(read_text(this->bundle("ab") / "dir.v2" / "README"), "readme");
 }
 
+// A newer bundle that differs from the active one in one file: every other file is
+// copied from the active bundle, so the update costs one request.
+TEST_F(UpdateFixture, AnUpdateChangingOneFileFetchesOnlyThatFile) {
+    Bundle first{.version = "1.0.0",
+                 .bundle_hash = "b1",
+                 .assets_url = "b/1",
+                 .files = {{"index.html", "<html>1</html>"},
+                           {"assets/app.js", "app(1)"},
+                           {"assets/vendor.js", "vendor()"},
+                           {"assets/font.ttf", "font"}}};
+    server.publish(first);
+    auto manager = make();
+    ASSERT_TRUE(run_task(manager->check_update("0.9.0")));
+    ASSERT_TRUE(run_task(manager->download_pending_bundle()));
+    ASSERT_TRUE(run_task(manager->activate_pending()));
+
+    Bundle second = first;
+    second.version = "1.1.0";
+    second.bundle_hash = "b2";
+    second.assets_url = "b/2";
+    second.files[1].bytes = "app(2)";
+    server.publish(second);
+    ASSERT_TRUE(run_task(manager->check_update("0.9.0")));
+    const auto requests_before = server.requests().size();
+    const auto downloaded = run_task(manager->download_pending_bundle());
+    ASSERT_TRUE(downloaded) << downloaded.error();
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), requests_before + 1);
+    EXPECT_EQ(requests.back().path, "/updates/b/2/" + second.files[1].digest() + ".js");
+    for (const auto& file : second.files) {
+        EXPECT_EQ(read_text(bundle("b2") / file.path), file.bytes) << file.path;
+    }
+    EXPECT_EQ(tree_of(bundle("b1")).size(), 5u) << "the active bundle is left as it was";
+}
+
 // An offer of the very bundle that is active is recorded as pending without touching
 // the folder the window is served from; activating it then only moves the version.
 TEST_F(UpdateFixture, AnOfferOfTheActiveBundleLeavesItsFolderAsItIs) {
