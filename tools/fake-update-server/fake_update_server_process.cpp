@@ -2,21 +2,16 @@
 
 #include "common/util/os_error.hpp"
 #include "common/util/unique_fd.hpp"
+#include "tools/control-socket/line_client.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
-#include <cstdint>
-#include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -28,38 +23,11 @@ namespace zuvo::fake_update {
 namespace {
 
 using namespace std::chrono_literals;
+using control_socket::Clock;
+using control_socket::read_line;
 
 constexpr auto ready_timeout = 10s;
 constexpr auto control_timeout = 30s;
-
-using Clock = std::chrono::steady_clock;
-
-// Reads byte by byte up to a line feed, waiting at most until `deadline` (never
-// giving up with Clock::time_point::max()).
-std::expected<std::string, std::string> read_line(int fd, Clock::time_point deadline) {
-    std::string line;
-    for (;;) {
-        int wait = -1;
-        if (deadline != Clock::time_point::max()) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            wait = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
-        }
-        pollfd ready{fd, POLLIN, 0};
-        if (::poll(&ready, 1, wait) <= 0) {
-            return std::unexpected("no answer in time");
-        }
-        char c = 0;
-        const auto n = ::read(fd, &c, 1);
-        if (n <= 0) {
-            return std::unexpected(n == 0 ? "stream ended" : os_error_text(errno));
-        }
-        if (c == '\n') {
-            return line;
-        }
-        line.push_back(c);
-    }
-}
 
 } // namespace
 
@@ -164,23 +132,12 @@ bool FakeUpdateServerProcess::wait_for_exit(std::chrono::milliseconds timeout) {
 
 std::expected<std::string, std::string>
 FakeUpdateServerProcess::control(std::string_view line) const {
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (fd.get() < 0) {
-        return std::unexpected("socket: " + os_error_text(errno));
-    }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, control_path_.c_str(), sizeof address.sun_path - 1);
-    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        return std::unexpected("connect: " + os_error_text(errno));
-    }
-    const std::string request = std::string(line) + "\n";
-    if (::send(fd.get(), request.data(), request.size(), MSG_NOSIGNAL) !=
-        static_cast<ssize_t>(request.size())) {
-        return std::unexpected("send: " + os_error_text(errno));
+    const auto fd = control_socket::send_line(control_path_, line);
+    if (!fd) {
+        return std::unexpected(fd.error());
     }
     const auto deadline = Clock::now() + control_timeout;
-    auto answer = read_line(fd.get(), deadline);
+    auto answer = read_line(fd->get(), deadline);
     if (!answer || !line.starts_with("log") || !answer->starts_with("ok ")) {
         return answer;
     }
@@ -189,7 +146,7 @@ FakeUpdateServerProcess::control(std::string_view line) const {
     const auto count = std::string_view(*answer).substr(3);
     std::from_chars(count.data(), count.data() + count.size(), entries);
     for (std::size_t i = 0; i < entries; ++i) {
-        const auto entry = read_line(fd.get(), deadline);
+        const auto entry = read_line(fd->get(), deadline);
         if (!entry) {
             return entry;
         }

@@ -1,6 +1,7 @@
 // The fake update servers as a program: the bundle update server and the program
 // update server on loopback, driven through a control socket. See --help.
-#include "tools/fake-update-server/control_server.hpp"
+#include "tools/control-socket/line_server.hpp"
+#include "tools/fake-update-server/control_commands.hpp"
 #include "tools/fake-update-server/offers.hpp"
 
 #include <boost/asio/signal_set.hpp>
@@ -23,7 +24,8 @@ constexpr std::string_view usage_head = R"(Usage: fake-update-server [options]
 A loopback stand-in for both update servers of the product: the bundle update
 server and the program update server, signing with the test build's keys. Once
 listening it prints one line, "ready BUNDLE_URL RELEASE_URL CONTROL", and then
-one line per request, "METHOD PATH STATUS", as its answer goes out.
+one line per request, "METHOD PATH STATUS", as its answer goes out (read the
+output as it comes: a full pipe holds the server up).
 
 Options:
   --port N              the bundle update server's port (default: a free one);
@@ -233,7 +235,12 @@ int run(Options options) {
                                  fmt::format("fake-update-server-{}.control", port));
 
     asio::io_context io;
-    fake_update::ControlServer control(io, control_path, *server, [&io] { io.stop(); });
+    zuvo::control_socket::LineServer control(
+        io, control_path,
+        [&server](std::string line) -> asio::awaitable<zuvo::control_socket::Answer> {
+            co_return fake_update::execute_control(*server, line);
+        },
+        [&io] { io.stop(); });
     if (auto listening = control.listen(); !listening) {
         std::fprintf(stderr, "fake-update-server: %s\n", listening.error().c_str());
         return 1;

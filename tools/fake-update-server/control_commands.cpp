@@ -1,15 +1,7 @@
-#include "tools/fake-update-server/control_server.hpp"
+#include "tools/fake-update-server/control_commands.hpp"
 
-#include "common/util/os_error.hpp"
 #include "tools/fake-update-server/offers.hpp"
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/read_until.hpp>
-#include <boost/asio/streambuf.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/write.hpp>
 #include <charconv>
 #include <fmt/format.h>
 #include <map>
@@ -47,12 +39,6 @@ the line. Faults stay until changed; a stall lasts until the server exits.
 )";
 
 namespace {
-
-namespace asio = boost::asio;
-using stream_protocol = asio::local::stream_protocol;
-
-constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
-constexpr std::size_t max_line_length = 64 * 1024;
 
 using Answer = std::expected<std::string, std::string>;
 
@@ -212,46 +198,46 @@ Answer release(FakeUpdateServer& server, Words words) {
     return server.release_file_url().value_or("");
 }
 
+// Applies a fault that was read, or answers why it was not.
+template <class Fault, class Apply>
+Answer apply_fault(const std::expected<Fault, std::string>& chosen, Apply apply) {
+    if (!chosen) {
+        return std::unexpected(chosen.error());
+    }
+    apply(*chosen);
+    return "";
+}
+
 Answer fault(FakeUpdateServer& server, const Words& words) {
+    using Check = CheckFault::Kind;
+    using Release = ReleaseFault::Kind;
     const auto& w = words.positional;
     const auto target = w.size() > 1 ? w[1] : "";
     if (target == "check") {
-        using Kind = CheckFault::Kind;
-        const auto chosen = check_fault<CheckFault>(
-            w,
-            {{"none", Kind::none},
-             {"bad-signature", Kind::bad_signature},
-             {"stall", Kind::stall},
-             {"cut-off", Kind::cut_off}},
-            "a check fault is none, status CODE, bad-signature, stall or cut-off");
-        if (!chosen) {
-            return std::unexpected(chosen.error());
-        }
-        server.set_check_fault(*chosen);
-        return "";
+        return apply_fault(
+            check_fault<CheckFault>(
+                w,
+                {{"none", Check::none},
+                 {"bad-signature", Check::bad_signature},
+                 {"stall", Check::stall},
+                 {"cut-off", Check::cut_off}},
+                "a check fault is none, status CODE, bad-signature, stall or cut-off"),
+            [&](CheckFault chosen) { server.set_check_fault(chosen); });
     }
     if (target == "release") {
-        using Kind = ReleaseFault::Kind;
-        const auto chosen = check_fault<ReleaseFault>(
-            w,
-            {{"none", Kind::none},
-             {"no-update", Kind::no_update},
-             {"bad-signature", Kind::bad_signature},
-             {"stall", Kind::stall}},
-            "a release fault is none, no-update, status CODE, bad-signature or stall");
-        if (!chosen) {
-            return std::unexpected(chosen.error());
-        }
-        server.set_release_fault(*chosen);
-        return "";
+        return apply_fault(
+            check_fault<ReleaseFault>(
+                w,
+                {{"none", Release::none},
+                 {"no-update", Release::no_update},
+                 {"bad-signature", Release::bad_signature},
+                 {"stall", Release::stall}},
+                "a release fault is none, no-update, status CODE, bad-signature or stall"),
+            [&](ReleaseFault chosen) { server.set_release_fault(chosen); });
     }
     if (target == "release-file") {
-        const auto chosen = file_fault(w, 2);
-        if (!chosen) {
-            return std::unexpected(chosen.error());
-        }
-        server.set_release_file_fault(*chosen);
-        return "";
+        return apply_fault(file_fault(w, 2),
+                           [&](FileFault chosen) { server.set_release_file_fault(chosen); });
     }
     if (target == "file" && w.size() > 2) {
         const auto chosen = file_fault(w, 3);
@@ -316,85 +302,13 @@ Answer run(FakeUpdateServer& server, std::string_view line) {
 
 } // namespace
 
-std::string execute_control(FakeUpdateServer& server, std::string_view line) {
+control_socket::Answer execute_control(FakeUpdateServer& server, std::string_view line) {
     const auto answer = run(server, line);
     if (!answer) {
-        return "error: " + answer.error();
+        return {.text = "error: " + answer.error()};
     }
-    return answer->empty() ? "ok" : "ok " + *answer;
-}
-
-ControlServer::ControlServer(asio::io_context& io, std::filesystem::path socket_path,
-                             FakeUpdateServer& server, std::function<void()> quit)
-    : io_(io), socket_path_(std::move(socket_path)), server_(server), quit_(std::move(quit)),
-      acceptor_(io) {}
-
-std::expected<void, std::string> ControlServer::listen() {
-    std::error_code ignored;
-    std::filesystem::remove(socket_path_, ignored);
-    boost::system::error_code error;
-    acceptor_.open(stream_protocol(), error);
-    if (!error) {
-        acceptor_.bind(stream_protocol::endpoint(socket_path_.native()), error);
-    }
-    if (!error) {
-        acceptor_.listen(asio::socket_base::max_listen_connections, error);
-    }
-    if (error) {
-        return std::unexpected(
-            fmt::format("cannot listen on {}: {}", socket_path_.native(), os_error_text(error)));
-    }
-    asio::co_spawn(io_, accept_loop(), asio::detached);
-    return {};
-}
-
-void ControlServer::stop() {
-    boost::system::error_code ignored;
-    acceptor_.close(ignored);
-    std::error_code also_ignored;
-    std::filesystem::remove(socket_path_, also_ignored);
-}
-
-asio::awaitable<void> ControlServer::accept_loop() {
-    for (;;) {
-        auto [error, socket] = co_await acceptor_.async_accept(use_tuple);
-        if (error) {
-            co_return;
-        }
-        asio::co_spawn(io_, serve(std::move(socket)), asio::detached);
-    }
-}
-
-asio::awaitable<void> ControlServer::serve(socket_type socket) {
-    asio::streambuf input(max_line_length);
-    for (;;) {
-        auto [error, length] = co_await asio::async_read_until(socket, input, '\n', use_tuple);
-        if (error) {
-            co_return;
-        }
-        std::string line(asio::buffers_begin(input.data()),
-                         asio::buffers_begin(input.data()) +
-                             static_cast<std::ptrdiff_t>(length - 1));
-        input.consume(length);
-        if (line.ends_with('\r')) {
-            line.pop_back();
-        }
-        const std::string reply = execute_control(server_, line) + "\n";
-        const bool quit = line == "quit";
-        if (quit) {
-            // Gone before the answer, so whoever reads "ok" finds no socket.
-            stop();
-        }
-        auto [write_error, written] =
-            co_await asio::async_write(socket, asio::buffer(reply), use_tuple);
-        if (quit) {
-            quit_();
-            co_return;
-        }
-        if (write_error) {
-            co_return;
-        }
-    }
+    const bool quit = split_words(line).positional == std::vector<std::string>{"quit"};
+    return {.text = answer->empty() ? "ok" : "ok " + *answer, .quit = quit};
 }
 
 } // namespace zuvo::fake_update
