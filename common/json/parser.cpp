@@ -89,6 +89,62 @@ Value to_value(const Number& n) {
     return std::visit([](auto v) { return Value(v); }, n);
 }
 
+Result<Number> as_number(Result<double> f) {
+    if (!f) {
+        return std::unexpected(std::move(f.error()));
+    }
+    return *f;
+}
+
+// The byte that a short escape (\" \\ \/ \b \f \n \r \t) stands for; none for other letters.
+std::optional<char> short_escape(char letter) {
+    switch (letter) {
+    case '"':
+        return '"';
+    case '\\':
+        return '\\';
+    case '/':
+        return '/';
+    case 'b':
+        return '\b';
+    case 'f':
+        return '\f';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    default:
+        return std::nullopt;
+    }
+}
+
+// Reads an array or an object between its brackets: `read_item` takes the next element or
+// member and answers false at the closing bracket. The nesting level is left either way.
+template <class ReadItem> Result<void> read_items(Parser& parser, char open, ReadItem read_item) {
+    const bool object = open == '{';
+    if (auto e = object ? parser.begin_object({}) : parser.begin_array({}); !e) {
+        return e;
+    }
+    Result<void> status;
+    for (;;) {
+        auto more = read_item();
+        if (!more) {
+            status = std::unexpected(std::move(more.error()));
+            break;
+        }
+        if (!*more) {
+            break;
+        }
+    }
+    parser.leave();
+    if (!status) {
+        return status;
+    }
+    return object ? parser.end_object() : parser.end_array();
+}
+
 } // namespace
 
 Unexpected describe(const Number& n) {
@@ -132,11 +188,47 @@ std::optional<char> Parser::peek() const {
     return std::nullopt;
 }
 
+std::optional<char> Parser::take() {
+    if (index_ < input_.size()) {
+        return input_[index_++];
+    }
+    return std::nullopt;
+}
+
 std::optional<char> Parser::peek_after_whitespace() {
     while (index_ < input_.size() && is_whitespace(input_[index_])) {
         ++index_;
     }
     return peek();
+}
+
+Result<char> Parser::peek_value() {
+    if (const auto c = peek_after_whitespace()) {
+        return *c;
+    }
+    return std::unexpected(peek_error(eof_value));
+}
+
+Result<void> Parser::expect_bytes(std::string_view bytes, std::string_view at_end,
+                                  std::string_view mismatch) {
+    for (char expected : bytes) {
+        const auto c = take();
+        if (!c) {
+            return std::unexpected(error(at_end));
+        }
+        if (*c != expected) {
+            return std::unexpected(error(mismatch));
+        }
+    }
+    return {};
+}
+
+Result<void> Parser::take_literal(char first) {
+    eat();
+    return expect_bytes(first == 'n'   ? "ull"
+                        : first == 't' ? "rue"
+                                       : "alse",
+                        eof_value, "expected ident");
 }
 
 Result<void> Parser::enter() {
@@ -148,36 +240,37 @@ Result<void> Parser::enter() {
     return {};
 }
 
-Result<void> Parser::parse_ident(std::string_view rest) {
-    for (char expected : rest) {
-        if (index_ >= input_.size()) {
-            return std::unexpected(error(eof_value));
-        }
-        if (input_[index_++] != expected) {
-            return std::unexpected(error("expected ident"));
-        }
-    }
-    return {};
-}
-
 // ---- numbers ----
 
+bool Parser::exponent_follows() const {
+    const char c = peek().value_or('\0');
+    return c == 'e' || c == 'E';
+}
+
+std::size_t Parser::skip_digits() {
+    const std::size_t start = index_;
+    while (index_ < input_.size() && is_digit(input_[index_])) {
+        ++index_;
+    }
+    return index_ - start;
+}
+
 Result<Number> Parser::parse_integer(bool positive) {
-    if (index_ >= input_.size()) {
+    const auto first = take();
+    if (!first) {
         return std::unexpected(error(eof_value));
     }
-    const char first = input_[index_++];
-    if (first == '0') {
+    if (*first == '0') {
         // Only one leading zero.
         if (is_digit(peek().value_or('\0'))) {
             return std::unexpected(peek_error(invalid_number));
         }
         return parse_number(positive, 0);
     }
-    if (first < '1' || first > '9') {
+    if (*first < '1' || *first > '9') {
         return std::unexpected(error(invalid_number));
     }
-    std::uint64_t significand = static_cast<std::uint64_t>(first - '0');
+    std::uint64_t significand = static_cast<std::uint64_t>(*first - '0');
     for (;;) {
         const char c = peek().value_or('\0');
         if (!is_digit(c)) {
@@ -186,11 +279,7 @@ Result<Number> Parser::parse_integer(bool positive) {
         const auto digit = static_cast<std::uint64_t>(c - '0');
         if (overflows(significand, digit, std::numeric_limits<std::uint64_t>::max())) {
             // Beyond u64 the literal is read as a double.
-            auto f = parse_long_integer(positive, significand);
-            if (!f) {
-                return std::unexpected(std::move(f.error()));
-            }
-            return *f;
+            return as_number(parse_long_integer(positive, significand));
         }
         eat();
         significand = significand * 10 + digit;
@@ -198,43 +287,30 @@ Result<Number> Parser::parse_integer(bool positive) {
 }
 
 Result<Number> Parser::parse_number(bool positive, std::uint64_t significand) {
-    const char c = peek().value_or('\0');
-    Result<double> f = 0.0;
-    if (c == '.') {
-        f = parse_decimal(positive, significand, 0);
-    } else if (c == 'e' || c == 'E') {
-        f = parse_exponent(positive, significand, 0);
-    } else if (positive) {
+    if (peek() == '.') {
+        return as_number(parse_decimal(positive, significand, 0));
+    }
+    if (exponent_follows()) {
+        return as_number(parse_exponent(positive, significand, 0));
+    }
+    if (positive) {
         return significand;
-    } else {
-        const auto negated = static_cast<std::int64_t>(0 - significand);
-        // -0 and values below i64 become doubles.
-        if (negated >= 0) {
-            return -static_cast<double>(significand);
-        }
-        return negated;
     }
-    if (!f) {
-        return std::unexpected(std::move(f.error()));
+    const auto negated = static_cast<std::int64_t>(0 - significand);
+    // -0 and values below i64 become doubles.
+    if (negated >= 0) {
+        return -static_cast<double>(significand);
     }
-    return *f;
+    return negated;
 }
 
 Result<double> Parser::parse_long_integer(bool positive, std::uint64_t significand) {
-    int exponent = 0;
-    for (;;) {
-        const char c = peek().value_or('\0');
-        if (is_digit(c)) {
-            eat();
-            ++exponent;
-        } else if (c == '.') {
-            return parse_decimal(positive, significand, exponent);
-        } else if (c == 'e' || c == 'E') {
-            return parse_exponent(positive, significand, exponent);
-        } else {
-            return from_parts(positive, significand, exponent);
-        }
+    // The digits that do not fit only scale the value.
+    const int exponent = static_cast<int>(skip_digits());
+    if (peek() == '.') {
+        return parse_decimal(positive, significand, exponent);
     }
+    return finish_number(positive, significand, exponent);
 }
 
 Result<double> Parser::parse_decimal(bool positive, std::uint64_t significand,
@@ -244,8 +320,10 @@ Result<double> Parser::parse_decimal(bool positive, std::uint64_t significand,
     for (char c = peek().value_or('\0'); is_digit(c); c = peek().value_or('\0')) {
         const auto digit = static_cast<std::uint64_t>(c - '0');
         if (overflows(significand, digit, std::numeric_limits<std::uint64_t>::max())) {
-            return parse_decimal_overflow(positive, significand,
-                                          exponent_before_point + exponent_after_point);
+            // Digits that no longer fit are dropped.
+            skip_digits();
+            return finish_number(positive, significand,
+                                 exponent_before_point + exponent_after_point);
         }
         eat();
         significand = significand * 10 + digit;
@@ -255,25 +333,7 @@ Result<double> Parser::parse_decimal(bool positive, std::uint64_t significand,
     if (exponent_after_point == 0) {
         return std::unexpected(peek_error(peek() ? invalid_number : eof_value));
     }
-    const int exponent = exponent_before_point + exponent_after_point;
-    const char c = peek().value_or('\0');
-    if (c == 'e' || c == 'E') {
-        return parse_exponent(positive, significand, exponent);
-    }
-    return from_parts(positive, significand, exponent);
-}
-
-Result<double> Parser::parse_decimal_overflow(bool positive, std::uint64_t significand,
-                                              int exponent) {
-    // Digits that no longer fit are dropped.
-    while (is_digit(peek().value_or('\0'))) {
-        eat();
-    }
-    const char c = peek().value_or('\0');
-    if (c == 'e' || c == 'E') {
-        return parse_exponent(positive, significand, exponent);
-    }
-    return from_parts(positive, significand, exponent);
+    return finish_number(positive, significand, exponent_before_point + exponent_after_point);
 }
 
 Result<double> Parser::parse_exponent(bool positive, std::uint64_t significand, int starting) {
@@ -285,14 +345,14 @@ Result<double> Parser::parse_exponent(bool positive, std::uint64_t significand, 
         eat();
         positive_exp = false;
     }
-    if (index_ >= input_.size()) {
+    const auto first = take();
+    if (!first) {
         return std::unexpected(error(eof_value));
     }
-    const char first = input_[index_++];
-    if (!is_digit(first)) {
+    if (!is_digit(*first)) {
         return std::unexpected(error(invalid_number));
     }
-    int exp = first - '0';
+    int exp = *first - '0';
     for (char c = peek().value_or('\0'); is_digit(c); c = peek().value_or('\0')) {
         eat();
         const int digit = c - '0';
@@ -314,10 +374,15 @@ Result<double> Parser::parse_exponent_overflow(bool positive, bool zero_signific
     if (!zero_significand && positive_exp) {
         return std::unexpected(error(out_of_range));
     }
-    while (is_digit(peek().value_or('\0'))) {
-        eat();
-    }
+    skip_digits();
     return positive ? 0.0 : -0.0;
+}
+
+Result<double> Parser::finish_number(bool positive, std::uint64_t significand, int exponent) {
+    if (exponent_follows()) {
+        return parse_exponent(positive, significand, exponent);
+    }
+    return from_parts(positive, significand, exponent);
 }
 
 Result<double> Parser::from_parts(bool positive, std::uint64_t significand, int exponent) {
@@ -370,59 +435,37 @@ Result<std::uint16_t> Parser::decode_hex_escape() {
     return static_cast<std::uint16_t>(n);
 }
 
-Result<void> Parser::parse_escape(std::string& out) {
-    if (index_ >= input_.size()) {
+Result<void> Parser::escape(std::string* kept) {
+    const auto letter = take();
+    if (!letter) {
         return std::unexpected(error(eof_string));
     }
-    switch (input_[index_++]) {
-    case '"':
-        out.push_back('"');
+    if (const auto decoded = short_escape(*letter)) {
+        if (kept != nullptr) {
+            kept->push_back(*decoded);
+        }
         return {};
-    case '\\':
-        out.push_back('\\');
-        return {};
-    case '/':
-        out.push_back('/');
-        return {};
-    case 'b':
-        out.push_back('\b');
-        return {};
-    case 'f':
-        out.push_back('\f');
-        return {};
-    case 'n':
-        out.push_back('\n');
-        return {};
-    case 'r':
-        out.push_back('\r');
-        return {};
-    case 't':
-        out.push_back('\t');
-        return {};
-    case 'u':
-        break;
-    default:
+    }
+    if (*letter != 'u') {
         return std::unexpected(error(invalid_escape));
     }
     auto n = decode_hex_escape();
     if (!n) {
         return std::unexpected(std::move(n.error()));
     }
+    if (kept == nullptr) {
+        return {};
+    }
     if (*n >= 0xDC00 && *n <= 0xDFFF) {
         return std::unexpected(error(lone_surrogate));
     }
     if (*n < 0xD800 || *n > 0xDBFF) {
-        append_utf8(out, *n);
+        append_utf8(*kept, *n);
         return {};
     }
     // A leading surrogate must be followed by an escaped trailing one.
-    for (char expected : {'\\', 'u'}) {
-        if (index_ >= input_.size()) {
-            return std::unexpected(error(eof_string));
-        }
-        if (input_[index_++] != expected) {
-            return std::unexpected(error(end_of_hex_escape));
-        }
+    if (auto e = expect_bytes("\\u", eof_string, end_of_hex_escape); !e) {
+        return e;
     }
     auto n2 = decode_hex_escape();
     if (!n2) {
@@ -431,13 +474,13 @@ Result<void> Parser::parse_escape(std::string& out) {
     if (*n2 < 0xDC00 || *n2 > 0xDFFF) {
         return std::unexpected(error(lone_surrogate));
     }
-    append_utf8(out, (((static_cast<char32_t>(*n) - 0xD800) << 10) |
-                      (static_cast<char32_t>(*n2) - 0xDC00)) +
-                         0x10000);
+    append_utf8(*kept, (((static_cast<char32_t>(*n) - 0xD800) << 10) |
+                        (static_cast<char32_t>(*n2) - 0xDC00)) +
+                           0x10000);
     return {};
 }
 
-Result<void> Parser::parse_string_body(std::string& out) {
+Result<void> Parser::string_body(std::string* kept) {
     std::size_t start = index_;
     for (;;) {
         while (index_ < input_.size() && !ends_run(input_[index_])) {
@@ -447,76 +490,36 @@ Result<void> Parser::parse_string_body(std::string& out) {
             return std::unexpected(error(eof_string));
         }
         const char c = input_[index_];
+        if (c != '"' && c != '\\') {
+            // A kept string places this fault after the byte, a dropped one at it.
+            if (kept != nullptr) {
+                ++index_;
+            }
+            return std::unexpected(error(control_character));
+        }
+        if (kept != nullptr) {
+            kept->append(input_, start, index_ - start);
+        }
+        ++index_;
         if (c == '"') {
-            out.append(input_, start, index_ - start);
-            ++index_;
-            if (!is_utf8(out)) {
+            if (kept != nullptr && !is_utf8(*kept)) {
                 return std::unexpected(error("invalid unicode code point"));
             }
             return {};
         }
-        if (c == '\\') {
-            out.append(input_, start, index_ - start);
-            ++index_;
-            if (auto e = parse_escape(out); !e) {
-                return e;
-            }
-            start = index_;
-        } else {
-            ++index_;
-            return std::unexpected(error(control_character));
-        }
-    }
-}
-
-Result<void> Parser::ignore_escape() {
-    if (index_ >= input_.size()) {
-        return std::unexpected(error(eof_string));
-    }
-    switch (input_[index_++]) {
-    case '"':
-    case '\\':
-    case '/':
-    case 'b':
-    case 'f':
-    case 'n':
-    case 'r':
-    case 't':
-        return {};
-    case 'u': {
-        // Surrogates are not checked in a value that is dropped.
-        auto n = decode_hex_escape();
-        if (!n) {
-            return std::unexpected(std::move(n.error()));
-        }
-        return {};
-    }
-    default:
-        return std::unexpected(error(invalid_escape));
-    }
-}
-
-Result<void> Parser::ignore_string_body() {
-    for (;;) {
-        while (index_ < input_.size() && !ends_run(input_[index_])) {
-            ++index_;
-        }
-        if (index_ == input_.size()) {
-            return std::unexpected(error(eof_string));
-        }
-        const char c = input_[index_];
-        if (c == '"') {
-            ++index_;
-            return {};
-        }
-        if (c != '\\') {
-            return std::unexpected(error(control_character));
-        }
-        ++index_;
-        if (auto e = ignore_escape(); !e) {
+        if (auto e = escape(kept); !e) {
             return e;
         }
+        start = index_;
     }
+}
+
+Result<void> Parser::key(std::string* kept) {
+    if (peek() != '"') {
+        return std::unexpected(peek_error("key must be a string"));
+    }
+    eat();
+    return string_body(kept);
 }
 
 // ---- typed reads ----
@@ -525,8 +528,7 @@ Error Parser::peek_invalid_type(std::string_view expected) {
     const char c = peek().value_or('\0');
     Error e;
     if (c == 'n' || c == 't' || c == 'f') {
-        eat();
-        if (auto r = parse_ident(c == 'n' ? "ull" : c == 't' ? "rue" : "alse"); !r) {
+        if (auto r = take_literal(c); !r) {
             return std::move(r.error());
         }
         e = invalid_type(c == 'n' ? Unexpected::null() : Unexpected::of(c == 't'), expected);
@@ -542,7 +544,7 @@ Error Parser::peek_invalid_type(std::string_view expected) {
     } else if (c == '"') {
         eat();
         std::string s;
-        if (auto r = parse_string_body(s); !r) {
+        if (auto r = string_body(&s); !r) {
             return std::move(r.error());
         }
         e = invalid_type(Unexpected::of(std::string_view(s)), expected);
@@ -557,13 +559,12 @@ Error Parser::peek_invalid_type(std::string_view expected) {
 }
 
 Result<bool> Parser::read_bool(std::string_view expected) {
-    const auto c = peek_after_whitespace();
+    const auto c = peek_value();
     if (!c) {
-        return std::unexpected(peek_error(eof_value));
+        return std::unexpected(c.error());
     }
     if (*c == 't' || *c == 'f') {
-        eat();
-        if (auto r = parse_ident(*c == 't' ? "rue" : "alse"); !r) {
+        if (auto r = take_literal(*c); !r) {
             return std::unexpected(std::move(r.error()));
         }
         return *c == 't';
@@ -572,25 +573,25 @@ Result<bool> Parser::read_bool(std::string_view expected) {
 }
 
 Result<std::string> Parser::read_string(std::string_view expected) {
-    const auto c = peek_after_whitespace();
+    const auto c = peek_value();
     if (!c) {
-        return std::unexpected(peek_error(eof_value));
+        return std::unexpected(c.error());
     }
     if (*c != '"') {
         return std::unexpected(peek_invalid_type(expected));
     }
     eat();
     std::string s;
-    if (auto r = parse_string_body(s); !r) {
+    if (auto r = string_body(&s); !r) {
         return std::unexpected(std::move(r.error()));
     }
     return s;
 }
 
 Result<Number> Parser::read_number(std::string_view expected) {
-    const auto c = peek_after_whitespace();
+    const auto c = peek_value();
     if (!c) {
-        return std::unexpected(peek_error(eof_value));
+        return std::unexpected(c.error());
     }
     if (*c == '-') {
         eat();
@@ -623,8 +624,7 @@ Result<bool> Parser::read_null() {
     if (peek_after_whitespace() != 'n') {
         return false;
     }
-    eat();
-    if (auto r = parse_ident("ull"); !r) {
+    if (auto r = take_literal('n'); !r) {
         return std::unexpected(std::move(r.error()));
     }
     return true;
@@ -632,12 +632,12 @@ Result<bool> Parser::read_null() {
 
 // ---- arrays and objects ----
 
-Result<void> Parser::begin_array(std::string_view expected) {
-    const auto c = peek_after_whitespace();
+Result<void> Parser::begin(char open, std::string_view expected) {
+    const auto c = peek_value();
     if (!c) {
-        return std::unexpected(peek_error(eof_value));
+        return std::unexpected(c.error());
     }
-    if (*c != '[') {
+    if (*c != open) {
         return std::unexpected(peek_invalid_type(expected));
     }
     if (auto e = enter(); !e) {
@@ -645,29 +645,22 @@ Result<void> Parser::begin_array(std::string_view expected) {
     }
     eat();
     return {};
+}
+
+Result<void> Parser::begin_array(std::string_view expected) {
+    return begin('[', expected);
 }
 
 Result<void> Parser::begin_object(std::string_view expected) {
-    const auto c = peek_after_whitespace();
-    if (!c) {
-        return std::unexpected(peek_error(eof_value));
-    }
-    if (*c != '{') {
-        return std::unexpected(peek_invalid_type(expected));
-    }
-    if (auto e = enter(); !e) {
-        return e;
-    }
-    eat();
-    return {};
+    return begin('{', expected);
 }
 
-Result<bool> Parser::next_element() {
+Result<bool> Parser::next_item(char close, std::string_view at_end, std::string_view separator) {
     auto c = peek_after_whitespace();
     if (!c) {
-        return std::unexpected(peek_error(eof_list));
+        return std::unexpected(peek_error(at_end));
     }
-    if (*c == ']') {
+    if (*c == close) {
         return false;
     }
     if (*c == ',' && !first_.back()) {
@@ -676,48 +669,34 @@ Result<bool> Parser::next_element() {
     } else if (first_.back()) {
         first_.back() = false;
     } else {
-        return std::unexpected(peek_error("expected `,` or `]`"));
+        return std::unexpected(peek_error(separator));
     }
     if (!c) {
         return std::unexpected(peek_error(eof_value));
     }
-    if (*c == ']') {
+    if (*c == close) {
         return std::unexpected(peek_error("trailing comma"));
     }
     return true;
 }
 
+Result<bool> Parser::next_element() {
+    return next_item(']', eof_list, "expected `,` or `]`");
+}
+
 Result<std::optional<std::string>> Parser::next_key() {
-    auto c = peek_after_whitespace();
-    if (!c) {
-        return std::unexpected(peek_error(eof_object));
+    const auto more = next_item('}', eof_object, "expected `,` or `}`");
+    if (!more) {
+        return std::unexpected(more.error());
     }
-    if (*c == '}') {
+    if (!*more) {
         return std::nullopt;
     }
-    if (*c == ',' && !first_.back()) {
-        eat();
-        c = peek_after_whitespace();
-    } else if (first_.back()) {
-        first_.back() = false;
-    } else {
-        return std::unexpected(peek_error("expected `,` or `}`"));
-    }
-    if (!c) {
-        return std::unexpected(peek_error(eof_value));
-    }
-    if (*c == '}') {
-        return std::unexpected(peek_error("trailing comma"));
-    }
-    if (*c != '"') {
-        return std::unexpected(peek_error("key must be a string"));
-    }
-    eat();
-    std::string key;
-    if (auto r = parse_string_body(key); !r) {
+    std::string name;
+    if (auto r = key(&name); !r) {
         return std::unexpected(std::move(r.error()));
     }
-    return key;
+    return name;
 }
 
 Result<void> Parser::colon() {
@@ -771,23 +750,20 @@ Result<void> Parser::end() {
 // ---- dropping and tree reading ----
 
 Result<void> Parser::ignore_integer() {
-    const char first = index_ < input_.size() ? input_[index_++] : '\0';
+    const char first = take().value_or('\0');
     if (first == '0') {
         if (is_digit(peek().value_or('\0'))) {
             return std::unexpected(peek_error(invalid_number));
         }
     } else if (first >= '1' && first <= '9') {
-        while (is_digit(peek().value_or('\0'))) {
-            eat();
-        }
+        skip_digits();
     } else {
         return std::unexpected(error(invalid_number));
     }
-    const char c = peek().value_or('\0');
-    if (c == '.') {
+    if (peek() == '.') {
         return ignore_decimal();
     }
-    if (c == 'e' || c == 'E') {
+    if (exponent_follows()) {
         return ignore_exponent();
     }
     return {};
@@ -795,16 +771,10 @@ Result<void> Parser::ignore_integer() {
 
 Result<void> Parser::ignore_decimal() {
     eat();
-    bool any_digit = false;
-    while (is_digit(peek().value_or('\0'))) {
-        eat();
-        any_digit = true;
-    }
-    if (!any_digit) {
+    if (skip_digits() == 0) {
         return std::unexpected(peek_error(invalid_number));
     }
-    const char c = peek().value_or('\0');
-    if (c == 'e' || c == 'E') {
+    if (exponent_follows()) {
         return ignore_exponent();
     }
     return {};
@@ -815,13 +785,10 @@ Result<void> Parser::ignore_exponent() {
     if (const char c = peek().value_or('\0'); c == '+' || c == '-') {
         eat();
     }
-    const char first = index_ < input_.size() ? input_[index_++] : '\0';
-    if (!is_digit(first)) {
+    if (!is_digit(take().value_or('\0'))) {
         return std::unexpected(error(invalid_number));
     }
-    while (is_digit(peek().value_or('\0'))) {
-        eat();
-    }
+    skip_digits();
     return {};
 }
 
@@ -831,21 +798,19 @@ Result<void> Parser::skip_value() {
     std::optional<char> enclosing;
     int open = 0;
     for (;;) {
-        const auto c = peek_after_whitespace();
+        const auto c = peek_value();
         if (!c) {
-            return std::unexpected(peek_error(eof_value));
+            return std::unexpected(c.error());
         }
         std::optional<char> frame;
         switch (*c) {
         case 'n':
         case 't':
-        case 'f': {
-            eat();
-            if (auto r = parse_ident(*c == 'n' ? "ull" : *c == 't' ? "rue" : "alse"); !r) {
+        case 'f':
+            if (auto r = take_literal(*c); !r) {
                 return r;
             }
             break;
-        }
         case '-':
             eat();
             if (auto r = ignore_integer(); !r) {
@@ -854,7 +819,7 @@ Result<void> Parser::skip_value() {
             break;
         case '"':
             eat();
-            if (auto r = ignore_string_body(); !r) {
+            if (auto r = string_body(nullptr); !r) {
                 return r;
             }
             break;
@@ -925,15 +890,10 @@ Result<void> Parser::skip_value() {
         }
 
         if (current == '{') {
-            const auto quote = peek_after_whitespace();
-            if (!quote) {
+            if (!peek_after_whitespace()) {
                 return std::unexpected(peek_error(eof_object));
             }
-            if (*quote != '"') {
-                return std::unexpected(peek_error("key must be a string"));
-            }
-            eat();
-            if (auto r = ignore_string_body(); !r) {
+            if (auto r = key(nullptr); !r) {
                 return r;
             }
             if (auto r = colon(); !r) {
@@ -945,14 +905,13 @@ Result<void> Parser::skip_value() {
 }
 
 Result<Value> Parser::read_any() {
-    const auto c = peek_after_whitespace();
+    const auto c = peek_value();
     if (!c) {
-        return std::unexpected(peek_error(eof_value));
+        return std::unexpected(c.error());
     }
     switch (*c) {
     case 'n':
-        eat();
-        if (auto r = parse_ident("ull"); !r) {
+        if (auto r = take_literal('n'); !r) {
             return std::unexpected(std::move(r.error()));
         }
         return Value();
@@ -967,66 +926,46 @@ Result<Value> Parser::read_any() {
         return Value(std::move(*s));
     }
     case '[': {
-        if (auto e = begin_array({}); !e) {
-            return std::unexpected(std::move(e.error()));
-        }
         Array items;
-        Result<void> status;
-        for (;;) {
+        auto read = read_items(*this, '[', [&]() -> Result<bool> {
             auto more = next_element();
             if (!more || !*more) {
-                if (!more) {
-                    status = std::unexpected(std::move(more.error()));
-                }
-                break;
+                return more;
             }
             auto item = read_any();
             if (!item) {
-                status = std::unexpected(std::move(item.error()));
-                break;
+                return std::unexpected(std::move(item.error()));
             }
             items.push_back(std::move(*item));
-        }
-        leave();
-        if (!status) {
-            return std::unexpected(std::move(status.error()));
-        }
-        if (auto e = end_array(); !e) {
-            return std::unexpected(std::move(e.error()));
+            return true;
+        });
+        if (!read) {
+            return std::unexpected(std::move(read.error()));
         }
         return Value(std::move(items));
     }
     case '{': {
-        if (auto e = begin_object({}); !e) {
-            return std::unexpected(std::move(e.error()));
-        }
         Object members;
-        Result<void> status;
-        for (;;) {
-            auto key = next_key();
-            if (!key || !*key) {
-                if (!key) {
-                    status = std::unexpected(std::move(key.error()));
-                }
-                break;
+        auto read = read_items(*this, '{', [&]() -> Result<bool> {
+            auto name = next_key();
+            if (!name) {
+                return std::unexpected(std::move(name.error()));
+            }
+            if (!*name) {
+                return false;
             }
             if (auto r = colon(); !r) {
-                status = r;
-                break;
+                return std::unexpected(std::move(r.error()));
             }
             auto value = read_any();
             if (!value) {
-                status = std::unexpected(std::move(value.error()));
-                break;
+                return std::unexpected(std::move(value.error()));
             }
-            members.push_back({std::move(**key), std::move(*value)});
-        }
-        leave();
-        if (!status) {
-            return std::unexpected(std::move(status.error()));
-        }
-        if (auto e = end_object(); !e) {
-            return std::unexpected(std::move(e.error()));
+            members.push_back({std::move(**name), std::move(*value)});
+            return true;
+        });
+        if (!read) {
+            return std::unexpected(std::move(read.error()));
         }
         // Sorted by key bytes; of repeated keys the last one stays.
         std::stable_sort(members.begin(), members.end(),

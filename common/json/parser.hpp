@@ -93,21 +93,39 @@ class Parser {
     };
     Position position_of(std::size_t index) const;
     std::optional<char> peek() const;
+    // Takes the next byte; none at the end.
+    std::optional<char> take();
+    // Skips whitespace and shows the next byte, or fails with "EOF while parsing a value".
+    Result<char> peek_value();
+    // Takes `bytes` one by one, failing with `at_end` or `mismatch` at the first that is not
+    // there.
+    Result<void> expect_bytes(std::string_view bytes, std::string_view at_end,
+                              std::string_view mismatch);
+    // Takes the literal null, true or false that begins with `first`.
+    Result<void> take_literal(char first);
     Result<void> enter();
+    Result<void> begin(char open, std::string_view expected);
+    // Before each item: true when one follows, false at `close` (not taken).
+    Result<bool> next_item(char close, std::string_view at_end, std::string_view separator);
+    bool exponent_follows() const;
+    // Takes a run of digits and answers its length.
+    std::size_t skip_digits();
     Result<Number> parse_integer(bool positive);
     Result<Number> parse_number(bool positive, std::uint64_t significand);
     Result<double> parse_long_integer(bool positive, std::uint64_t significand);
     Result<double> parse_decimal(bool positive, std::uint64_t significand, int exponent);
-    Result<double> parse_decimal_overflow(bool positive, std::uint64_t significand, int exponent);
     Result<double> parse_exponent(bool positive, std::uint64_t significand, int exponent);
     Result<double> parse_exponent_overflow(bool positive, bool zero_significand, bool positive_exp);
+    // An exponent when one follows, else the value of significand and exponent.
+    Result<double> finish_number(bool positive, std::uint64_t significand, int exponent);
     Result<double> from_parts(bool positive, std::uint64_t significand, int exponent);
-    Result<void> parse_ident(std::string_view rest);
-    Result<void> parse_string_body(std::string& out);
-    Result<void> parse_escape(std::string& out);
+    // The rest of a string after its opening quote, decoded into `kept`; with no `kept` the
+    // string is dropped and its surrogates go unchecked.
+    Result<void> string_body(std::string* kept);
+    Result<void> escape(std::string* kept);
     Result<std::uint16_t> decode_hex_escape();
-    Result<void> ignore_string_body();
-    Result<void> ignore_escape();
+    // A member's key at the next byte.
+    Result<void> key(std::string* kept);
     Result<void> ignore_integer();
     Result<void> ignore_decimal();
     Result<void> ignore_exponent();
