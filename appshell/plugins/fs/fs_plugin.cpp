@@ -8,6 +8,7 @@
 #include "common/json/utf8.hpp"
 #include "common/json/writer.hpp"
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <fmt/format.h>
 #include <iterator>
@@ -82,6 +83,106 @@ Outcome null_or_error(std::expected<void, std::string> done) {
     return "null";
 }
 
+// The real path behind the page's path, when the scope admits it.
+std::expected<fs::path, std::string> admitted(const FileScope& scope, const std::string& path,
+                                              LastLink last_link) {
+    auto resolved = resolve_path(path, last_link);
+    if (!resolved) {
+        return resolved;
+    }
+    if (!scope.admits(*resolved)) {
+        return std::unexpected(
+            fmt::format("path not allowed on the configured file scope: {}", path));
+    }
+    return resolved;
+}
+
+// Each command acts on the admitted path; the page's own path names it in error texts.
+Outcome exists(const fs::path& path, const FileArgs& args, const FileScope&) {
+    auto found = path_exists(path, args.path);
+    if (!found) {
+        return std::unexpected(found.error());
+    }
+    return *found ? "true" : "false";
+}
+
+Outcome read_text_file(const fs::path& path, const FileArgs& args, const FileScope&) {
+    auto bytes = read_whole_file(path, args.path);
+    if (!bytes) {
+        return std::unexpected(bytes.error());
+    }
+    if (!zuvo::json::is_utf8(*bytes)) {
+        return std::unexpected(fmt::format("file is not valid UTF-8 text: {}", args.path));
+    }
+    return zuvo::json::quote(*bytes);
+}
+
+Outcome read_file(const fs::path& path, const FileArgs& args, const FileScope&) {
+    auto bytes = read_whole_file(path, args.path);
+    if (!bytes) {
+        return std::unexpected(bytes.error());
+    }
+    return byte_values(*bytes);
+}
+
+Outcome write_text_file(const fs::path& path, const FileArgs& args, const FileScope&) {
+    return null_or_error(write_whole_file(path, args.path, args.contents));
+}
+
+Outcome remove(const fs::path& path, const FileArgs& args, const FileScope&) {
+    return null_or_error(remove_path(path, args.path, args.recursive));
+}
+
+// With `recursive`, every missing folder on the way is created, and each must lie in the
+// scope too.
+Outcome mkdir(const fs::path& path, const FileArgs& args, const FileScope& scope) {
+    std::vector<fs::path> missing{path};
+    if (args.recursive) {
+        std::error_code error;
+        if (fs::is_directory(path, error)) {
+            return "null";
+        }
+        for (fs::path up = path.parent_path();
+             up != up.root_path() && !fs::exists(fs::symlink_status(up, error));
+             up = up.parent_path()) {
+            if (!scope.admits(up)) {
+                return std::unexpected(
+                    fmt::format("path not allowed on the configured file scope: {}", up.string()));
+            }
+            missing.push_back(up);
+        }
+    }
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+        auto made = make_directory(*folder, folder->string());
+        if (!made) {
+            return std::unexpected(made.error());
+        }
+    }
+    return "null";
+}
+
+Outcome stat(const fs::path& path, const FileArgs& args, const FileScope&) {
+    return stat_json(path, args.path);
+}
+
+struct FileCommand {
+    std::string_view name;
+    // Removing and lstat act on a link as the last component; the rest on its target.
+    LastLink last_link;
+    Outcome (*run)(const fs::path& path, const FileArgs& args, const FileScope& scope);
+};
+
+constexpr FileCommand file_commands[] = {
+    {"exists", LastLink::follow, exists},
+    {"read_text_file", LastLink::follow, read_text_file},
+    {"read_file", LastLink::follow, read_file},
+    {"write_text_file", LastLink::follow, write_text_file},
+    {"remove", LastLink::keep, remove},
+    {"mkdir", LastLink::follow, mkdir},
+    {"stat", LastLink::follow, stat},
+    {"lstat", LastLink::keep, stat},
+};
+
 class FsPlugin final : public Plugin {
   public:
     FsPlugin(FsScope scope, ScopeFolders folders)
@@ -91,8 +192,8 @@ class FsPlugin final : public Plugin {
 
     void invoke(std::string_view command, Invocation invocation, const AppHandle&) override {
         const Responder& responder = invocation.responder;
-        auto run = operation(command);
-        if (!run) {
+        const auto* found = std::ranges::find(file_commands, command, &FileCommand::name);
+        if (found == std::ranges::end(file_commands)) {
             responder.reject(fmt::format("plugin:fs|{} is not supported", command));
             return;
         }
@@ -103,8 +204,10 @@ class FsPlugin final : public Plugin {
         }
         // File work blocks: it runs on the runtime's blocking pool, never the main thread.
         boost::asio::post(task_runtime().blocking_executor(),
-                          [scope = scope_, run, args = std::move(*args), responder] {
-                              auto outcome = run(*scope, args);
+                          [scope = scope_, found, args = std::move(*args), responder] {
+                              auto path = admitted(*scope, args.path, found->last_link);
+                              auto outcome = path ? found->run(*path, args, *scope)
+                                                  : Outcome(std::unexpected(path.error()));
                               if (outcome) {
                                   responder.resolve(std::move(*outcome));
                               } else {
@@ -114,153 +217,6 @@ class FsPlugin final : public Plugin {
     }
 
   private:
-    using Operation = Outcome (*)(const FileScope&, const FileArgs&);
-
-    static Operation operation(std::string_view command) {
-        if (command == "exists") {
-            return exists;
-        }
-        if (command == "read_text_file") {
-            return read_text_file;
-        }
-        if (command == "read_file") {
-            return read_file;
-        }
-        if (command == "write_text_file") {
-            return write_text_file;
-        }
-        if (command == "remove") {
-            return remove;
-        }
-        if (command == "mkdir") {
-            return mkdir;
-        }
-        if (command == "stat") {
-            return stat;
-        }
-        if (command == "lstat") {
-            return lstat;
-        }
-        return nullptr;
-    }
-
-    // The real path behind the page's path, when the scope admits it.
-    static std::expected<fs::path, std::string>
-    admitted(const FileScope& scope, const std::string& path, LastLink last_link) {
-        auto resolved = resolve_path(path, last_link);
-        if (!resolved) {
-            return resolved;
-        }
-        if (!scope.admits(*resolved)) {
-            return std::unexpected(
-                fmt::format("path not allowed on the configured file scope: {}", path));
-        }
-        return resolved;
-    }
-
-    static Outcome exists(const FileScope& scope, const FileArgs& args) {
-        auto path = admitted(scope, args.path, LastLink::follow);
-        if (!path) {
-            return std::unexpected(path.error());
-        }
-        auto found = path_exists(*path, args.path);
-        if (!found) {
-            return std::unexpected(found.error());
-        }
-        return *found ? "true" : "false";
-    }
-
-    static Outcome read_text_file(const FileScope& scope, const FileArgs& args) {
-        auto path = admitted(scope, args.path, LastLink::follow);
-        if (!path) {
-            return std::unexpected(path.error());
-        }
-        auto bytes = read_whole_file(*path, args.path);
-        if (!bytes) {
-            return std::unexpected(bytes.error());
-        }
-        if (!zuvo::json::is_utf8(*bytes)) {
-            return std::unexpected(fmt::format("file is not valid UTF-8 text: {}", args.path));
-        }
-        return zuvo::json::quote(*bytes);
-    }
-
-    static Outcome read_file(const FileScope& scope, const FileArgs& args) {
-        auto path = admitted(scope, args.path, LastLink::follow);
-        if (!path) {
-            return std::unexpected(path.error());
-        }
-        auto bytes = read_whole_file(*path, args.path);
-        if (!bytes) {
-            return std::unexpected(bytes.error());
-        }
-        return byte_values(*bytes);
-    }
-
-    static Outcome write_text_file(const FileScope& scope, const FileArgs& args) {
-        auto path = admitted(scope, args.path, LastLink::follow);
-        if (!path) {
-            return std::unexpected(path.error());
-        }
-        return null_or_error(write_whole_file(*path, args.path, args.contents));
-    }
-
-    static Outcome remove(const FileScope& scope, const FileArgs& args) {
-        auto path = admitted(scope, args.path, LastLink::keep);
-        if (!path) {
-            return std::unexpected(path.error());
-        }
-        return null_or_error(remove_path(*path, args.path, args.recursive));
-    }
-
-    // With `recursive`, every missing folder on the way is created, and each must lie in the
-    // scope too.
-    static Outcome mkdir(const FileScope& scope, const FileArgs& args) {
-        auto path = admitted(scope, args.path, LastLink::follow);
-        if (!path) {
-            return std::unexpected(path.error());
-        }
-        std::vector<fs::path> missing{*path};
-        if (args.recursive) {
-            std::error_code error;
-            if (fs::is_directory(*path, error)) {
-                return "null";
-            }
-            for (fs::path up = path->parent_path();
-                 up != up.root_path() && !fs::exists(fs::symlink_status(up, error));
-                 up = up.parent_path()) {
-                if (!scope.admits(up)) {
-                    return std::unexpected(fmt::format(
-                        "path not allowed on the configured file scope: {}", up.string()));
-                }
-                missing.push_back(up);
-            }
-        }
-        for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-            auto made = make_directory(*folder, folder->string());
-            if (!made) {
-                return std::unexpected(made.error());
-            }
-        }
-        return "null";
-    }
-
-    static Outcome stat(const FileScope& scope, const FileArgs& args) {
-        auto path = admitted(scope, args.path, LastLink::follow);
-        if (!path) {
-            return std::unexpected(path.error());
-        }
-        return stat_json(*path, args.path);
-    }
-
-    static Outcome lstat(const FileScope& scope, const FileArgs& args) {
-        auto path = admitted(scope, args.path, LastLink::keep);
-        if (!path) {
-            return std::unexpected(path.error());
-        }
-        return stat_json(*path, args.path);
-    }
-
     std::shared_ptr<const FileScope> scope_;
 };
 
