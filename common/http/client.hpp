@@ -15,9 +15,10 @@
 //         auto body = co_await response->read_all(16 * 1024 * 1024);
 //     }
 //
-// Every awaitable operation honours Asio cancellation (for instance a time-out raced with the
-// `||` operator): the cancelled wait ends with kind `cancelled`; a cancelled `send` or
-// `read_all` also ends its transfer, a cancelled `next_chunk` only its wait.
+// Every awaitable operation takes a time-out of its own, which the network thread keeps (no timer
+// of the caller's), and honours Asio cancellation (for instance a time-out raced with the `||`
+// operator): the cancelled wait ends with kind `cancelled`; a cancelled `send` or `read_all`
+// also ends its transfer, a cancelled `next_chunk` only its wait.
 //
 // Note for g++ 12: keep temporaries out of co_await expressions (build the Request in a variable
 // and write `auto r = co_await client.send(std::move(request));` as a statement of its own).
@@ -55,8 +56,10 @@ class Client {
     static std::expected<Client, HttpError> create(ClientOptions options);
 
     // Sends the request and waits for the head of the final response (after redirects). Any
-    // status is a response, 4xx and 5xx included.
-    boost::asio::awaitable<std::expected<Response, HttpError>> send(Request request) const;
+    // status is a response, 4xx and 5xx included. `timeout` bounds this wait, counted from
+    // the call; when it runs out first the transfer ends and the send fails (kind timeout).
+    boost::asio::awaitable<std::expected<Response, HttpError>>
+    send(Request request, std::optional<std::chrono::milliseconds> timeout = std::nullopt) const;
 
   private:
     Client(std::shared_ptr<detail::Engine> engine, ClientOptions options);

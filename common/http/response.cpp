@@ -9,9 +9,9 @@ using detail::Completion;
 using detail::Transfer;
 
 Response::Response(std::shared_ptr<detail::Engine> engine, std::shared_ptr<Transfer> transfer,
-                   unsigned status, Headers headers, std::string url)
+                   unsigned status, Headers headers, std::string url, bool complete)
     : engine_(std::move(engine)), transfer_(std::move(transfer)), status_(status),
-      headers_(std::move(headers)), url_(std::move(url)) {}
+      headers_(std::move(headers)), url_(std::move(url)), complete_(complete) {}
 
 Response& Response::operator=(Response&& other) noexcept {
     if (this != &other) {
@@ -21,6 +21,7 @@ Response& Response::operator=(Response&& other) noexcept {
         status_ = other.status_;
         headers_ = std::move(other.headers_);
         url_ = std::move(other.url_);
+        complete_ = other.complete_;
     }
     return *this;
 }
@@ -43,10 +44,14 @@ Response::next_chunk(std::optional<std::chrono::milliseconds> timeout) {
     if (!transfer_) {
         co_return std::unexpected(detail::cancelled_error());
     }
-    auto start = [timeout](Transfer& transfer, std::uint64_t id,
-                           Completion<Transfer::ChunkResult> completion) {
-        transfer.await_chunk(id, std::move(completion), timeout);
-    };
+    if (complete_) {
+        co_return *transfer_->ready_chunk();
+    }
+    auto start =
+        [deadline = detail::deadline_after(timeout)](Transfer& transfer, std::uint64_t id,
+                                                     Completion<Transfer::ChunkResult> completion) {
+            transfer.await_chunk(id, std::move(completion), deadline);
+        };
     auto operation =
         detail::on_network_thread<Transfer::ChunkResult>(engine_, transfer_, std::move(start));
     auto chunk = co_await std::move(operation);
@@ -54,13 +59,17 @@ Response::next_chunk(std::optional<std::chrono::milliseconds> timeout) {
 }
 
 boost::asio::awaitable<std::expected<std::string, HttpError>>
-Response::read_all(std::size_t max_bytes) {
+Response::read_all(std::size_t max_bytes, std::optional<std::chrono::milliseconds> timeout) {
     if (!transfer_) {
         co_return std::unexpected(detail::cancelled_error());
     }
-    auto start = [max_bytes](Transfer& transfer, std::uint64_t id,
-                             Completion<Transfer::BodyResult> completion) {
-        transfer.await_body(id, std::move(completion), max_bytes);
+    if (complete_) {
+        co_return *transfer_->ready_body(max_bytes);
+    }
+    auto start = [max_bytes, deadline = detail::deadline_after(timeout)](
+                     Transfer& transfer, std::uint64_t id,
+                     Completion<Transfer::BodyResult> completion) {
+        transfer.await_body(id, std::move(completion), max_bytes, deadline);
     };
     auto operation =
         detail::on_network_thread<Transfer::BodyResult>(engine_, transfer_, std::move(start));

@@ -45,8 +45,11 @@ class Response {
     next_chunk(std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
     // The rest of the body; a body longer than `max_bytes` fails (kind body) and ends the
-    // transfer.
-    boost::asio::awaitable<std::expected<std::string, HttpError>> read_all(std::size_t max_bytes);
+    // transfer. `timeout` bounds the wait; when it runs out first the transfer ends and the
+    // read fails (kind timeout).
+    boost::asio::awaitable<std::expected<std::string, HttpError>>
+    read_all(std::size_t max_bytes,
+             std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
     // Cancels the transfer and frees its connection and buffers; reading afterwards fails.
     void drop();
@@ -54,13 +57,16 @@ class Response {
   private:
     friend class detail::Transfer;
     Response(std::shared_ptr<detail::Engine> engine, std::shared_ptr<detail::Transfer> transfer,
-             unsigned status, Headers headers, std::string url);
+             unsigned status, Headers headers, std::string url, bool complete);
 
     std::shared_ptr<detail::Engine> engine_{};
     std::shared_ptr<detail::Transfer> transfer_{};
     unsigned status_ = 0;
     Headers headers_{};
     std::string url_{};
+    // The transfer had ended when the head came: the body is read here, with no trip to the
+    // network thread.
+    bool complete_ = false;
 };
 
 } // namespace zuvo::http

@@ -134,9 +134,15 @@ void Engine::run() {
         curl_multi_perform(multi_.get(), &still_running);
         collect_finished();
         auto now = std::chrono::steady_clock::now();
+        // A wait that runs out may end its transfer, which leaves `running_`.
+        passed_.clear();
         for (const auto& [easy, transfer] : running_) {
-            transfer->expire(now);
+            passed_.push_back(transfer);
         }
+        for (const auto& transfer : passed_) {
+            transfer->after_pass(now);
+        }
+        passed_.clear();
         curl_multi_poll(multi_.get(), nullptr, 0, next_wait_ms(), nullptr);
     }
 }

@@ -48,6 +48,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
 
     std::unique_ptr<CURLM, MultiDeleter> multi_;
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> running_;
+    std::vector<std::shared_ptr<Transfer>> passed_; // network thread only
     std::atomic<std::uint64_t> operation_ids_ = 0;
 
     std::mutex jobs_mutex_;

@@ -124,6 +124,10 @@ HttpError chunk_timeout_error() {
     return reading_body(ErrorKind::timeout, "operation timed out");
 }
 
+HttpError head_timeout_error(const std::string& url) {
+    return sending(ErrorKind::timeout, {.url = url}, "operation timed out");
+}
+
 HttpError busy_error() {
     return reading_body(ErrorKind::body, "the body is already being read");
 }

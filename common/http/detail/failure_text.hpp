@@ -25,8 +25,10 @@ HttpError builder_error(std::string cause);
 HttpError builder_error(const std::string& url, std::string cause);
 // A wait ended by Asio cancellation.
 HttpError cancelled_error();
-// The wait for one chunk outlasted its own time-out.
+// The wait for one chunk, or for the rest of the body, outlasted its own time-out.
 HttpError chunk_timeout_error();
+// The wait for the head outlasted the send's own time-out.
+HttpError head_timeout_error(const std::string& url);
 HttpError busy_error();
 
 } // namespace zuvo::http::detail

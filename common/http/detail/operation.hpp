@@ -13,6 +13,14 @@
 
 namespace zuvo::http::detail {
 
+// The deadline of a wait bounded by `timeout` from now.
+inline Transfer::Deadline deadline_after(std::optional<std::chrono::milliseconds> timeout) {
+    if (!timeout) {
+        return std::nullopt;
+    }
+    return Transfer::Clock::now() + *timeout;
+}
+
 // `start(transfer, id, completion)` runs on the network thread. Cancelling the awaiting
 // coroutine (for instance by a time-out raced with `||`) cancels the wait `id`.
 template <class T, class Start>

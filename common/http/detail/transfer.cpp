@@ -189,7 +189,7 @@ std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, v
 }
 
 std::size_t Transfer::take_header_line(std::string_view line) {
-    if (head_delivered_) {
+    if (head_received_) {
         return line.size(); // trailers
     }
     if (line.starts_with("HTTP/")) {
@@ -219,13 +219,12 @@ void Transfer::head_block_ended() {
     if (status >= 300 && status < 400 && location && !location->empty()) {
         return; // curl follows it (or fails with too many redirects)
     }
-    deliver_head();
+    head_received_ = true;
 }
 
 std::size_t Transfer::take_body(std::string_view bytes) {
-    if (!head_delivered_) {
-        deliver_head();
-    }
+    // Until the head goes out at the end of this pass, nobody waits: the bytes are held.
+    head_received_ = true;
     if (body_) {
         if (bytes.size() > body_limit_ - collected_.size()) {
             exceeded_limit_ = body_limit_;
@@ -236,7 +235,7 @@ std::size_t Transfer::take_body(std::string_view bytes) {
     }
     if (chunk_ && inbox_.empty()) {
         handed_.assign(bytes);
-        chunk_deadline_.reset();
+        wait_deadline_.reset();
         std::exchange(chunk_, {}).complete(handed_out());
         return bytes.size();
     }
@@ -251,14 +250,13 @@ std::size_t Transfer::take_body(std::string_view bytes) {
 
 void Transfer::deliver_head() {
     head_delivered_ = true;
+    wait_deadline_.reset();
     long status = 0;
     curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
-    char* url = nullptr;
-    curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &url);
     if (head_) {
         Response response(engine_.shared_from_this(), shared_from_this(),
                           static_cast<unsigned>(status), std::move(received_headers_),
-                          url ? url : request_.url);
+                          effective_url(), finished_);
         std::exchange(head_, {}).complete(std::move(response));
     }
 }
@@ -269,61 +267,54 @@ Chunk Transfer::handed_out() const {
 
 // --- waits --------------------------------------------------------------------------------
 
-void Transfer::await_head(std::uint64_t id, Completion<HeadResult> completion) {
+void Transfer::await_head(std::uint64_t id, Completion<HeadResult> completion, Deadline deadline) {
     head_ = std::move(completion);
     head_id_ = id;
+    wait_deadline_ = deadline;
     running_ = true;
     engine_.start(shared_from_this());
 }
 
 void Transfer::await_chunk(std::uint64_t id, Completion<ChunkResult> completion,
-                           std::optional<std::chrono::milliseconds> timeout) {
+                           Deadline deadline) {
     if (chunk_ || body_) {
         completion.complete(std::unexpected(busy_error()));
         return;
     }
-    if (!inbox_.empty()) {
-        std::swap(inbox_, handed_);
-        inbox_.clear();
-        completion.complete(handed_out());
-        resume();
-        return;
-    }
-    if (finished_) {
-        if (error_) {
-            completion.complete(std::unexpected(*error_));
-        } else {
-            completion.complete(Chunk{});
-        }
+    if (auto ready = ready_chunk()) {
+        completion.complete(std::move(*ready));
         return;
     }
     chunk_ = std::move(completion);
     chunk_id_ = id;
-    if (timeout) {
-        chunk_deadline_ = Clock::now() + *timeout;
-    }
+    wait_deadline_ = deadline;
     resume();
 }
 
+std::optional<Transfer::ChunkResult> Transfer::ready_chunk() {
+    if (!inbox_.empty()) {
+        std::swap(inbox_, handed_);
+        inbox_.clear();
+        resume();
+        return handed_out();
+    }
+    if (!finished_) {
+        return std::nullopt;
+    }
+    if (error_) {
+        return ChunkResult(std::unexpected(*error_));
+    }
+    return Chunk{};
+}
+
 void Transfer::await_body(std::uint64_t id, Completion<BodyResult> completion,
-                          std::size_t max_bytes) {
+                          std::size_t max_bytes, Deadline deadline) {
     if (chunk_ || body_) {
         completion.complete(std::unexpected(busy_error()));
         return;
     }
-    collected_ = std::exchange(inbox_, {});
-    if (collected_.size() > max_bytes) {
-        exceeded_limit_ = max_bytes;
-        stop();
-        finished_ = true;
-        error_ = describe_failure(CURLE_WRITE_ERROR, {.exceeded_limit = max_bytes});
-    }
-    if (finished_) {
-        if (error_) {
-            completion.complete(std::unexpected(*error_));
-        } else {
-            completion.complete(std::exchange(collected_, {}));
-        }
+    if (auto ready = ready_body(max_bytes)) {
+        completion.complete(std::move(*ready));
         return;
     }
     curl_off_t length = -1;
@@ -334,24 +325,44 @@ void Transfer::await_body(std::uint64_t id, Completion<BodyResult> completion,
     body_ = std::move(completion);
     body_id_ = id;
     body_limit_ = max_bytes;
+    wait_deadline_ = deadline;
     resume();
 }
 
-void Transfer::cancel(std::uint64_t id) {
-    if (head_ && head_id_ == id) {
+std::optional<Transfer::BodyResult> Transfer::ready_body(std::size_t max_bytes) {
+    collected_ = std::exchange(inbox_, {});
+    if (collected_.size() > max_bytes) {
+        exceeded_limit_ = max_bytes;
         stop();
         finished_ = true;
-        error_ = cancelled_error();
-        std::exchange(head_, {}).complete(std::unexpected(*error_));
-    } else if (chunk_ && chunk_id_ == id) {
-        chunk_deadline_.reset();
-        std::exchange(chunk_, {}).complete(std::unexpected(cancelled_error()));
-    } else if (body_ && body_id_ == id) {
-        stop();
-        finished_ = true;
-        error_ = cancelled_error();
-        std::exchange(body_, {}).complete(std::unexpected(*error_));
+        error_ = describe_failure(CURLE_WRITE_ERROR, {.exceeded_limit = max_bytes});
     }
+    if (!finished_) {
+        return std::nullopt;
+    }
+    if (error_) {
+        return BodyResult(std::unexpected(*error_));
+    }
+    return BodyResult(std::exchange(collected_, {}));
+}
+
+void Transfer::cancel(std::uint64_t id) {
+    if ((head_ && head_id_ == id) || (chunk_ && chunk_id_ == id) || (body_ && body_id_ == id)) {
+        end_wait(cancelled_error());
+    }
+}
+
+void Transfer::end_wait(const HttpError& error) {
+    wait_deadline_.reset();
+    if (chunk_) {
+        // The body goes on and may be read on.
+        std::exchange(chunk_, {}).complete(std::unexpected(error));
+        return;
+    }
+    stop();
+    finished_ = true;
+    error_ = error;
+    fail_waits(error);
 }
 
 void Transfer::drop() {
@@ -382,7 +393,7 @@ void Transfer::stop() {
 }
 
 void Transfer::fail_waits(const HttpError& error) {
-    chunk_deadline_.reset();
+    wait_deadline_.reset();
     if (head_) {
         std::exchange(head_, {}).complete(std::unexpected(error));
     }
@@ -399,14 +410,18 @@ void Transfer::fail_waits(const HttpError& error) {
 void Transfer::finish(CURLcode result) {
     running_ = false;
     finished_ = true;
-    chunk_deadline_.reset();
+    wait_deadline_.reset();
     if (result != CURLE_OK) {
         error_ = failure(result);
+    }
+    // A head that came in this last pass goes out with the transfer ended, so its response
+    // reads the rest without the network thread; a failure before any head fails the send.
+    if (!head_delivered_ && (head_received_ || !error_)) {
+        deliver_head();
+    }
+    if (error_) {
         fail_waits(*error_);
         return;
-    }
-    if (!head_delivered_) {
-        deliver_head();
     }
     if (chunk_) {
         std::exchange(chunk_, {}).complete(Chunk{});
@@ -424,10 +439,8 @@ void Transfer::abandon() {
 
 HttpError Transfer::failure(CURLcode result) const {
     FailureFacts facts;
-    char* url = nullptr;
-    curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &url);
-    facts.url = url ? url : request_.url;
-    facts.head_received = head_delivered_;
+    facts.url = effective_url();
+    facts.head_received = head_received_;
     curl_off_t connect_time = 0;
     curl_easy_getinfo(easy_.get(), CURLINFO_CONNECT_TIME_T, &connect_time);
     facts.connected = connect_time > 0;
@@ -440,15 +453,23 @@ HttpError Transfer::failure(CURLcode result) const {
     return describe_failure(result, facts);
 }
 
-std::optional<Transfer::Clock::time_point> Transfer::deadline() const {
-    return chunk_ ? chunk_deadline_ : std::nullopt;
+Transfer::Deadline Transfer::deadline() const {
+    return head_ || chunk_ || body_ ? wait_deadline_ : std::nullopt;
 }
 
-void Transfer::expire(Clock::time_point now) {
-    if (chunk_ && chunk_deadline_ && now >= *chunk_deadline_) {
-        chunk_deadline_.reset();
-        std::exchange(chunk_, {}).complete(std::unexpected(chunk_timeout_error()));
+void Transfer::after_pass(Clock::time_point now) {
+    if (head_received_ && !head_delivered_) {
+        deliver_head();
     }
+    if (auto due = deadline(); due && now >= *due) {
+        end_wait(head_ ? head_timeout_error(effective_url()) : chunk_timeout_error());
+    }
+}
+
+std::string Transfer::effective_url() const {
+    char* url = nullptr;
+    curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &url);
+    return url ? url : request_.url;
 }
 
 } // namespace zuvo::http::detail

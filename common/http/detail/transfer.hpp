@@ -1,5 +1,7 @@
 // One request on its way: curl's easy handle, what it has received, and who waits for what.
-// Everything but `create` runs on the network thread.
+// Everything but `create` runs on the network thread, with one exception: a response whose
+// transfer had ended by the time its head went out reads the rest (`ready_chunk`,
+// `ready_body`) on its own side, since the network thread is done with such a transfer.
 #pragma once
 
 #include "common/http/detail/completion.hpp"
@@ -39,21 +41,31 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
 
     CURL* easy() const { return easy_.get(); }
 
-    void await_head(std::uint64_t id, Completion<HeadResult> completion);
-    void await_chunk(std::uint64_t id, Completion<ChunkResult> completion,
-                     std::optional<std::chrono::milliseconds> timeout);
-    void await_body(std::uint64_t id, Completion<BodyResult> completion, std::size_t max_bytes);
+    // Each wait may carry a deadline: past it, a chunk wait fails alone, a head or body wait
+    // ends the transfer too.
+    using Deadline = std::optional<Clock::time_point>;
+    void await_head(std::uint64_t id, Completion<HeadResult> completion, Deadline deadline);
+    void await_chunk(std::uint64_t id, Completion<ChunkResult> completion, Deadline deadline);
+    void await_body(std::uint64_t id, Completion<BodyResult> completion, std::size_t max_bytes,
+                    Deadline deadline);
     // Ends the wait `id`; a cancelled head or body wait ends the transfer too.
     void cancel(std::uint64_t id);
     void drop();
+
+    // What a chunk or body wait gets at once, if anything: body already held, or the end.
+    std::optional<ChunkResult> ready_chunk();
+    std::optional<BodyResult> ready_body(std::size_t max_bytes);
 
     // From the engine: curl is done with the handle (already out of the multi handle).
     void finish(CURLcode result);
     // From the engine when it shuts down.
     void abandon();
-    // The chunk wait's time-out, if one is running.
-    std::optional<Clock::time_point> deadline() const;
-    void expire(Clock::time_point now);
+    // The running wait's deadline, if it has one.
+    Deadline deadline() const;
+    // From the engine after each pass over the transfers: hands out a head that has arrived
+    // and ends a wait whose time is up. A head waits for the end of the pass, so that a
+    // response that ended in the same pass goes out whole.
+    void after_pass(Clock::time_point now);
 
   private:
     struct EasyDeleter {
@@ -72,10 +84,15 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     std::size_t take_body(std::string_view bytes);
     void head_block_ended();
     void deliver_head();
+    // Ends the running wait with `error`: a chunk wait alone, a head or body wait with the
+    // transfer.
+    void end_wait(const HttpError& error);
     void resume();
     void stop();
     void fail_waits(const HttpError& error);
     HttpError failure(CURLcode result) const;
+    // The address that answered, after redirects.
+    std::string effective_url() const;
     Chunk handed_out() const;
 
     Engine& engine_;
@@ -89,6 +106,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     bool running_ = false;
     bool finished_ = false;
     bool paused_ = false;
+    bool head_received_ = false;
     bool head_delivered_ = false;
     std::optional<HttpError> error_{};
     std::optional<std::size_t> exceeded_limit_{};
@@ -105,7 +123,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     std::uint64_t head_id_ = 0;
     Completion<ChunkResult> chunk_{};
     std::uint64_t chunk_id_ = 0;
-    std::optional<Clock::time_point> chunk_deadline_{};
+    Deadline wait_deadline_{};
     Completion<BodyResult> body_{};
     std::uint64_t body_id_ = 0;
 };

@@ -297,6 +297,44 @@ TEST_F(HttpClient, WholeRequestTimeOutCoversTheBody) {
     EXPECT_EQ(fetched.error().display(), "request or response body error: operation timed out");
 }
 
+TEST_F(HttpClient, SendTimeOutEndsAnUnansweredRequest) {
+    server.route("GET", "/stall", stall_before_head);
+    auto started = std::chrono::steady_clock::now();
+    auto sent = run([&]() -> asio::awaitable<std::expected<Response, HttpError>> {
+        Request request{.url = server.url("/stall")};
+        auto response = co_await client.send(std::move(request), 200ms);
+        co_return response;
+    });
+    ASSERT_FALSE(sent);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_EQ(sent.error().kind, ErrorKind::timeout);
+    EXPECT_EQ(sent.error().display(),
+              "error sending request for url (" + server.url("/stall") + "): operation timed out");
+}
+
+TEST_F(HttpClient, ReadAllTimeOutEndsAStalledBody) {
+    server.route("GET", "/pause", [](Exchange& ex) {
+        return stream_pieces(ex, {"first", "second"}, 3s);
+    });
+    auto started = std::chrono::steady_clock::now();
+    auto outcome = run([&]() -> asio::awaitable<std::vector<std::string>> {
+        Request request{.url = server.url("/pause")};
+        auto response = co_await client.send(std::move(request), 2s);
+        if (!response) {
+            co_return std::vector<std::string>{response.error().display()};
+        }
+        auto body = co_await response->read_all(body_limit, 200ms);
+        // The transfer ended with the wait: nothing more can be read.
+        auto after = co_await response->next_chunk(5s);
+        co_return std::vector<std::string>{body ? *body : body.error().display(),
+                                           after ? "chunk" : after.error().display()};
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_EQ(outcome,
+              (std::vector<std::string>{"request or response body error: operation timed out",
+                                        "request or response body error: operation timed out"}));
+}
+
 TEST_F(HttpClient, ChunkTimeOutEndsOnlyThatWait) {
     server.route("GET", "/pause", [](Exchange& ex) {
         return stream_pieces(ex, {"first", "second"}, 300ms);

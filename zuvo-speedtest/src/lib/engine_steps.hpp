@@ -27,7 +27,7 @@ struct ProviderResult {
     std::uint32_t download_mbps = 0;
 };
 
-std::chrono::nanoseconds millis_setting(std::uint32_t millis);
+std::chrono::milliseconds millis_setting(std::uint32_t millis);
 
 boost::asio::awaitable<std::expected<ProviderResult, std::string>>
 test_provider(http::Client client, const SpeedtestConfig& config, const Provider& provider,
@@ -36,7 +36,7 @@ test_provider(http::Client client, const SpeedtestConfig& config, const Provider
 // Upper median of the successful pings, in whole milliseconds.
 boost::asio::awaitable<std::expected<std::uint32_t, std::string>>
 measure_ping(http::Client client, std::string ping_url, CancelToken token,
-             std::chrono::nanoseconds timeout, std::uint32_t count);
+             std::chrono::milliseconds timeout, std::uint32_t count);
 
 boost::asio::awaitable<std::expected<std::uint32_t, std::string>>
 measure_download(http::Client client, const std::vector<DownloadSize>& download_urls,

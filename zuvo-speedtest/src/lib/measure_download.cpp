@@ -1,6 +1,5 @@
 #include "zuvo-speedtest/src/lib/engine_steps.hpp"
 #include "zuvo-speedtest/src/lib/throughput.hpp"
-#include "zuvo-speedtest/src/lib/timed_step.hpp"
 
 namespace zuvo::speedtest {
 
@@ -38,13 +37,12 @@ measure_download(http::Client client, const std::vector<DownloadSize>& download_
         }
         const auto url_start = steady_clock::now();
         http::Request request{.method = "GET", .url = download.url};
-        auto sending = client.send(std::move(request));
-        auto response = co_await within(request_timeout, std::move(sending));
+        auto response = co_await client.send(std::move(request), request_timeout);
         // A URL that fails or answers outside 2xx adds no time and ends nothing.
-        if (!response || !*response || (*response)->status() / 100 != 2) {
+        if (!response || response->status() / 100 != 2) {
             continue;
         }
-        auto& body = **response;
+        auto& body = *response;
 
         // Bytes are counted, never kept.
         for (;;) {

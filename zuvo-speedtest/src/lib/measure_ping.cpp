@@ -1,6 +1,5 @@
 #include "zuvo-speedtest/src/lib/engine_steps.hpp"
 #include "zuvo-speedtest/src/lib/throughput.hpp"
-#include "zuvo-speedtest/src/lib/timed_step.hpp"
 
 namespace zuvo::speedtest {
 
@@ -9,7 +8,7 @@ using std::chrono::steady_clock;
 
 asio::awaitable<std::expected<std::uint32_t, std::string>>
 measure_ping(http::Client client, std::string ping_url, CancelToken token,
-             std::chrono::nanoseconds timeout, std::uint32_t count) {
+             std::chrono::milliseconds timeout, std::uint32_t count) {
     std::vector<std::chrono::nanoseconds> samples;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (token.is_cancelled()) {
@@ -17,11 +16,10 @@ measure_ping(http::Client client, std::string ping_url, CancelToken token,
         }
         const auto start = steady_clock::now();
         http::Request request{.method = "GET", .url = ping_url};
-        auto sending = client.send(std::move(request));
-        auto response = co_await within(timeout, std::move(sending));
+        auto response = co_await client.send(std::move(request), timeout);
         // A failure, a time-out or a status outside 2xx adds no sample; the body is
         // never read.
-        if (response && *response && (*response)->status() / 100 == 2) {
+        if (response && response->status() / 100 == 2) {
             samples.push_back(steady_clock::now() - start);
         }
     }

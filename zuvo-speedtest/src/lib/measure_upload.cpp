@@ -1,6 +1,5 @@
 #include "zuvo-speedtest/src/lib/engine_steps.hpp"
 #include "zuvo-speedtest/src/lib/throughput.hpp"
-#include "zuvo-speedtest/src/lib/timed_step.hpp"
 
 namespace zuvo::speedtest {
 
@@ -35,9 +34,8 @@ measure_upload(http::Client client, std::string upload_url, const SpeedtestConfi
                               .url = upload_url,
                               .headers = {{"Content-Type", "application/octet-stream"}},
                               .body = std::move(body)};
-        auto sending = client.send(std::move(request));
-        auto response = co_await within(request_timeout, std::move(sending));
-        if (!response || !*response || (*response)->status() / 100 != 2) {
+        auto response = co_await client.send(std::move(request), request_timeout);
+        if (!response || response->status() / 100 != 2) {
             if (measured == nanoseconds::zero()) {
                 co_return std::unexpected(std::string("Upload failed"));
             }
@@ -45,8 +43,8 @@ measure_upload(http::Client client, std::string upload_url, const SpeedtestConfi
         }
         // Bounded by the request time-out as well: a server that never finishes its
         // answer must not hold the run. A failed or late answer is ignored.
-        auto reading = (*response)->read_all(answer_limit);
-        co_await within(request_timeout, std::move(reading));
+        auto reading = response->read_all(answer_limit, request_timeout);
+        co_await std::move(reading);
 
         total_bytes += size;
         measured += std::max(nanoseconds::zero(), steady_clock::now() - start);

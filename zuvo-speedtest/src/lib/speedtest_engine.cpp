@@ -43,7 +43,7 @@ asio::awaitable<bool> run_upload_phase(http::Client client, const SpeedtestConfi
 
 } // namespace
 
-std::chrono::nanoseconds millis_setting(std::uint32_t millis) {
+std::chrono::milliseconds millis_setting(std::uint32_t millis) {
     return std::chrono::milliseconds(millis);
 }
 
