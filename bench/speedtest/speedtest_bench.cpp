@@ -1,11 +1,8 @@
-// Engine figures against a loopback speed-test server, and tcp_ping's connect
-// measurement against a raw blocking connect. run-bench compares the engine's
-// figures with curl's own for the same URLs.
+// tcp_ping's connect measurement against a raw blocking connect (run-bench measures the
+// engine itself through the program's command path).
 //
-//   speedtest_bench BASE_URL download|upload
 //   speedtest_bench connect
 
-#include "zuvo-speedtest/src/lib/speedtest_engine.hpp"
 #include "zuvo-speedtest/src/lib/tcp_connect.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -21,35 +18,9 @@
 
 namespace {
 
-using namespace zuvo::speedtest;
+using zuvo::speedtest::measure_tcp_connect;
 namespace asio = boost::asio;
 using std::chrono::steady_clock;
-
-// Runs the engine once and prints the phase's figure from its last record.
-int engine_figure(const std::string& base, const std::string& phase) {
-    Provider provider{.name = "bench", .ping_url = base + "/ping"};
-    provider.download_urls.push_back({0, base + "/download?bytes=2000000000"});
-    if (phase == "upload") {
-        provider.download_urls = {{0, base + "/download?bytes=1000"}};
-        provider.upload_url = base + "/upload";
-    }
-    SpeedtestConfig config{.providers = {provider},
-                           .ping_count = 1,
-                           .ping_timeout_ms = 5000,
-                           .download_timeout_ms = 30000,
-                           .upload_timeout_ms = 30000,
-                           // All eight upload sizes; one download URL.
-                           .min_test_duration_secs = phase == "upload" ? 3600u : 0u,
-                           .progress_interval_ms = 100};
-    SpeedtestProgress last;
-    ProgressSink sink = [&](SpeedtestProgress progress) { last = std::move(progress); };
-    asio::thread_pool pool(1);
-    auto done = asio::co_spawn(pool, run_speedtest(config, CancelToken(), sink), asio::use_future);
-    done.get();
-    const auto figure = phase == "upload" ? last.upload_mbps : last.download_mbps;
-    std::printf("%u\n", figure.value_or(0));
-    return figure ? 0 : 1;
-}
 
 // Mean time of one connection to a loopback listener, both ways.
 int connect_figures() {
@@ -119,10 +90,6 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "connect") {
         return connect_figures();
     }
-    if (argc == 3) {
-        return engine_figure(argv[1], argv[2]);
-    }
-    std::fputs("usage: speedtest_bench BASE_URL download|upload | speedtest_bench connect\n",
-               stderr);
+    std::fputs("usage: speedtest_bench connect\n", stderr);
     return 2;
 }
