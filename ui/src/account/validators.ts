@@ -1,0 +1,33 @@
+// The account forms' input rules, shared by the sign-in and password screens.
+
+/** The service's shortest accepted password. */
+export const PASSWORD_MIN_LENGTH = 8;
+
+/** A guest account's login code: 12 decimal digits, the first not 0. */
+export function isLoginCode(text: string): boolean {
+  return /^[1-9][0-9]{11}$/.test(text);
+}
+
+/** Something "@" something "." something, without blanks or a second "@", once trimmed. */
+export function isEmail(text: string): boolean {
+  return /^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(text.trim());
+}
+
+export function validatePasswordStrength(
+  password: string,
+  minLength = PASSWORD_MIN_LENGTH,
+): "too_short" | null {
+  return password.length < minLength ? "too_short" : null;
+}
+
+export function isPasswordValid(password: string, minLength = PASSWORD_MIN_LENGTH): boolean {
+  return validatePasswordStrength(password, minLength) === null;
+}
+
+export function isPasswordMatch(a: string, b: string): boolean {
+  return a !== "" && a === b;
+}
+
+export function isBlank(text: string): boolean {
+  return text.trim() === "";
+}
