@@ -1,2 +1,4 @@
 /** Haptic feedback has no effect on the desktop; the calls stay where the screens make them. */
 export function light(): void {}
+
+export function heavy(): void {}

@@ -1,0 +1,14 @@
+import type { Href, useRouter } from "expo-router";
+
+type Router = ReturnType<typeof useRouter>;
+
+/** Back to the screen that opened this one, or to `fallback` when it was opened directly. */
+export function goBackOr(router: Router, fallback: Href): void {
+  if (router.canGoBack()) router.back();
+  else router.replace(fallback);
+}
+
+/** A failure's own text, or `fallback` when it has none. */
+export function failureText(error: unknown, fallback: string): string {
+  return error instanceof Error && error.message ? error.message : fallback;
+}
