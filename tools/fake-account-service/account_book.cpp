@@ -14,6 +14,8 @@ namespace json = boost::json;
 namespace {
 
 constexpr std::string_view digits = "0123456789";
+// A login code never starts with 0: the page takes such digits for neither a code nor an address.
+constexpr std::string_view leading_digits = "123456789";
 constexpr std::string_view hex_digits = "0123456789abcdef";
 constexpr std::string_view code_letters = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 constexpr std::size_t min_password = 8;
@@ -396,7 +398,7 @@ json::object AccountBook::user_record(const Account& account, const InfoShape& s
 std::size_t AccountBook::new_guest() {
     std::string login;
     do {
-        login = random_text(digits, 12);
+        login = random_text(leading_digits, 1) + random_text(digits, 11);
     } while (account_by(login));
     accounts_.push_back({.login = std::move(login)});
     return accounts_.size() - 1;

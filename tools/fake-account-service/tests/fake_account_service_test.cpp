@@ -98,6 +98,16 @@ class FakeAccountServiceTest : public ::testing::Test {
     std::uint16_t port_ = port_of(service_.base_url());
 };
 
+TEST_F(FakeAccountServiceTest, GuestLoginCodesAreTwelveDigitsThatDoNotStartWithZero) {
+    // One code in ten would start with 0 if the first digit were drawn like the others.
+    for (int guest = 0; guest < 60; ++guest) {
+        const auto code = std::string(infos(register_device()).at("user").at("login").as_string());
+        ASSERT_EQ(code.size(), 12u);
+        ASSERT_NE(code.front(), '0') << code;
+        ASSERT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
+    }
+}
+
 TEST_F(FakeAccountServiceTest, AGuestRegistersAndGetsTheServerTreeAndTunnelParameters) {
     const auto token = register_device();
     auto info = infos(token);
