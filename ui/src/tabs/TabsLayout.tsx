@@ -149,8 +149,9 @@ export const TabsLayout = observer(function TabsLayout() {
           <TabHeader index={active.index} fromSwipe={active.fromSwipe} />
         </View>
       ) : null}
-      <MainButtonOverlay index={active.index} />
-      <LinuxClickTarget index={active.index} hidden={showDaemonDialog} />
+      {/* The big button belongs to the tab roots; over a stacked screen it would cover it. */}
+      {onTabRoot ? <MainButtonOverlay index={active.index} /> : null}
+      <LinuxClickTarget index={active.index} hidden={showDaemonDialog || !onTabRoot} />
     </View>
   );
 });
