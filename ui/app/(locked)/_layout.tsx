@@ -1,1 +1,1 @@
-export { default } from "@/chrome/PlainStack";
+export { LockedStack as default } from "@/screens/free-usage-exceeded/LockedStack";

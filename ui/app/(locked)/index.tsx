@@ -1,5 +1,1 @@
-import { StackPlaceholder } from "@/screens/Placeholder";
-
-export default function FreeUsageExceededScreen() {
-  return <StackPlaceholder titleKey="freeUsageExceeded.title" testID="screen-locked" />;
-}
+export { FreeUsageExceededScreen as default } from "@/screens/free-usage-exceeded/FreeUsageExceededScreen";

@@ -1,5 +1,1 @@
-import { StackPlaceholder } from "@/screens/Placeholder";
-
-export default function LockedLoginScreen() {
-  return <StackPlaceholder titleKey="login.signIn" testID="screen-locked-login" />;
-}
+export { LockedLoginScreen as default } from "@/screens/login/LockedLoginScreen";

@@ -1,1 +1,1 @@
-export { default } from "@/chrome/PlainStack";
+export { AccountStack as default } from "@/screens/account/AccountStack";

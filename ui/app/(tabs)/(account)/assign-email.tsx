@@ -1,5 +1,1 @@
-import { StackPlaceholder } from "@/screens/Placeholder";
-
-export default function AssignEmailScreen() {
-  return <StackPlaceholder titleKey="assignEmail.title" testID="screen-assign-email" />;
-}
+export { AssignEmailScreen as default } from "@/screens/assign-email/AssignEmailScreen";

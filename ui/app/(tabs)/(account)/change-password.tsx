@@ -1,5 +1,1 @@
-import { StackPlaceholder } from "@/screens/Placeholder";
-
-export default function ChangePasswordScreen() {
-  return <StackPlaceholder titleKey="changePassword.title" testID="screen-change-password" />;
-}
+export { ChangePasswordScreen as default } from "@/screens/change-password/ChangePasswordScreen";

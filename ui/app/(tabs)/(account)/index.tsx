@@ -1,5 +1,1 @@
-import { StackPlaceholder } from "@/screens/Placeholder";
-
-export default function AccountScreen() {
-  return <StackPlaceholder titleKey="account.title" testID="screen-account" />;
-}
+export { AccountScreen as default } from "@/screens/account/AccountScreen";

@@ -1,5 +1,1 @@
-import { StackPlaceholder } from "@/screens/Placeholder";
-
-export default function AccountLoginScreen() {
-  return <StackPlaceholder titleKey="login.signIn" testID="screen-account-login" />;
-}
+export { AccountLoginScreen as default } from "@/screens/login/AccountLoginScreen";

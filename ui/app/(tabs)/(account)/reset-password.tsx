@@ -1,5 +1,1 @@
-import { StackPlaceholder } from "@/screens/Placeholder";
-
-export default function ResetPasswordScreen() {
-  return <StackPlaceholder titleKey="resetPassword.title" testID="screen-reset-password" />;
-}
+export { ResetPasswordScreen as default } from "@/screens/reset-password/ResetPasswordScreen";

@@ -1,5 +1,1 @@
-import { StackPlaceholder } from "@/screens/Placeholder";
-
-export default function PremiumScreen() {
-  return <StackPlaceholder titleKey="premium.title" testID="screen-premium" />;
-}
+export { PremiumScreen as default } from "@/screens/premium/PremiumScreen";

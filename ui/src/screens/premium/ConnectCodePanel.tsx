@@ -1,0 +1,70 @@
+import { MaterialIcons } from "@expo/vector-icons";
+import { observer } from "mobx-react-lite";
+import { ActivityIndicator, StyleSheet, View } from "react-native";
+
+import { ThemedButton } from "@/components/ThemedButton";
+import { ThemedText } from "@/components/ThemedText";
+import type { ConnectCodeStatus } from "@/stores/ConnectCodeStore";
+import { useI18n } from "@/stores/hooks";
+import { useRootStore } from "@/stores/RootStoreContext";
+import type { ColorRole } from "@/theme/colors";
+import { IconSize, Spacing } from "@/theme/scales";
+import { useTheme } from "@/theme/ThemeProvider";
+import { formatTime } from "@/utils/localeFormat";
+
+const STATUS_TEXTS: Record<ConnectCodeStatus, { key: string; color: ColorRole }> = {
+  pending: { key: "premium.waitingForPayment", color: "textSecondary" },
+  connected: { key: "premium.paymentSuccessful", color: "primary" },
+  expired: { key: "premium.codeExpired", color: "primary" },
+  invalid: { key: "premium.invalidCode", color: "primary" },
+};
+
+/** The current connect code, its status while the website is awaited, and a way out. */
+export const ConnectCodePanel = observer(function ConnectCodePanel() {
+  const { connectCode } = useRootStore();
+  const i18n = useI18n();
+  const { colors } = useTheme();
+  const { code, status, expiresAt, isPolling } = connectCode;
+  if (!code) return null;
+  const shown = status ? STATUS_TEXTS[status] : null;
+  return (
+    <View
+      style={[styles.panel, { backgroundColor: colors.backgroundSecondary }]}
+      testID="connect-code-panel"
+    >
+      <View style={styles.row}>
+        <MaterialIcons name="qr-code-2" size={IconSize.X7} color={colors.textPrimary} />
+        <ThemedText fontFamily="semiBold" testID="connect-code">
+          {i18n.t("premium.connectCode", { code })}
+        </ThemedText>
+      </View>
+      <View style={styles.row}>
+        {isPolling ? <ActivityIndicator size="small" color={colors.textSecondary} /> : null}
+        {shown ? (
+          <ThemedText color={shown.color} testID="connect-code-status">
+            {i18n.t(shown.key)}
+          </ThemedText>
+        ) : null}
+      </View>
+      {expiresAt ? (
+        <ThemedText size="F12" color="textTertiary">
+          {i18n.t("premium.expires", { time: formatTime(expiresAt, i18n.currentLanguage) })}
+        </ThemedText>
+      ) : null}
+      <ThemedButton
+        variant="text"
+        testID="connect-code-cancel"
+        onPress={() => connectCode.reset()}
+        style={styles.cancel}
+      >
+        <ThemedText color="textSecondary">{i18n.t("common.cancel")}</ThemedText>
+      </ThemedButton>
+    </View>
+  );
+});
+
+const styles = StyleSheet.create({
+  panel: { padding: Spacing.X8, borderRadius: Spacing.X6, gap: Spacing.X4 },
+  row: { flexDirection: "row", alignItems: "center", gap: Spacing.X4 },
+  cancel: { alignSelf: "center" },
+});
