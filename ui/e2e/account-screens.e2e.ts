@@ -1,0 +1,450 @@
+// The account and premium screens against tools/fake-account-service, through the
+// fake bridge's HTTP forwarding. Every test opens its own page (a device of its own)
+// at the route it needs; the service keeps its accounts for the whole file, so each
+// test makes the accounts it uses. The screens in every language are written as PNGs
+// beside the exported page (<build>/ui/screenshots).
+import { randomBytes } from "node:crypto";
+import { mkdirSync } from "node:fs";
+import path from "node:path";
+
+import type { Browser } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import type { FakeCall } from "../src/testing/fakeShell";
+
+import {
+  DIST,
+  launchBrowser,
+  openPage,
+  startServer,
+  fakeAccountServiceForFile,
+  type OpenedPage,
+} from "./harness";
+
+export const SCREENSHOTS = path.join(path.dirname(DIST), "screenshots");
+
+const service = fakeAccountServiceForFile();
+let server: Awaited<ReturnType<typeof startServer>>;
+let browser: Browser;
+const opened: OpenedPage[] = [];
+let serial = 0;
+
+beforeAll(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+  mkdirSync(SCREENSHOTS, { recursive: true });
+});
+
+afterAll(async () => {
+  for (const page of opened) await page.context.close();
+  await browser?.close();
+  await server?.close();
+});
+
+const ROUTES = {
+  account: "(tabs)/(account)",
+  login: "(tabs)/(account)/login",
+  resetPassword: "(tabs)/(account)/reset-password",
+  premium: "(tabs)/(home)/premium",
+  locked: "(locked)",
+} as const;
+
+/** A WireGuard public key: 32 random bytes in base64. */
+function publicKey(): string {
+  return randomBytes(32).toString("base64");
+}
+
+function uniqueEmail(name: string): string {
+  serial += 1;
+  return `${name}.${process.pid}.${serial}@example.com`;
+}
+
+interface Device {
+  /** The key the fake VPN service reports; without one the device registers no guest. */
+  publicKey?: string;
+  /** A session the device already holds in protected storage. */
+  token?: string;
+  language?: string;
+}
+
+/** Opens the page as a device of its own at `route`. */
+async function open(route: string, device: Device = {}): Promise<OpenedPage> {
+  const page = await openPage(browser, `${server.url}${route}`, {
+    forwardHttp: true,
+    shell: {
+      settings: service().settings,
+      model: {
+        publicKey: device.publicKey ?? "",
+        secrets: device.token ? { "user.token": device.token } : {},
+      },
+    },
+    storage: { "app.locale": device.language ?? "en_US" },
+  });
+  await page.context.grantPermissions(["clipboard-read", "clipboard-write"]);
+  opened.push(page);
+  return page;
+}
+
+/** Sends one request to the service's API as the page would, answering its JSON. */
+async function api<T = Record<string, unknown>>(
+  route: string,
+  body: unknown,
+  token?: string,
+): Promise<T> {
+  const headers: Record<string, string> = { "content-type": "application/json" };
+  if (token) headers.authorization = `Bearer ${token}`;
+  const response = await fetch(`${service().url}/api${route}`, {
+    method: "POST",
+    headers,
+    body: JSON.stringify(body),
+  });
+  const answer = (await response.json()) as T;
+  if (!response.ok) throw new Error(`${route}: ${JSON.stringify(answer)}`);
+  return answer;
+}
+
+/** A new e-mail account and a session of it. */
+async function emailAccount(name: string, premium = false) {
+  const email = uniqueEmail(name);
+  const password = "password1";
+  await service().control("account", { email, password, premium });
+  const { token } = await api<{ token: string }>("/auth/login", { email, password });
+  return { email, password, token };
+}
+
+/** A new guest account, as a registered device makes one: its login code and session. */
+async function guestAccount() {
+  const { token } = await api<{ token: string }>("/devices/register", {
+    platform: "windows",
+    publicKey: publicKey(),
+    name: "test-device",
+  });
+  const info = await api<{ user: { login: string } }>("/infos", { reason: "test" }, token);
+  return { login: info.user.login, token };
+}
+
+function calls(page: OpenedPage): Promise<FakeCall[]> {
+  return page.page.evaluate(
+    () => (window as unknown as { __ZUVO__: { calls: FakeCall[] } }).__ZUVO__.calls,
+  );
+}
+
+async function paths(since = 0): Promise<string[]> {
+  return (await service().requests()).slice(since).map((r) => r.path);
+}
+
+async function requestCount(): Promise<number> {
+  return (await service().requests()).length;
+}
+
+/** The toasts' text on one line. */
+async function toasts(page: OpenedPage): Promise<string> {
+  return (await page.page.getByTestId("toast-stack").innerText()).replace(/\s+/g, " ");
+}
+
+/** The element of the screen on top: screens further down the stack stay in the page, hidden. */
+function visible(page: OpenedPage, testID: string) {
+  return page.page.getByTestId(testID).filter({ visible: true });
+}
+
+async function type(page: OpenedPage, testID: string, text: string): Promise<void> {
+  await visible(page, testID).fill(text);
+}
+
+async function press(page: OpenedPage, testID: string): Promise<void> {
+  await visible(page, testID).click();
+}
+
+function text(page: OpenedPage, testID: string): Promise<string> {
+  return visible(page, testID).innerText();
+}
+
+async function shown(page: OpenedPage, testID: string): Promise<void> {
+  await visible(page, testID).first().waitFor();
+}
+
+function count(page: OpenedPage, testID: string): Promise<number> {
+  return visible(page, testID).count();
+}
+
+async function signInWithEmail(page: OpenedPage, email: string, password: string) {
+  await shown(page, "login-identifier");
+  await type(page, "login-identifier", email);
+  await type(page, "login-password", password);
+  await press(page, "login-submit");
+}
+
+async function screenshot(page: OpenedPage, name: string, language = "en_US"): Promise<void> {
+  // Let the fade-ins settle so the picture shows the screen at rest.
+  await page.page.waitForTimeout(400);
+  await page.page.screenshot({ path: path.join(SCREENSHOTS, `${name}.${language}.png`) });
+}
+
+describe("sign-in", () => {
+  it("signs in with an e-mail address given with blanks, then signs out to a new guest", async () => {
+    const account = await emailAccount("ann");
+    const page = await open(ROUTES.account);
+    const before = await requestCount();
+    await signInWithEmail(page, `  ${account.email} `, account.password);
+    await shown(page, "account-email");
+    expect(await text(page, "account-email")).toBe(account.email);
+    expect(await paths(before)).toContain("/api/auth/login");
+
+    // The fake VPN service now hands out a key, so the sign-out can register a new guest.
+    const key = publicKey();
+    await page.page.evaluate((k) => {
+      (
+        window as unknown as { __ZUVO__: { model: { publicKey: string } } }
+      ).__ZUVO__.model.publicKey = k;
+    }, key);
+    const atSignOut = await requestCount();
+    await press(page, "account-sign-out");
+    await shown(page, "account-login-code");
+    expect(await text(page, "account-login-code")).toMatch(/^[1-9][0-9]{11}$/);
+    expect(await count(page, "account-email")).toBe(0);
+    const afterSignOut = await paths(atSignOut);
+    expect(afterSignOut.slice(0, 2)).toEqual(["/api/auth/logout", "/api/devices/register"]);
+  });
+
+  it("signs in as soon as a 12-digit login code is typed, once", async () => {
+    const guest = await guestAccount();
+    const page = await open(ROUTES.login);
+    await shown(page, "login-identifier");
+    const before = await requestCount();
+    await visible(page, "login-identifier").pressSequentially(guest.login);
+    await shown(page, "account-login-code");
+    expect(await text(page, "account-login-code")).toBe(guest.login);
+    expect(await count(page, "login-submit")).toBe(0);
+    expect((await paths(before)).filter((p) => p === "/api/auth/login")).toHaveLength(1);
+  });
+
+  it("shows the service's text for a wrong password", async () => {
+    const account = await emailAccount("bob");
+    const page = await open(ROUTES.login);
+    await signInWithEmail(page, account.email, "not-the-password");
+    await expect.poll(() => toasts(page)).toContain("Login failed: Invalid credentials");
+    expect(await visible(page, "login-identifier").isVisible()).toBe(true);
+  });
+
+  it("opening the sign-in while signed in goes to the account", async () => {
+    const account = await emailAccount("cid");
+    const page = await open(ROUTES.login, { token: account.token });
+    await shown(page, "account-email");
+    expect(await text(page, "account-email")).toBe(account.email);
+  });
+});
+
+describe("passwords", () => {
+  it("sends a reset mail, then resets with the mailed token and is signed in", async () => {
+    const account = await emailAccount("dee");
+    const page = await open(ROUTES.login);
+    await shown(page, "login-identifier");
+    await type(page, "login-identifier", account.email);
+    await press(page, "login-forgot-password");
+    await expect.poll(() => toasts(page)).toContain("we have sent you a link");
+    expect(await text(page, "login-forgot-password")).toBe("E-mail sent");
+
+    const { token } = await service().control<{ token: string }>("reset-token", {
+      email: account.email,
+    });
+    const reset = await open(`${ROUTES.resetPassword}?token=${encodeURIComponent(token)}`);
+    await shown(reset, "reset-password-new");
+    expect(await count(reset, "reset-password-token")).toBe(0);
+    await type(reset, "reset-password-new", "short");
+    await expect.poll(() => reset.page.innerText("body")).toContain("at least 8 characters");
+    expect(await visible(reset, "reset-password-submit").isDisabled()).toBe(true);
+    await type(reset, "reset-password-new", "brand-new-pass");
+    await type(reset, "reset-password-confirm", "brand-new-pass");
+    await press(reset, "reset-password-submit");
+    await expect.poll(() => toasts(reset)).toContain("Success: Your password has been reset.");
+    await shown(reset, "account-email");
+    await api("/auth/login", { email: account.email, password: "brand-new-pass" });
+  });
+
+  it("a typed reset token that the service refuses shows its text", async () => {
+    const page = await open(ROUTES.resetPassword);
+    await type(page, "reset-password-token", "  not-a-token  ");
+    await type(page, "reset-password-new", "brand-new-pass");
+    await type(page, "reset-password-confirm", "brand-new-pass");
+    const before = await requestCount();
+    await press(page, "reset-password-submit");
+    await expect.poll(() => toasts(page)).toContain("Error: Invalid or expired reset token");
+    expect(await paths(before)).toEqual(["/api/reset-password"]);
+  });
+
+  it("a rate-limited reset request says to wait", async () => {
+    const account = await emailAccount("eve");
+    const page = await open(ROUTES.login);
+    await shown(page, "login-identifier");
+    await type(page, "login-identifier", account.email);
+    await service().control("fault", { kind: "status", status: 429, path: "/forgot-password" });
+    await press(page, "login-forgot-password");
+    await expect.poll(() => toasts(page)).toContain("Too many attempts.");
+  });
+
+  it("changes the password, refusing the same one without asking the service", async () => {
+    const account = await emailAccount("fay");
+    const page = await open(ROUTES.account, { token: account.token });
+    await shown(page, "account-change-password");
+    await press(page, "account-change-password");
+    await shown(page, "change-password-current");
+    await type(page, "change-password-current", account.password);
+    await type(page, "change-password-new", account.password);
+    await type(page, "change-password-confirm", account.password);
+    const before = await requestCount();
+    await press(page, "change-password-submit");
+    await expect.poll(() => toasts(page)).toContain("must differ from the current one");
+    expect(await paths(before)).toEqual([]);
+
+    await type(page, "change-password-new", "another-pass");
+    await type(page, "change-password-confirm", "another-pass");
+    await press(page, "change-password-submit");
+    await expect.poll(() => toasts(page)).toContain("Your password has been changed.");
+    await shown(page, "account-email");
+    await api("/auth/login", { email: account.email, password: "another-pass" });
+  });
+});
+
+describe("guest account", () => {
+  it("shows and copies the login code, and takes an e-mail address and password", async () => {
+    const page = await open(ROUTES.account, { publicKey: publicKey() });
+    await shown(page, "account-login-code");
+    const code = await text(page, "account-login-code");
+    await press(page, "account-copy-login-code");
+    await expect.poll(() => toasts(page)).toContain("Login code copied");
+    expect(await page.page.evaluate(() => navigator.clipboard.readText())).toBe(code);
+    expect(await count(page, "account-change-password")).toBe(0);
+
+    await press(page, "account-add-email");
+    await shown(page, "assign-email-email");
+    const email = uniqueEmail("guest");
+    await type(page, "assign-email-email", ` ${email} `);
+    await type(page, "assign-email-password", "guest-pass");
+    await type(page, "assign-email-confirm", "guest-pass-x");
+    expect(await visible(page, "assign-email-submit").isDisabled()).toBe(true);
+    await type(page, "assign-email-confirm", "guest-pass");
+    await press(page, "assign-email-submit");
+    await expect.poll(() => toasts(page)).toContain("Your e-mail address has been added.");
+    await shown(page, "account-email");
+    expect(await text(page, "account-email")).toBe(email);
+    await api("/auth/login", { email, password: "guest-pass" });
+  });
+});
+
+describe("premium", () => {
+  it("buys premium through a connect code: products page, payment, token adopted", async () => {
+    const page = await open(ROUTES.premium, { publicKey: publicKey() });
+    await shown(page, "premium-status");
+    await expect.poll(() => text(page, "premium-status")).toBe("Free plan");
+    await press(page, "premium-get");
+    await shown(page, "connect-code");
+    const codes = (await service().control<{ codes: { code: string }[] }>("connect-codes")).codes;
+    const code = codes.at(-1)!.code;
+    expect(await text(page, "connect-code")).toBe(`Your connect code: ${code}`);
+    expect(await text(page, "connect-code-status")).toBe("Waiting for payment...");
+    const opened = (await calls(page)).filter((c) => c.cmd === "plugin:shell|open");
+    expect(opened.map((c) => c.args.path)).toEqual([
+      `${service().url}/products?code=${encodeURIComponent(code)}`,
+    ]);
+    // Signed in as a guest, the page attaches the new code to its account at once.
+    await expect.poll(() => paths()).toContain("/api/connect-code/connect");
+
+    await service().control("connect-code", { code, status: "paid" });
+    await expect
+      .poll(() => toasts(page), { timeout: 10_000 })
+      .toContain("Your account is connected.");
+    await shown(page, "premium-already");
+    expect(await text(page, "premium-status")).toBe("Premium active");
+    expect(await count(page, "connect-code-panel")).toBe(0);
+    const token = await page.page.evaluate(
+      () =>
+        (window as unknown as { __ZUVO__: { model: { secrets: Record<string, string> } } }).__ZUVO__
+          .model.secrets["user.token"],
+    );
+    const status = await api<{ status: string; token?: string }>("/connect-code/status", { code });
+    expect(status.token).toBe(token);
+  });
+
+  it("cancel forgets the code and stops asking", async () => {
+    const page = await open(ROUTES.premium, { publicKey: publicKey() });
+    await shown(page, "premium-get");
+    await press(page, "premium-get");
+    await shown(page, "connect-code-panel");
+    await press(page, "connect-code-cancel");
+    await expect.poll(() => count(page, "connect-code-panel")).toBe(0);
+    const after = await requestCount();
+    await page.page.waitForTimeout(2_500);
+    expect((await paths(after)).filter((p) => p === "/api/connect-code/status")).toEqual([]);
+  });
+});
+
+describe("locked group", () => {
+  it("is reached by its route and signs in through its own form", async () => {
+    const account = await emailAccount("gus");
+    const page = await open(ROUTES.locked);
+    await shown(page, "screen-locked");
+    await press(page, "locked-purchase");
+    await expect
+      .poll(async () =>
+        (await calls(page)).filter((c) => c.cmd === "plugin:shell|open").map((c) => c.args.path),
+      )
+      .toEqual([`${service().url}/products`]);
+    await press(page, "locked-login");
+    await signInWithEmail(page, account.email, account.password);
+    await shown(page, "screen-locked");
+    await expect.poll(() => count(page, "locked-login")).toBe(0);
+  });
+});
+
+describe("screens in every language", () => {
+  it("writes the PNG of each screen in German, English and Turkish", async () => {
+    const premium = await emailAccount("shots", true);
+    const guest = await guestAccount();
+    const shots: { name: string; route: string; device?: Device; ready: string }[] = [
+      { name: "account-guest", route: ROUTES.account, device: guest, ready: "account-login-code" },
+      { name: "account-email", route: ROUTES.account, device: premium, ready: "subscription-card" },
+      { name: "account-signed-out", route: ROUTES.account, ready: "login-identifier" },
+      { name: "login", route: ROUTES.login, ready: "login-identifier" },
+      {
+        name: "assign-email",
+        route: "(tabs)/(account)/assign-email",
+        device: guest,
+        ready: "assign-email-email",
+      },
+      {
+        name: "change-password",
+        route: "(tabs)/(account)/change-password",
+        device: premium,
+        ready: "change-password-current",
+      },
+      { name: "reset-password", route: ROUTES.resetPassword, ready: "reset-password-token" },
+      { name: "premium-free", route: ROUTES.premium, device: guest, ready: "premium-get" },
+      { name: "premium-active", route: ROUTES.premium, device: premium, ready: "premium-already" },
+      { name: "locked", route: ROUTES.locked, ready: "screen-locked" },
+      { name: "locked-login", route: "(locked)/login", ready: "login-identifier" },
+    ];
+    // One page per language walks through the screens, the languages side by side. Each load
+    // is a fresh start of the page, signed in through the token an earlier version kept in
+    // local storage (moved at start).
+    const walk = async (language: string) => {
+      const page = await open("", { language });
+      for (const shot of shots) {
+        await page.page.evaluate((token) => {
+          localStorage.removeItem("user.user");
+          if (token) localStorage.setItem("user.token", token);
+          else localStorage.removeItem("user.token");
+        }, shot.device?.token ?? "");
+        await page.page.goto(`${server.url}${shot.route}`);
+        await shown(page, shot.ready);
+        if (shot.name === "login") await type(page, "login-identifier", premium.email);
+        await screenshot(page, shot.name, language);
+        if (shot.name === "premium-free") {
+          await press(page, "premium-get");
+          await shown(page, "connect-code-panel");
+          await screenshot(page, "premium-connect-code", language);
+        }
+      }
+    };
+    await Promise.all(["de_DE", "en_US", "tr_TR"].map(walk));
+  });
+});
