@@ -1,1 +1,1 @@
-export { LockedStack as default } from "@/screens/free-usage-exceeded/LockedStack";
+export { FadeStack as default } from "@/components/FadeStack";

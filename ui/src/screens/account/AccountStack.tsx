@@ -1,19 +1,11 @@
 import { Stack } from "expo-router";
 
-import { useTheme } from "@/theme/ThemeProvider";
+import { FadeStack } from "@/components/FadeStack";
 
-/** The account screens: a stack without headers whose forms open as modals. */
+/** The account screens; the forms open as modals. */
 export function AccountStack() {
-  const { colors } = useTheme();
   return (
-    <Stack
-      screenOptions={{
-        headerShown: false,
-        animation: "fade",
-        animationDuration: 150,
-        contentStyle: { backgroundColor: colors.backgroundPrimary },
-      }}
-    >
+    <FadeStack>
       <Stack.Screen name="index" options={{ title: "Account" }} />
       <Stack.Screen name="login" options={{ title: "Login", presentation: "modal" }} />
       <Stack.Screen
@@ -25,6 +17,6 @@ export function AccountStack() {
         options={{ title: "Assign Email", presentation: "modal" }}
       />
       <Stack.Screen name="change-password" />
-    </Stack>
+    </FadeStack>
   );
 }

@@ -9,8 +9,7 @@ import { Bullets } from "@/components/Bullets";
 import { Content } from "@/components/Content";
 import { FormField } from "@/components/FormField";
 import { InfoCard } from "@/components/InfoCard";
-import { matchHint, strengthHint } from "@/components/passwordHints";
-import { PasswordInput } from "@/components/PasswordInput";
+import { NewPasswordFields } from "@/components/NewPasswordFields";
 import { SubmitButton } from "@/components/SubmitButton";
 import { ThemedText } from "@/components/ThemedText";
 import { ThemedTextInput } from "@/components/ThemedTextInput";
@@ -18,6 +17,7 @@ import { useI18n } from "@/stores/hooks";
 import { useRootStore } from "@/stores/RootStoreContext";
 import { Spacing } from "@/theme/scales";
 import { ACCOUNT_HREF, failureText, goBackOr } from "@/utils/navigation";
+import { useSubmitting } from "@/utils/useSubmitting";
 
 import { assignEmailRequest, canAssignEmail } from "./rules";
 
@@ -30,25 +30,23 @@ export const AssignEmailScreen = observer(function AssignEmailScreen() {
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
   const [confirm, setConfirm] = useState("");
-  const [submitting, setSubmitting] = useState(false);
+  const [submitting, run] = useSubmitting();
   if (!guestAtOpen) return <Redirect href={ACCOUNT_HREF} />;
 
   const input = { email, password, confirm };
-  const submit = async () => {
-    if (!canAssignEmail(input) || submitting) return;
-    setSubmitting(true);
-    try {
-      const request = assignEmailRequest(input);
-      await user.register(request.email, request.password);
-      toast.success(t("assignEmail.success"));
-      goBackOr(router, ACCOUNT_HREF);
-    } catch (error) {
-      console.error("Assign email error:", error);
-      toast.error(failureText(error, t("assignEmail.errorFailed")));
-    } finally {
-      setSubmitting(false);
-    }
-  };
+  const submit = () =>
+    run(async () => {
+      if (!canAssignEmail(input)) return;
+      try {
+        const request = assignEmailRequest(input);
+        await user.register(request.email, request.password);
+        toast.success(t("assignEmail.success"));
+        goBackOr(router, ACCOUNT_HREF);
+      } catch (error) {
+        console.error("Assign email error:", error);
+        toast.error(failureText(error, t("assignEmail.errorFailed")));
+      }
+    });
 
   return (
     <>
@@ -74,30 +72,21 @@ export const AssignEmailScreen = observer(function AssignEmailScreen() {
               autoComplete="email"
             />
           </FormField>
-          <FormField label={t("assignEmail.passwordLabel")} {...strengthHint(password, t)}>
-            <PasswordInput
-              testID="assign-email-password"
-              value={password}
-              onChangeText={setPassword}
-              placeholder={t("assignEmail.passwordPlaceholder")}
-              autoComplete="new-password"
-            />
-          </FormField>
-          <FormField
-            label={t("assignEmail.confirmLabel")}
-            {...matchHint(password, confirm, t, {
+          <NewPasswordFields
+            password={password}
+            confirm={confirm}
+            onPassword={setPassword}
+            onConfirm={setConfirm}
+            keys={{
+              label: "assignEmail.passwordLabel",
+              placeholder: "assignEmail.passwordPlaceholder",
+              confirmLabel: "assignEmail.confirmLabel",
+              confirmPlaceholder: "assignEmail.confirmPlaceholder",
               match: "assignEmail.passwordsMatch",
               noMatch: "assignEmail.passwordsNoMatch",
-            })}
-          >
-            <PasswordInput
-              testID="assign-email-confirm"
-              value={confirm}
-              onChangeText={setConfirm}
-              placeholder={t("assignEmail.confirmPlaceholder")}
-              autoComplete="new-password"
-            />
-          </FormField>
+            }}
+            testID="assign-email"
+          />
           <SubmitButton
             testID="assign-email-submit"
             label={t(submitting ? "assignEmail.addingEmail" : "assignEmail.addButton")}

@@ -8,13 +8,14 @@ import { Bullets } from "@/components/Bullets";
 import { Content } from "@/components/Content";
 import { FormField } from "@/components/FormField";
 import { InfoCard } from "@/components/InfoCard";
-import { matchHint, strengthHint } from "@/components/passwordHints";
+import { NewPasswordFields } from "@/components/NewPasswordFields";
 import { PasswordInput } from "@/components/PasswordInput";
 import { SubmitButton } from "@/components/SubmitButton";
 import { useI18n } from "@/stores/hooks";
 import { useRootStore } from "@/stores/RootStoreContext";
 import { Spacing } from "@/theme/scales";
 import { failureText, showAccount } from "@/utils/navigation";
+import { useSubmitting } from "@/utils/useSubmitting";
 
 import { canSubmitChangePassword, changePasswordProblem } from "./rules";
 
@@ -27,29 +28,27 @@ export const ChangePasswordScreen = observer(function ChangePasswordScreen() {
   const [current, setCurrent] = useState("");
   const [next, setNext] = useState("");
   const [confirm, setConfirm] = useState("");
-  const [submitting, setSubmitting] = useState(false);
+  const [submitting, run] = useSubmitting();
   if (!signedInAtOpen) return <Redirect href="/(tabs)/(home)" />;
 
   const input = { current, next, confirm };
-  const submit = async () => {
-    if (!canSubmitChangePassword(input) || submitting) return;
-    const problem = changePasswordProblem(input);
-    if (problem) {
-      toast.error(t(problem.key, problem.options));
-      return;
-    }
-    setSubmitting(true);
-    try {
-      await user.changePassword(current, next);
-      toast.success(t("changePassword.success"));
-      showAccount(router);
-    } catch (error) {
-      console.error("Change password error:", error);
-      toast.error(failureText(error, t("changePassword.errorFailed")));
-    } finally {
-      setSubmitting(false);
-    }
-  };
+  const submit = () =>
+    run(async () => {
+      if (!canSubmitChangePassword(input)) return;
+      const problem = changePasswordProblem(input);
+      if (problem) {
+        toast.error(t(problem.key, problem.options));
+        return;
+      }
+      try {
+        await user.changePassword(current, next);
+        toast.success(t("changePassword.success"));
+        showAccount(router);
+      } catch (error) {
+        console.error("Change password error:", error);
+        toast.error(failureText(error, t("changePassword.errorFailed")));
+      }
+    });
 
   return (
     <>
@@ -65,30 +64,21 @@ export const ChangePasswordScreen = observer(function ChangePasswordScreen() {
               autoComplete="current-password"
             />
           </FormField>
-          <FormField label={t("changePassword.newPassword")} {...strengthHint(next, t)}>
-            <PasswordInput
-              testID="change-password-new"
-              value={next}
-              onChangeText={setNext}
-              placeholder={t("changePassword.newPasswordPlaceholder")}
-              autoComplete="new-password"
-            />
-          </FormField>
-          <FormField
-            label={t("changePassword.confirmNewPassword")}
-            {...matchHint(next, confirm, t, {
+          <NewPasswordFields
+            password={next}
+            confirm={confirm}
+            onPassword={setNext}
+            onConfirm={setConfirm}
+            keys={{
+              label: "changePassword.newPassword",
+              placeholder: "changePassword.newPasswordPlaceholder",
+              confirmLabel: "changePassword.confirmNewPassword",
+              confirmPlaceholder: "changePassword.confirmPasswordPlaceholder",
               match: "changePassword.passwordsMatch",
               noMatch: "changePassword.passwordsNoMatch",
-            })}
-          >
-            <PasswordInput
-              testID="change-password-confirm"
-              value={confirm}
-              onChangeText={setConfirm}
-              placeholder={t("changePassword.confirmPasswordPlaceholder")}
-              autoComplete="new-password"
-            />
-          </FormField>
+            }}
+            testID="change-password"
+          />
           <SubmitButton
             testID="change-password-submit"
             label={t(

@@ -1,7 +1,7 @@
 import { MaterialIcons } from "@expo/vector-icons";
 import { useFocusEffect } from "expo-router";
 import { observer } from "mobx-react-lite";
-import { useCallback, useState } from "react";
+import { useCallback } from "react";
 import { StyleSheet, View } from "react-native";
 
 import { isPremium } from "@/account/premium";
@@ -16,6 +16,7 @@ import { useI18n } from "@/stores/hooks";
 import { useRootStore } from "@/stores/RootStoreContext";
 import { IconSize, Spacing } from "@/theme/scales";
 import { useTheme } from "@/theme/ThemeProvider";
+import { useSubmitting } from "@/utils/useSubmitting";
 
 import { ConnectCodePanel } from "./ConnectCodePanel";
 
@@ -38,7 +39,7 @@ export const PremiumScreen = observer(function PremiumScreen() {
   const { user, connectCode, toast } = useRootStore();
   const { t } = useI18n();
   const { colors } = useTheme();
-  const [creating, setCreating] = useState(false);
+  const [creating, run] = useSubmitting();
   const loggedIn = user.isLoggedIn;
   const code = connectCode.code;
   const premium = isPremium(user.user);
@@ -61,19 +62,17 @@ export const PremiumScreen = observer(function PremiumScreen() {
     ),
   );
 
-  const getPremium = async () => {
-    setCreating(true);
-    try {
-      const created = await connectCode.createConnectCode();
-      connectCode.startPolling(POLL_INTERVAL_MS);
-      await openUrl(productsUrl(created));
-    } catch (error) {
-      console.error("Failed to create connect code:", error);
-      toast.error(t("premium.paymentFailed"));
-    } finally {
-      setCreating(false);
-    }
-  };
+  const getPremium = () =>
+    run(async () => {
+      try {
+        const created = await connectCode.createConnectCode();
+        connectCode.startPolling(POLL_INTERVAL_MS);
+        await openUrl(productsUrl(created));
+      } catch (error) {
+        console.error("Failed to create connect code:", error);
+        toast.error(t("premium.paymentFailed"));
+      }
+    });
 
   return (
     <>

@@ -16,6 +16,7 @@ import { useRootStore } from "@/stores/RootStoreContext";
 import { IconSize, Spacing } from "@/theme/scales";
 import { useTheme } from "@/theme/ThemeProvider";
 import { failureText, showAccount } from "@/utils/navigation";
+import { useSubmitting } from "@/utils/useSubmitting";
 
 import { canResetPassword, resetPasswordErrors } from "./rules";
 
@@ -30,7 +31,7 @@ export const ResetPasswordScreen = observer(function ResetPasswordScreen() {
   const [typed, setTyped] = useState("");
   const [password, setPassword] = useState("");
   const [confirm, setConfirm] = useState("");
-  const [submitting, setSubmitting] = useState(false);
+  const [submitting, run] = useSubmitting();
   const signedIn = user.isLoggedIn;
   // A reset whose answer carries a session token signs in, which lands here too.
   useEffect(() => {
@@ -40,19 +41,17 @@ export const ResetPasswordScreen = observer(function ResetPasswordScreen() {
 
   const input = { token: given ?? typed.trim(), password, confirm };
   const errors = resetPasswordErrors(input);
-  const submit = async () => {
-    if (!canResetPassword(input) || submitting) return;
-    setSubmitting(true);
-    try {
-      const answer = await user.resetPassword(input.token, password);
-      toast.show("success", t("resetPassword.success"), t("common.success"));
-      if (!answer.token) router.replace("/(tabs)/(home)");
-    } catch (error) {
-      toast.show("error", failureText(error, t("resetPassword.errorFailed")), t("common.error"));
-    } finally {
-      setSubmitting(false);
-    }
-  };
+  const submit = () =>
+    run(async () => {
+      if (!canResetPassword(input)) return;
+      try {
+        const answer = await user.resetPassword(input.token, password);
+        toast.show("success", t("resetPassword.success"), t("common.success"));
+        if (!answer.token) router.replace("/(tabs)/(home)");
+      } catch (error) {
+        toast.show("error", failureText(error, t("resetPassword.errorFailed")), t("common.error"));
+      }
+    });
 
   return (
     <>

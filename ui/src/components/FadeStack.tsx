@@ -1,9 +1,10 @@
 import { Stack } from "expo-router";
+import type { ReactNode } from "react";
 
 import { useTheme } from "@/theme/ThemeProvider";
 
-/** The locked group: the usage-limit screen and its sign-in, without headers. */
-export function LockedStack() {
+/** A stack of screens without headers that fade into each other within 150 ms. */
+export function FadeStack({ children }: { children?: ReactNode }) {
   const { colors } = useTheme();
   return (
     <Stack
@@ -13,6 +14,8 @@ export function LockedStack() {
         animationDuration: 150,
         contentStyle: { backgroundColor: colors.backgroundPrimary },
       }}
-    />
+    >
+      {children}
+    </Stack>
   );
 }
