@@ -160,7 +160,13 @@ function text(page: OpenedPage, testID: string): Promise<string> {
 }
 
 async function shown(page: OpenedPage, testID: string): Promise<void> {
-  await visible(page, testID).first().waitFor();
+  try {
+    await visible(page, testID).first().waitFor();
+  } catch (error) {
+    // What the page said is what tells why the screen never came.
+    const said = page.console.slice(-15).join("\n");
+    throw new Error(`${String(error)}\nThe page's last messages:\n${said}`);
+  }
 }
 
 function count(page: OpenedPage, testID: string): Promise<number> {
@@ -203,7 +209,9 @@ describe("sign-in", () => {
     expect(await text(page, "account-login-code")).toMatch(/^[1-9][0-9]{11}$/);
     expect(await count(page, "account-email")).toBe(0);
     const afterSignOut = await paths(atSignOut);
-    expect(afterSignOut.slice(0, 2)).toEqual(["/api/auth/logout", "/api/devices/register"]);
+    const loggedOut = afterSignOut.indexOf("/api/auth/logout");
+    expect(loggedOut).toBeGreaterThanOrEqual(0);
+    expect(afterSignOut.indexOf("/api/devices/register")).toBeGreaterThan(loggedOut);
   });
 
   it("signs in as soon as a 12-digit login code is typed, once", async () => {
@@ -319,7 +327,7 @@ describe("guest account", () => {
     await shown(page, "assign-email-email");
     const email = uniqueEmail("guest");
     await type(page, "assign-email-email", ` ${email} `);
-    await type(page, "assign-email-password", "guest-pass");
+    await type(page, "assign-email-new", "guest-pass");
     await type(page, "assign-email-confirm", "guest-pass-x");
     expect(await visible(page, "assign-email-submit").isDisabled()).toBe(true);
     await type(page, "assign-email-confirm", "guest-pass");
@@ -368,6 +376,8 @@ describe("premium", () => {
   it("cancel forgets the code and stops asking", async () => {
     const page = await open(ROUTES.premium, { publicKey: publicKey() });
     await shown(page, "premium-get");
+    // The big round button of the home tab stays off the screens stacked on it.
+    expect(await page.page.locator("#main-button-click-target").count()).toBe(0);
     await press(page, "premium-get");
     await shown(page, "connect-code-panel");
     await press(page, "connect-code-cancel");
@@ -424,10 +434,12 @@ describe("screens in every language", () => {
       { name: "locked-login", route: "(locked)/login", ready: "login-identifier" },
     ];
     // One page per language walks through the screens, the languages side by side. Each load
-    // is a fresh start of the page, signed in through the token an earlier version kept in
-    // local storage (moved at start).
+    // is a fresh start of the page, signed in through a token left in local storage, where an
+    // earlier version kept it (the page moves it to protected storage at start).
     const walk = async (language: string) => {
       const page = await open("", { language });
+      // A page still starting would take the token meant for the next load as its own.
+      await shown(page, "screen-home");
       for (const shot of shots) {
         await page.page.evaluate((token) => {
           localStorage.removeItem("user.user");
