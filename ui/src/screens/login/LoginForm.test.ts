@@ -1,9 +1,11 @@
 import { describe, expect, it } from "vitest";
 
+import { ApiError } from "@/account/ApiError";
+
 import { LoginForm, type LoginFormDeps } from "./LoginForm";
 
 function serviceError(message: string, status: number): Error {
-  return Object.assign(new Error(message), { status, error: message });
+  return new ApiError(message, status);
 }
 
 /** The account store's sign-in, held open until the test settles it. */

@@ -2,6 +2,7 @@
 // guest account's login code, which signs in by itself once typed.
 import { action, computed, makeObservable, observable, runInAction } from "mobx";
 
+import { ApiError } from "@/account/ApiError";
 import { isBlank, isEmail, isLoginCode } from "@/account/validators";
 import type { ToastType } from "@/components/toast/ToastQueue";
 
@@ -16,12 +17,6 @@ export interface LoginFormDeps {
     error(text: string): void;
   };
   t(key: string): string;
-}
-
-/** The HTTP status of an account-service failure, absent for any other failure. */
-function serviceStatus(error: unknown): number | undefined {
-  const status = (error as { status?: unknown } | null)?.status;
-  return error instanceof Error && typeof status === "number" ? status : undefined;
 }
 
 export class LoginForm {
@@ -148,10 +143,9 @@ export class LoginForm {
   }
 
   private forgotPasswordFailure(error: unknown): string {
-    const status = serviceStatus(error);
     const fallback = this.deps.t("login.forgotPasswordError");
-    if (status === undefined) return fallback;
-    if (status === 429) return this.deps.t("login.errorRateLimit");
-    return (error as Error).message || fallback;
+    if (!(error instanceof ApiError)) return fallback;
+    if (error.status === 429) return this.deps.t("login.errorRateLimit");
+    return error.error || fallback;
   }
 }
