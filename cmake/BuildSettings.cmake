@@ -14,7 +14,17 @@ else()
   set(zuvo_pipe_dir_default "/run/zuvo")
 endif()
 set(ZUVO_PIPE_DIR "${zuvo_pipe_dir_default}" CACHE STRING "Folder holding the daemon's socket")
-set(ZUVO_SETTINGS_FILE "/var/lib/zuvo/settings.json" CACHE STRING "Machine-wide settings file")
+# The test build's machine-wide settings file lies in the build folder too, where a
+# test that needs a setting writes it (holding the resource lock below).
+if(ZUVO_TEST_BUILD)
+  set(zuvo_settings_file_default "${CMAKE_BINARY_DIR}/settings.json")
+  if("$CACHE{ZUVO_SETTINGS_FILE}" STREQUAL "/var/lib/zuvo/settings.json")
+    unset(ZUVO_SETTINGS_FILE CACHE)
+  endif()
+else()
+  set(zuvo_settings_file_default "/var/lib/zuvo/settings.json")
+endif()
+set(ZUVO_SETTINGS_FILE "${zuvo_settings_file_default}" CACHE STRING "Machine-wide settings file")
 
 # Bundle updates: the update server's base address (no trailing "/"), the path
 # segment of the check, and the base64 Ed25519 key that verifies manifests. The
@@ -61,14 +71,23 @@ if(ZUVO_TEST_BUILD)
   set(zuvo_speedtest_base_default "http://127.0.0.1:47802")
   set(zuvo_public_resolver_default "http://127.0.0.1:47802")
   set(zuvo_page_crash_dsn_default "http://0123456789abcdef0123456789abcdef@127.0.0.1:47803/1")
+  # The page's policy admits connections over https only; the sink speaks plain http.
+  set(zuvo_page_extra_connect_sources_default "http://127.0.0.1:47803")
   set(zuvo_server_ping_port_default 47804)
+  # Short enough for a test to see a silent check; caches from before keep 30 minutes.
+  set(zuvo_silent_update_interval_default 4000)
+  if("$CACHE{ZUVO_SILENT_UPDATE_INTERVAL_MS}" STREQUAL "1800000")
+    unset(ZUVO_SILENT_UPDATE_INTERVAL_MS CACHE)
+  endif()
 else()
   set(zuvo_website_url_default "https://zuvo.app")
   set(zuvo_geoip_endpoint_default "https://geoip.zuvo.app/json")
   set(zuvo_flag_image_url_default "https://flagcdn.com")
   set(zuvo_public_resolver_default "https://1.1.1.1")
   set(zuvo_page_crash_dsn_default "https://5f0c2a7e9b1d4c3a8e6f0b2d4a6c8e0f@crash.zuvo.app/1")
+  set(zuvo_page_extra_connect_sources_default "")
   set(zuvo_server_ping_port_default 22)
+  set(zuvo_silent_update_interval_default 1800000)
 endif()
 set(ZUVO_WEBSITE_URL "${zuvo_website_url_default}" CACHE STRING
   "The maker's website (no trailing \"/\"); the account service is it + \"/api\"")
@@ -94,9 +113,11 @@ set(ZUVO_PUBLIC_RESOLVER_URL "${zuvo_public_resolver_default}" CACHE STRING
   "Public resolver answering /cdn-cgi/trace (no trailing \"/\")")
 set(ZUVO_PAGE_CRASH_DSN "${zuvo_page_crash_dsn_default}" CACHE STRING
   "Crash-reporting client address of the page")
+set(ZUVO_PAGE_EXTRA_CONNECT_SOURCES "${zuvo_page_extra_connect_sources_default}" CACHE STRING
+  "Sources the page's policy admits for connections beyond its own (empty in a release)")
 set(ZUVO_SERVER_PING_PORT "${zuvo_server_ping_port_default}" CACHE STRING
   "TCP port the page pings on each VPN server")
-set(ZUVO_SILENT_UPDATE_INTERVAL_MS "1800000" CACHE STRING
+set(ZUVO_SILENT_UPDATE_INTERVAL_MS "${zuvo_silent_update_interval_default}" CACHE STRING
   "Interval of the page's silent bundle-update check, in milliseconds")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/zuvo_build_settings.hpp.in

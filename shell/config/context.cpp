@@ -24,7 +24,7 @@ constexpr const char* dev_url = "http://localhost:8081";
 
 appshell::SecuritySettings security_settings() {
     appshell::SecuritySettings security;
-    security.csp = std::string(content_security_policy);
+    security.csp = page_policy(build_settings::page_extra_connect_sources);
     security.dangerous_disable_asset_csp_modification = {"style-src"};
     security.asset_protocol = {false, {}};
     security.pattern = appshell::Pattern::plain;
@@ -86,6 +86,17 @@ appshell::Image default_window_icon() {
 
 } // namespace
 
+std::string page_policy(std::string_view extra_connect_sources) {
+    std::string policy(content_security_policy);
+    if (extra_connect_sources.empty()) {
+        return policy;
+    }
+    constexpr std::string_view connect = "connect-src ";
+    const auto end = policy.find(';', policy.find(connect));
+    policy.insert(end, " " + std::string(extra_connect_sources));
+    return policy;
+}
+
 appshell::WindowSettings main_window_settings() {
     appshell::WindowSettings window;
     window.label = "main";
@@ -130,6 +141,10 @@ std::string updater_endpoint() {
 
 std::string updater_public_key() {
     return build_settings::updater_public_key;
+}
+
+std::string updater_segment() {
+    return build_settings::updater_segment;
 }
 
 appshell::ShellContext generate_context(std::shared_ptr<const appshell::AssetSource> assets) {

@@ -4,6 +4,7 @@
 #include "appshell/core/context.hpp"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace zuvo::shell::config {
@@ -19,6 +20,10 @@ inline constexpr std::string_view content_security_policy =
     "http://ota.localhost; connect-src 'self' https: ipc: http://ipc.localhost ota: "
     "http://ota.localhost; font-src 'self' data: ota: http://ota.localhost";
 
+// The policy with `extra_connect_sources` added to its connect-src; the policy itself
+// when there are none (a release build).
+std::string page_policy(std::string_view extra_connect_sources);
+
 // The window "main": 450 x 715, frameless, transparent, created hidden.
 appshell::WindowSettings main_window_settings();
 
@@ -26,6 +31,9 @@ appshell::WindowSettings main_window_settings();
 std::string updater_endpoint();
 // The base64 text of the key file that program updates are signed with.
 std::string updater_public_key();
+// The path segment naming the application shell in self-update addresses; the page
+// builds its own update-information address with it.
+std::string updater_segment();
 
 // Builds the whole compiled-in context around the embedded files. Called once, on
 // a thread of its own; nothing in it is read from disk.

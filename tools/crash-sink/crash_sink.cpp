@@ -41,9 +41,10 @@ asio::awaitable<void> answer_event(test_http::Exchange& exchange) {
             }
         }
     }
+    // A page's client reads the answer only when its origin may.
     test_http::Response response{
         .status = 200,
-        .headers = {{"Content-Type", "application/json"}},
+        .headers = {{"Content-Type", "application/json"}, {"Access-Control-Allow-Origin", "*"}},
         .body = fmt::format(R"({{"id":"{}"}})", id),
     };
     co_await exchange.respond(std::move(response));
@@ -96,7 +97,8 @@ std::expected<Envelope, std::string> parse_envelope(std::string_view body) {
     return envelope;
 }
 
-CrashSink::CrashSink(Mode mode) {
+CrashSink::CrashSink(Mode mode, std::uint16_t port)
+    : server_(test_http::Server::Options{.port = port}) {
     server_.route("POST", "*",
                   mode == Mode::answer ? test_http::Handler(answer_event)
                                        : test_http::Handler(hold_forever));

@@ -12,6 +12,7 @@
 #include "tools/http-server/server.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -52,7 +53,8 @@ class CrashSink {
         stall,  // reads the request and never answers
     };
 
-    explicit CrashSink(Mode mode = Mode::answer);
+    // On a free port, or on `port` (a fixed one, such as the test build's page sink).
+    explicit CrashSink(Mode mode = Mode::answer, std::uint16_t port = 0);
 
     // An address of this sink in the service's form.
     std::string dsn(std::string_view public_key = "public",

@@ -16,12 +16,22 @@ const appshell::ShellContext& context() {
 }
 
 TEST(Context, PolicyIsTheExactText) {
+    EXPECT_EQ(content_security_policy.size(), 332u);
+    EXPECT_EQ(page_policy(""), content_security_policy);
     const auto& csp = context().configuration.app.security.csp;
     ASSERT_TRUE(csp);
-    EXPECT_EQ(csp->size(), 332u);
-    EXPECT_EQ(*csp, content_security_policy);
+    EXPECT_EQ(*csp, page_policy(zuvo::build_settings::page_extra_connect_sources));
     EXPECT_EQ(context().configuration.app.security.dangerous_disable_asset_csp_modification,
               std::vector<std::string>{"style-src"});
+}
+
+TEST(Context, ExtraConnectSourcesWidenOnlyConnectSrc) {
+    const auto policy = page_policy("http://127.0.0.1:47803");
+    EXPECT_NE(policy.find("; connect-src 'self' https: ipc: http://ipc.localhost ota: "
+                          "http://ota.localhost http://127.0.0.1:47803; font-src"),
+              std::string::npos)
+        << policy;
+    EXPECT_EQ(policy.size(), content_security_policy.size() + 23);
 }
 
 TEST(Context, MainWindowIsHiddenFixedFramelessAndTransparent) {

@@ -1,5 +1,6 @@
 #include "shell/src/lib/page_settings.hpp"
 
+#include "shell/config/context.hpp"
 #include "zuvo_build_settings.hpp"
 
 #include <boost/json.hpp>
@@ -42,6 +43,7 @@ std::string page_settings_json() {
         {"crashReportingDsn", settings::page_crash_dsn},
         {"serverPingPort", settings::server_ping_port},
         {"silentUpdateIntervalMs", settings::silent_update_interval_ms},
+        {"updaterSegment", config::updater_segment()},
     };
     return boost::json::serialize(object);
 }

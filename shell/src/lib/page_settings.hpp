@@ -11,7 +11,7 @@ namespace zuvo::shell {
 
 // The settings as one JSON object: websiteUrl, geoipEndpoint, flagImageUrl,
 // speedtestProviders {Cloudflare, OVH, Linode}, publicResolverUrl, crashReportingDsn,
-// serverPingPort, silentUpdateIntervalMs.
+// serverPingPort, silentUpdateIntervalMs, updaterSegment.
 std::string page_settings_json();
 
 // The plugin "page-settings": a page script only, which defines the frozen, read-only

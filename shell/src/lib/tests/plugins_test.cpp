@@ -104,7 +104,8 @@ TEST(PageSettings, HandTheBuildsAddressesToThePageAsOneFrozenObject) {
     EXPECT_EQ(settings.at("websiteUrl"), zuvo::build_settings::website_url);
     EXPECT_EQ(settings.at("speedtestProviders").at("OVH"), zuvo::build_settings::speedtest_ovh_url);
     EXPECT_EQ(settings.at("serverPingPort"), zuvo::build_settings::server_ping_port);
-    EXPECT_EQ(settings.size(), 8u);
+    EXPECT_EQ(settings.at("updaterSegment"), "shell");
+    EXPECT_EQ(settings.size(), 9u);
 
     const auto plugin = make_page_settings_plugin();
     EXPECT_EQ(plugin->page_script(),
