@@ -4,6 +4,7 @@
 // server and brings the tunnel up with the configuration the page builds for it;
 // the disconnect item brings it down; a daemon restart while connected ends
 // connected again without a click.
+#include "shell/src/main/tests/client_program.hpp"
 #include "shell/src/main/tests/process.hpp"
 #include "tools/fake-account-service/fake_account_service.hpp"
 #include "tools/fake-account-service/ping_listener.hpp"
@@ -13,18 +14,13 @@
 #include "zuvo_build_settings.hpp"
 
 #include <boost/json.hpp>
-#include <csignal>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -32,6 +28,7 @@ using namespace std::chrono_literals;
 using zuvo::fake_account::FakeAccountService;
 using zuvo::fake_account::PingListener;
 using zuvo::fake_daemon::FakeDaemonProcess;
+using zuvo::testing::ClientProgram;
 using zuvo::testing::run_command;
 using zuvo::tools::eventually;
 using zuvo::tools::shown_label;
@@ -123,27 +120,6 @@ json::value invoke(const std::filesystem::path& pipe_dir, const std::string& com
     return answer.at("ok");
 }
 
-class Program {
-  public:
-    Program() {
-        char* const argv[] = {const_cast<char*>(ZUVO_CLIENT_PATH), nullptr};
-        started_ = posix_spawn(&pid_, ZUVO_CLIENT_PATH, nullptr, nullptr, argv, environ) == 0;
-    }
-    ~Program() {
-        if (started_) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-    bool started() const { return started_; }
-
-  private:
-    pid_t pid_ = 0;
-    bool started_ = false;
-};
-
 class VpnProgramGui : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -191,7 +167,7 @@ TEST_F(VpnProgramGui, TheTrayConnectsDisconnectsAndADaemonRestartReconnects) {
                        static_cast<std::uint16_t>(zuvo::build_settings::server_ping_port));
     auto host = TestTrayHost::start();
     ASSERT_TRUE(host) << host.error();
-    Program program;
+    ClientProgram program;
     ASSERT_TRUE(program.started());
 
     const auto item = (*host)->wait_for_item(patience);

@@ -12,13 +12,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <thread>
 #include <unistd.h>
 
 // After the test headers: Xlib defines macros such as None.
+#include "shell/src/main/tests/close_request.hpp"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -27,6 +28,7 @@ extern char** environ;
 namespace {
 
 using namespace std::chrono_literals;
+using zuvo::testing::eventually;
 using zuvo::testing::find_visible_window;
 using zuvo::testing::run_command;
 
@@ -61,17 +63,6 @@ const waitFor = async name => {
 struct Rgb {
     unsigned char r, g, b;
 };
-
-bool eventually(const std::function<bool()>& done, std::chrono::seconds bound = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    return done();
-}
 
 // Announces a window manager with a work area that leaves a panel along the
 // bottom, as GDK reads it; the test's own connection keeps the check window.
@@ -222,19 +213,7 @@ class RunningProgram : public testing::Test {
         return matching > 450u * 715u / 2;
     }
 
-    void request_close() {
-        Display* display = panel_.display();
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window_;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] =
-            static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window_, False, NoEventMask, &event);
-        XFlush(display);
-    }
+    void request_close() { zuvo::testing::request_close(panel_.display(), window_); }
 
     bool still_running() {
         int status = 0;
