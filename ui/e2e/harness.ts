@@ -306,6 +306,7 @@ type FakeOnPage = {
   __ZUVO__: {
     calls: FakeCall[];
     failures: Record<string, string>;
+    model: Record<string, unknown>;
     emit(event: string, payload: unknown): void;
   };
 };
@@ -320,6 +321,14 @@ export function emitShellEvent(page: OpenedPage, event: string, payload: unknown
   return page.page.evaluate(
     ([name, value]) => (window as unknown as FakeOnPage).__ZUVO__.emit(name as string, value),
     [event, payload] as const,
+  );
+}
+
+/** Changes fields of the fake shell's model, as the native side's state changing. */
+export function setShellModel(page: OpenedPage, change: Record<string, unknown>): Promise<void> {
+  return page.page.evaluate(
+    (fields) => void Object.assign((window as unknown as FakeOnPage).__ZUVO__.model, fields),
+    change,
   );
 }
 

@@ -3,7 +3,14 @@ import { describe, expect, it } from "vitest";
 import type { OtaStatus } from "../src/shell/commands";
 import type { FakeShellOptions } from "../src/testing/fakeShell";
 
-import { pageSession, setShellFailure, shellCalls, type OpenedPage } from "./harness";
+import {
+  emitShellEvent,
+  pageSession,
+  setShellFailure,
+  setShellModel,
+  shellCalls,
+  type OpenedPage,
+} from "./harness";
 
 const session = pageSession();
 
@@ -128,5 +135,63 @@ describe("the program update dialog", () => {
     await dialog.getByText("Retry Download").click();
     await dialog.getByText("Installing...").waitFor();
     expect(await commandsOf(page, /^plugin:process/)).toEqual(["plugin:process|restart"]);
+  });
+});
+
+describe("the VPN-service dialog", () => {
+  async function home(shell: FakeShellOptions, storage: Record<string, string> = {}) {
+    const page = await session.open({ shell, storage });
+    await page.page.getByTestId("screen-home").waitFor({ state: "attached" });
+    return page;
+  }
+
+  it("on Windows says the service is not running and offers only to close", async () => {
+    const page = await home({ model: { daemonConnected: false } });
+    await emitShellEvent(page, "vpn-daemon-connection", {
+      connected: false,
+      timestamp: "2026-12-16T00:00:00Z",
+    });
+    // The switch pulses while idle, so it never holds still for the usual checks.
+    await page.page.getByTestId("main-button").click({ force: true });
+    const dialog = page.page.getByRole("dialog").getByTestId("daemon-modal-notice");
+    await dialog.getByText("Start VPN Service").waitFor();
+    await dialog.getByText(/The VPN service is not running/).waitFor();
+    expect(await dialog.getByTestId("daemon-modal-action").count()).toBe(0);
+    await dialog.getByTestId("daemon-modal-close").click();
+    await dialog.waitFor({ state: "detached" });
+    expect(await commandsOf(page, /^vpn_start_daemon$/)).toEqual([]);
+  });
+
+  it("on Linux offers to start the service, shows a failure and closes once it runs", async () => {
+    const settings = { enabled: false, id: null, autoConnect: true, autoServer: true };
+    const page = await home(
+      {
+        platform: { os: "linux", family: "unix" },
+        model: { daemonConnected: false },
+        failures: { vpn_start_daemon: "Failed to start the service: exit status 1" },
+      },
+      { "vpn.settings": JSON.stringify(settings) },
+    );
+    // The check runs 3 s after start-up.
+    const dialog = page.page.getByRole("dialog").getByTestId("daemon-modal-start");
+    await dialog.getByText("Start VPN Service").waitFor();
+    await dialog.getByText("You will be asked for your administrator password.").waitFor();
+    const start = dialog.getByTestId("daemon-modal-action");
+    await start.click();
+    await dialog
+      .getByTestId("daemon-modal-error")
+      .getByText(/exit status 1/)
+      .waitFor();
+
+    // A start the user cancelled shows no error.
+    await setShellFailure(page, "vpn_start_daemon", "Request dismissed: authentication cancelled");
+    await start.click();
+    await dialog.getByTestId("daemon-modal-error").waitFor({ state: "detached" });
+
+    await setShellFailure(page, "vpn_start_daemon", null);
+    await setShellModel(page, { daemonConnected: true });
+    await start.click();
+    await dialog.waitFor({ state: "detached" });
+    await page.page.getByText("The VPN service is running.").waitFor();
   });
 });
