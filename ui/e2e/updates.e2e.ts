@@ -5,6 +5,7 @@ import type { FakeShellOptions } from "../src/testing/fakeShell";
 
 import {
   emitShellEvent,
+  fakeAccountServiceForFile,
   pageSession,
   setShellFailure,
   setShellModel,
@@ -13,6 +14,7 @@ import {
 } from "./harness";
 
 const session = pageSession();
+const website = fakeAccountServiceForFile();
 
 function open(shell: FakeShellOptions): Promise<OpenedPage> {
   return session.open({ shell });
@@ -55,22 +57,24 @@ describe("the boot check", () => {
   });
 });
 
-const WEBSITE = "http://127.0.0.1:47801";
-const INFO_URL =
-  `${WEBSITE}/updates/com.zuvo.client/shell/windows-x86_64` +
-  "?binaryVersion=0.9.0&jsVersion=0.9.0&runtimeVersion=8";
 const INSTALL = "plugin:updater|download_and_install";
+const INFO_PATH = "/updates/com.zuvo.client/shell/windows-x86_64";
 
-function offering(mandatory: boolean, failures: Record<string, string> = {}): FakeShellOptions {
-  return {
-    settings: { websiteUrl: WEBSITE },
-    model: {
-      update: { version: "1.0.0", body: "Faster connects", date: null },
-      updateChunks: [400, 600],
-      http: { [INFO_URL]: { status: 200, body: JSON.stringify({ mandatory }) } },
+/** A page offered a program update, which the website (the fake service) marks or not. */
+async function offering(mandatory: boolean, failures: Record<string, string> = {}) {
+  await website().control("reset");
+  await website().control("update-info", { mandatory });
+  return session.open({
+    shell: {
+      settings: website().settings,
+      model: {
+        update: { version: "1.0.0", body: "Faster connects", date: null },
+        updateChunks: [400, 600],
+      },
+      failures,
     },
-    failures,
-  };
+    forwardHttp: true,
+  });
 }
 
 /** The dialog once it has slid in: only then does it take Escape and sit where it ends. */
@@ -82,7 +86,7 @@ async function modal(page: OpenedPage) {
 
 describe("the program update dialog", () => {
   it("offers an optional update, shows a failed install and installs on retry", async () => {
-    const page = await open(offering(false, { [INSTALL]: "signature verification failed" }));
+    const page = await offering(false, { [INSTALL]: "signature verification failed" });
     const dialog = await modal(page);
     for (const text of ["Update Available", "v1.0.0", "What's New", "Faster connects"]) {
       await dialog.getByText(text, { exact: true }).waitFor();
@@ -105,6 +109,11 @@ describe("the program update dialog", () => {
       INSTALL,
       "plugin:process|restart",
     ]);
+    expect(await website().requests()).toContainEqual({
+      method: "GET",
+      path: INFO_PATH,
+      token: false,
+    });
   });
 
   it.each([
@@ -113,14 +122,14 @@ describe("the program update dialog", () => {
     ["Escape", (page: OpenedPage) => page.page.keyboard.press("Escape")],
     ["Remind Me Later", (page: OpenedPage) => page.page.getByText("Remind Me Later").click()],
   ])("closes an optional update with %s", async (_path, close) => {
-    const page = await open(offering(false));
+    const page = await offering(false);
     await modal(page);
     await close(page);
     await page.page.getByTestId("update-modal").waitFor({ state: "detached" });
   });
 
   it("downloads a mandatory update at once and offers no way out", async () => {
-    const page = await open(offering(true, { [INSTALL]: "Download failed: 503" }));
+    const page = await offering(true, { [INSTALL]: "Download failed: 503" });
     const dialog = await modal(page);
     await dialog.getByText("Update Required", { exact: true }).waitFor();
     await dialog.getByText("Download failed: 503").waitFor();
