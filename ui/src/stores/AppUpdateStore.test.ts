@@ -42,6 +42,20 @@ describe("the check", () => {
     expect(fake.callsTo("plugin:http|fetch").map((call) => call.args.url)).toEqual([INFO_URL]);
   });
 
+  it("without an update offers nothing and asks the website nothing", async () => {
+    const fake = shell({ status: 200, body: '{"mandatory": true}' }, { model: { update: null } });
+    const store = new AppUpdateStore();
+    await store.check();
+    expect([store.available, store.mandatory, store.hasUpdate, store.error]).toEqual([
+      false,
+      false,
+      false,
+      null,
+    ]);
+    expect(fake.callsTo("plugin:http|fetch")).toEqual([]);
+    expect(pluginCalls(fake)).toEqual(["plugin:updater|check"]);
+  });
+
   it("names macOS by its kernel for the website", async () => {
     const fake = shell(null, { platform: { os: "macos", arch: "aarch64" } });
     await new AppUpdateStore().check();
@@ -206,6 +220,37 @@ describe("download and install", () => {
 });
 
 describe("dismissing", () => {
+  it.each<[string, FakeHttpResponse | null, string, boolean]>([
+    // website answer, the step the dialog is at -> dismissable
+    ["an optional update on offer", null, "offered", true],
+    ["an optional update downloading", null, "downloading", false],
+    ["an optional update installing", null, "installing", false],
+    ["an optional update whose install failed", null, "failed", true],
+    ["a mandatory update whose install failed", mandatoryInfo, "failed", false],
+  ])("whether %s can be closed", async (_case, info, step, dismissable) => {
+    const failing = "plugin:updater|download_and_install";
+    const fake = shell(info, {
+      delays: { [failing]: 1000 },
+      failures: step === "failed" ? { [failing]: "x" } : {},
+    });
+    const store = new AppUpdateStore();
+    // A mandatory update downloads within its check.
+    const check = store.check();
+    await vi.advanceTimersByTimeAsync(1000);
+    await check;
+    if (step !== "offered") {
+      const install = store.downloadAndInstall();
+      if (step === "installing") {
+        fake.emit("updater-download-progress", { event: "Finished" });
+      }
+      if (step === "failed") {
+        await vi.advanceTimersByTimeAsync(1000);
+        await install;
+      }
+    }
+    expect(store.isDismissable).toBe(dismissable);
+  });
+
   it("returns an optional update to idle", async () => {
     shell(null);
     const store = new AppUpdateStore();

@@ -141,6 +141,8 @@ describe("the silent road", () => {
   it("checks on each interval and downloads an offer without activating it", async () => {
     const { fake, store } = await running({ ota: OFFER });
     expect(otaCalls(fake)).toEqual([]);
+    // The native side's reload notice is not the page's business.
+    expect(fake.listenerCount("ota-reload")).toBe(0);
     await vi.advanceTimersByTimeAsync(INTERVAL);
     expect(otaCalls(fake)).toEqual(["ota_check_update", "ota_download_update"]);
     expect(store.pendingReload).toBe(true);

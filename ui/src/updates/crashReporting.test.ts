@@ -24,8 +24,10 @@ beforeEach(() => {
 describe("starting the client", () => {
   it.each<[string, string | null, boolean, boolean, string | null]>([
     // stored mirror, native setting -> started, stored afterwards
+    ["a stored true with a native true", "true", true, true, "true"],
     ["a stored true beats a native false", "true", false, true, "true"],
     ["a stored false beats a native true", "false", true, false, "false"],
+    ["a stored false with a native false", "false", false, false, "false"],
     ["an empty text counts as off", "", true, false, ""],
     ["any other text counts as off", "TRUE", true, false, "TRUE"],
     ["nothing stored: the native true starts it", null, true, true, "true"],
