@@ -1,3 +1,4 @@
+import type { Locator } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import type { OtaStatus } from "../src/shell/commands";
@@ -16,12 +17,21 @@ import {
 const session = pageSession();
 const website = fakeAccountServiceForFile();
 
-function open(shell: FakeShellOptions): Promise<OpenedPage> {
-  return session.open({ shell });
-}
-
 async function commandsOf(page: OpenedPage, prefix: RegExp): Promise<string[]> {
   return (await shellCalls(page)).map((c) => c.cmd).filter((cmd) => prefix.test(cmd));
+}
+
+const DARK_BACKGROUND = "rgb(26, 31, 38)";
+
+/** The colour the element is painted on: its own background or the nearest one behind it. */
+function backgroundOf(element: Locator): Promise<string> {
+  return element.evaluate((el) => {
+    for (let at: Element | null = el; at; at = at.parentElement) {
+      const colour = getComputedStyle(at).backgroundColor;
+      if (colour !== "rgba(0, 0, 0, 0)") return colour;
+    }
+    return "none";
+  });
 }
 
 const offer: OtaStatus = {
@@ -36,16 +46,23 @@ const offer: OtaStatus = {
 
 describe("the boot check", () => {
   it("shows its progress after 1.5 s, then goes on with the page it has", async () => {
-    const page = await open({
-      model: { ota: offer },
-      delays: { ota_check_update: 2500, ota_download_update: 2500 },
+    const page = await session.open({
+      shell: {
+        model: { ota: offer },
+        delays: { ota_check_update: 2500, ota_download_update: 2500 },
+      },
+      colorScheme: "light",
     });
     const progress = page.page.getByTestId("update-progress");
     await progress.getByText("Checking for updates...").waitFor();
+    // Dark until the stores run, whatever the system prefers.
+    expect(await backgroundOf(progress)).toBe(DARK_BACKGROUND);
     await progress.getByText("Downloading app update...").waitFor();
     // The fake's relaunch returns: the bundle store is reset and the boot goes on.
-    await page.page.getByTestId("screen-home").waitFor({ state: "attached" });
+    const home = page.page.getByTestId("screen-home");
+    await home.waitFor({ state: "attached" });
     expect(await progress.count()).toBe(0);
+    await expect.poll(() => backgroundOf(home)).toBe("rgb(255, 255, 255)");
     expect(await commandsOf(page, /^ota_(?!get_status)|^plugin:process/)).toEqual([
       "ota_check_update",
       "ota_download_update",
