@@ -1,5 +1,7 @@
 #include "tools/fake-daemon/command_text.hpp"
 
+#include "tools/fake-daemon/request_log.hpp"
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -31,38 +33,21 @@ std::string describe_config(const VpnConfig& c) {
 
 std::string describe_command(const DaemonCommand& command) {
     using D = DaemonCommand;
+    const std::string kind(command_kind(command));
     return std::visit(
-        []<typename C>(const C& c) -> std::string {
+        [&]<typename C>(const C& c) -> std::string {
             if constexpr (std::is_same_v<C, D::SetConfig>) {
-                return "SetConfig " + describe_config(c.config);
-            } else if constexpr (std::is_same_v<C, D::Connect>) {
-                return "Connect";
-            } else if constexpr (std::is_same_v<C, D::Disconnect>) {
-                return "Disconnect";
-            } else if constexpr (std::is_same_v<C, D::GetStatus>) {
-                return "GetStatus";
-            } else if constexpr (std::is_same_v<C, D::GenerateKeypair>) {
-                return "GenerateKeypair";
-            } else if constexpr (std::is_same_v<C, D::GetPublicKey>) {
-                return "GetPublicKey";
+                return kind + " " + describe_config(c.config);
             } else if constexpr (std::is_same_v<C, D::GetLogs>) {
-                return fmt::format("GetLogs count={}", c.count);
-            } else if constexpr (std::is_same_v<C, D::Reserved7>) {
-                return "Reserved7";
-            } else if constexpr (std::is_same_v<C, D::Reserved8>) {
-                return "Reserved8";
+                return fmt::format("{} count={}", kind, c.count);
             } else if constexpr (std::is_same_v<C, D::SetCrashReporting>) {
-                return fmt::format("SetCrashReporting enabled={}", c.enabled);
-            } else if constexpr (std::is_same_v<C, D::GetVersion>) {
-                return "GetVersion";
-            } else if constexpr (std::is_same_v<C, D::GetDnsFilters>) {
-                return "GetDnsFilters";
+                return fmt::format("{} enabled={}", kind, c.enabled);
             } else if constexpr (std::is_same_v<C, D::SetDnsFilters>) {
-                return "SetDnsFilters " + describe_filters(c.filters);
-            } else if constexpr (std::is_same_v<C, D::GetAllowLocalNetwork>) {
-                return "GetAllowLocalNetwork";
+                return kind + " " + describe_filters(c.filters);
+            } else if constexpr (std::is_same_v<C, D::SetAllowLocalNetwork>) {
+                return fmt::format("{} allow={}", kind, c.allow);
             } else {
-                return fmt::format("SetAllowLocalNetwork allow={}", c.allow);
+                return kind;
             }
         },
         command.value);

@@ -125,6 +125,17 @@ asio::awaitable<std::string> ControlServer::execute(std::string line) {
     if (verb == "requests" && argument.empty()) {
         co_return fmt::format("ok {}", daemon_.requests());
     }
+    if (verb == "log") {
+        std::uint64_t after = 0;
+        if (!argument.empty()) {
+            auto [end, error] =
+                std::from_chars(argument.data(), argument.data() + argument.size(), after);
+            if (error != std::errc{} || end != argument.data() + argument.size()) {
+                co_return "error: log takes a request number";
+            }
+        }
+        co_return "ok " + daemon_.request_log().json_after(after);
+    }
     if (verb == "last" && argument.empty()) {
         co_return "ok " + daemon_.last_command();
     }

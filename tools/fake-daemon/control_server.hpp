@@ -18,6 +18,8 @@ namespace zuvo::fake_daemon {
 //                    listen again; answers once listening again
 //   version TEXT     the version the daemon reports from now on
 //   requests         the number of requests received so far
+//   log [N]          the requests received after the Nth (default: all), as
+//                    one line of JSON (see RequestLog)
 //   last             the last request received, as text
 //   connections      the number of open client connections
 //   state            the tunnel model's state

@@ -165,11 +165,12 @@ asio::awaitable<void> DaemonServer::accept_loop() {
         auto client = std::make_shared<socket_type>(std::move(socket));
         clients_.remove_if([](const auto& weak) { return weak.expired(); });
         clients_.push_back(client);
-        asio::co_spawn(io_, serve(client), asio::detached);
+        asio::co_spawn(io_, serve(client, ++accepted_), asio::detached);
     }
 }
 
-asio::awaitable<void> DaemonServer::serve(std::shared_ptr<socket_type> socket) {
+asio::awaitable<void> DaemonServer::serve(std::shared_ptr<socket_type> socket,
+                                          std::uint64_t connection) {
     FrameBuffer buffer;
     for (;;) {
         auto decoded = decode_frame(buffer);
@@ -192,7 +193,7 @@ asio::awaitable<void> DaemonServer::serve(std::shared_ptr<socket_type> socket) {
             std::cerr << "fake-daemon: closing a connection: a client sent a response\n";
             co_return;
         }
-        ++requests_;
+        log_.record(request->command, connection, std::chrono::system_clock::now());
         last_command_ = describe_command(request->command);
         if (!co_await answer(*socket, request->command)) {
             co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/fake-daemon/fault_mode.hpp"
+#include "tools/fake-daemon/request_log.hpp"
 #include "tools/fake-daemon/tunnel_model.hpp"
 #include "zuvo-transport/src/client/messages.hpp"
 
@@ -36,7 +37,8 @@ class DaemonServer {
 
     void set_mode(FaultMode mode) { mode_ = std::move(mode); }
     void set_version(std::string version) { model_.set_version(std::move(version)); }
-    std::uint64_t requests() const { return requests_; }
+    std::uint64_t requests() const { return log_.count(); }
+    const RequestLog& request_log() const { return log_; }
     const std::string& last_command() const { return last_command_; }
     std::size_t connections() const;
     std::string describe_model() const { return model_.describe(); }
@@ -46,7 +48,8 @@ class DaemonServer {
     using socket_type = boost::asio::local::stream_protocol::socket;
 
     boost::asio::awaitable<void> accept_loop();
-    boost::asio::awaitable<void> serve(std::shared_ptr<socket_type> socket);
+    boost::asio::awaitable<void> serve(std::shared_ptr<socket_type> socket,
+                                       std::uint64_t connection);
     // Writes the answer to one request as the mode says; false ends the connection.
     boost::asio::awaitable<bool> answer(socket_type& socket,
                                         const transport::DaemonCommand& command);
@@ -57,7 +60,8 @@ class DaemonServer {
     FaultMode mode_;
     std::optional<boost::asio::local::stream_protocol::acceptor> acceptor_;
     std::list<std::weak_ptr<socket_type>> clients_;
-    std::uint64_t requests_ = 0;
+    std::uint64_t accepted_ = 0;
+    RequestLog log_;
     std::string last_command_ = "none";
 };
 

@@ -1,8 +1,10 @@
 #include "tools/fake-daemon/fake_daemon_process.hpp"
 
+#include "common/json/reader.hpp"
 #include "common/util/os_error.hpp"
 #include "common/util/unique_fd.hpp"
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -28,10 +30,12 @@ namespace {
 constexpr int ready_timeout_ms = 10'000;
 constexpr int control_timeout_ms = 30'000;
 
-// Reads up to a newline, waiting at most `timeout_ms` in all.
+// Reads up to a newline, waiting at most `timeout_ms` in all. The peer sends
+// nothing after the line, so reading ahead loses nothing.
 std::expected<std::string, std::string> read_line(int fd, int timeout_ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     std::string line;
+    std::array<char, 65536> chunk;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               deadline - std::chrono::steady_clock::now())
@@ -40,16 +44,48 @@ std::expected<std::string, std::string> read_line(int fd, int timeout_ms) {
         if (left <= 0 || ::poll(&ready, 1, static_cast<int>(left)) <= 0) {
             return std::unexpected("no answer in time");
         }
-        char c = 0;
-        const auto n = ::read(fd, &c, 1);
+        const auto n = ::read(fd, chunk.data(), chunk.size());
         if (n <= 0) {
             return std::unexpected(n == 0 ? "stream ended" : os_error_text(errno));
         }
-        if (c == '\n') {
+        const std::string_view got(chunk.data(), static_cast<std::size_t>(n));
+        if (const auto end = got.find('\n'); end != std::string_view::npos) {
+            line += got.substr(0, end);
             return line;
         }
-        line.push_back(c);
+        line += got;
     }
+}
+
+std::uint64_t unsigned_member(const json::Value& entry, std::string_view key) {
+    const auto* member = entry.find(key);
+    const auto* value = member ? member->if_unsigned() : nullptr;
+    if (value == nullptr) {
+        throw std::runtime_error(fmt::format("request log entry without {}", key));
+    }
+    return *value;
+}
+
+LoggedRequest logged_request(const json::Value& entry) {
+    LoggedRequest request;
+    request.seq = unsigned_member(entry, "seq");
+    request.arrival = std::chrono::system_clock::time_point(
+        std::chrono::microseconds(unsigned_member(entry, "at_us")));
+    request.connection = unsigned_member(entry, "connection");
+    const auto* kind = entry.find("kind");
+    const auto* keys = entry.find("keys");
+    if (kind == nullptr || kind->if_string() == nullptr || keys == nullptr ||
+        keys->if_array() == nullptr) {
+        throw std::runtime_error("request log entry without kind or keys");
+    }
+    request.kind = *kind->if_string();
+    for (const auto& key : *keys->if_array()) {
+        if (key.if_string() == nullptr) {
+            throw std::runtime_error("request log key that is not a string");
+        }
+        request.keys.push_back(*key.if_string());
+    }
+    return request;
 }
 
 } // namespace
@@ -154,6 +190,19 @@ std::expected<std::string, std::string> FakeDaemonProcess::control(std::string_v
         return std::unexpected("send: " + os_error_text(errno));
     }
     return read_line(fd.get(), control_timeout_ms);
+}
+
+std::vector<LoggedRequest> FakeDaemonProcess::request_log(std::uint64_t after) const {
+    const auto text = must(fmt::format("log {}", after));
+    const auto parsed = json::parse_value(text);
+    if (!parsed || parsed->if_array() == nullptr) {
+        throw std::runtime_error("request log that is not a JSON array: " + text);
+    }
+    std::vector<LoggedRequest> requests;
+    for (const auto& entry : *parsed->if_array()) {
+        requests.push_back(logged_request(entry));
+    }
+    return requests;
 }
 
 std::string FakeDaemonProcess::must(std::string_view line) const {

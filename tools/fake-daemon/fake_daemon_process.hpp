@@ -3,6 +3,8 @@
 // Runs the fake daemon as a child process for tests: a private socket folder,
 // the "ready" handshake, and the control socket as a function call.
 
+#include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -11,6 +13,15 @@
 #include <vector>
 
 namespace zuvo::fake_daemon {
+
+// One entry of the fake daemon's request log (the control command "log").
+struct LoggedRequest {
+    std::uint64_t seq = 0;
+    std::chrono::system_clock::time_point arrival;
+    std::uint64_t connection = 0;
+    std::string kind;
+    std::vector<std::string> keys;
+};
 
 class FakeDaemonProcess {
   public:
@@ -39,6 +50,9 @@ class FakeDaemonProcess {
 
     // Sends one control line that must answer "ok..." and gives what follows "ok ".
     std::string must(std::string_view line) const;
+
+    // The requests received after the `after`th, in order of arrival.
+    std::vector<LoggedRequest> request_log(std::uint64_t after = 0) const;
 
   private:
     FakeDaemonProcess(pid_t pid, std::filesystem::path directory, std::filesystem::path socket_path,
