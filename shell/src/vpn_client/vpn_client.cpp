@@ -1,20 +1,20 @@
 #include "shell/src/vpn_client/vpn_client.hpp"
 
 #include "appshell/core/task_runtime.hpp"
+#include "shell/src/vpn_client/heartbeat.hpp"
 #include "shell/src/vpn_client/records.hpp"
 #include "zuvo-transport/src/client/transport_client.hpp"
 
 #include <algorithm>
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/deferred.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
 #include <mutex>
 #include <optional>
+#include <random>
 
 namespace zuvo::shell {
 
@@ -29,9 +29,6 @@ using transport::DaemonResponse;
 using transport::TransportClient;
 using transport::TransportError;
 using Clock = std::chrono::steady_clock;
-
-// A tick later than this is not caught up: the schedule moves to the next step.
-constexpr std::chrono::milliseconds LATE_TICK_TOLERANCE{5};
 
 struct ClientCell {
     std::mutex mutex;
@@ -85,52 +82,40 @@ awaitable<void> serve_connection(std::shared_ptr<VpnClient> client, TransportCli
         }
     }
 
-    auto executor = co_await boost::asio::this_coro::executor;
-    boost::asio::steady_timer heartbeat(executor);
+    // Wait until a queued element or a heartbeat tick is ready; when both are,
+    // a coin decides which is taken first.
+    CommandQueue& queue = *client->queue;
+    const auto executor = co_await boost::asio::this_coro::executor;
+    Heartbeat heartbeat(executor, client->queue);
+    std::minstd_rand coin(std::random_device{}());
     auto last_activity = Clock::now();
-    auto next_tick = last_activity; // the first tick comes at once
     for (;;) {
-        heartbeat.expires_at(next_tick);
-        auto [order, received, queued, ticked] =
-            co_await boost::asio::experimental::make_parallel_group(
-                client->sender->async_receive(boost::asio::deferred),
-                heartbeat.async_wait(boost::asio::deferred))
-                .async_wait(boost::asio::experimental::wait_for_one(), use_awaitable);
-        (void)order;
-
-        if (!received) {
+        const bool take_tick = heartbeat.due() && (queue.empty() || coin() % 2 == 0);
+        if (!take_tick) {
+            auto queued = queue.try_receive();
+            if (!queued) {
+                co_await queue.wait();
+                continue;
+            }
             last_activity = Clock::now();
-            auto command = queued.command;
             const auto answer =
-                co_await request_within(link, std::move(command), COMMAND_SERVICE_TIMEOUT);
+                co_await request_within(link, std::move(queued->command), COMMAND_SERVICE_TIMEOUT);
             if (!answer) {
-                queued.reply.send(std::unexpected(fmt::format(
+                queued->reply.send(std::unexpected(fmt::format(
                     "Command failed: {}", TransportError{TransportError::Timeout{}}.display())));
                 co_return;
             }
             if (!*answer) {
-                queued.reply.send(
+                queued->reply.send(
                     std::unexpected(fmt::format("Command failed: {}", answer->error().display())));
                 co_return;
             }
-            queued.reply.send(**answer);
-            continue;
-        }
-        if (received == boost::asio::experimental::error::channel_closed) {
-            co_return; // the queue is gone: nothing more will come
-        }
-        if (ticked) {
+            queued->reply.send(**answer);
             continue;
         }
 
-        const auto tick = next_tick;
         const auto now = Clock::now();
-        next_tick += HEARTBEAT_PERIOD;
-        if (now > tick + LATE_TICK_TOLERANCE) {
-            while (next_tick <= now) {
-                next_tick += HEARTBEAT_PERIOD;
-            }
-        }
+        const auto tick = heartbeat.take(now);
         if (std::chrono::duration_cast<std::chrono::seconds>(now - last_activity) <
             HEARTBEAT_PERIOD) {
             continue;
@@ -149,18 +134,6 @@ awaitable<void> serve_connection(std::shared_ptr<VpnClient> client, TransportCli
 }
 
 } // namespace
-
-ReplySender::~ReplySender() {
-    if (channel_) {
-        channel_->close();
-    }
-}
-
-void ReplySender::send(DaemonReply reply) {
-    if (const auto channel = std::exchange(channel_, nullptr)) {
-        (void)channel->try_send(boost::system::error_code{}, std::move(reply));
-    }
-}
 
 std::shared_ptr<VpnClient> make_vpn_client(appshell::AppHandle app,
                                            boost::asio::any_io_executor executor) {
@@ -196,26 +169,14 @@ awaitable<DaemonReply> send_command(std::shared_ptr<VpnClient> client, DaemonCom
     if (!co_await is_daemon_connected(client)) {
         co_return std::unexpected("Daemon not connected");
     }
-    auto executor = co_await boost::asio::this_coro::executor;
-    auto reply = std::make_shared<ReplyChannel>(executor, 1);
-    QueuedCommand queued{std::move(command), ReplySender(reply)};
-    const auto [queue_error] = co_await client->sender->async_send(
-        boost::system::error_code{}, std::move(queued), as_tuple(use_awaitable));
-    if (queue_error) {
+    const auto executor = co_await boost::asio::this_coro::executor;
+    auto slot = std::make_shared<ReplySlot>(executor);
+    QueuedCommand queued{std::move(command), ReplySender(slot)};
+    if (!co_await client->queue->send(std::move(queued))) {
         co_return std::unexpected("Daemon connection lost");
     }
     // The bound counts from the moment the command is queued.
-    boost::asio::steady_timer timer(executor, COMMAND_REPLY_TIMEOUT);
-    auto outcome = co_await (reply->async_receive(as_tuple(use_awaitable)) ||
-                             timer.async_wait(as_tuple(use_awaitable)));
-    if (outcome.index() == 1) {
-        co_return std::unexpected("Command timed out");
-    }
-    auto [reply_error, answer] = std::get<0>(std::move(outcome));
-    if (reply_error) {
-        co_return std::unexpected("Response channel closed");
-    }
-    co_return answer;
+    co_return co_await slot->receive(COMMAND_REPLY_TIMEOUT);
 }
 
 awaitable<bool> is_daemon_connected(std::shared_ptr<VpnClient> client) {
@@ -241,6 +202,11 @@ awaitable<void> run_daemon_connection(std::shared_ptr<VpnClient> client,
                                       transport::PipeDirectory pipes) {
     auto executor = co_await boost::asio::this_coro::executor;
     std::uint64_t backoff_ms = INITIAL_BACKOFF_MS;
+    // The queue's receiving end goes with this task, should it ever end.
+    struct Receiving {
+        CommandQueue& queue;
+        ~Receiving() { queue.close(); }
+    } receiving{*client->queue};
     for (;;) {
         {
             std::string pipe_name(DAEMON_PIPE_NAME);

@@ -6,12 +6,13 @@
 
 #include "appshell/core/app_handle.hpp"
 #include "shell/src/lib/async_rw_lock.hpp"
+#include "shell/src/vpn_client/command_queue.hpp"
+#include "shell/src/vpn_client/reply_slot.hpp"
 #include "zuvo-transport/src/client/messages.hpp"
 #include "zuvo-transport/src/platform/pipe_directory.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -41,43 +42,13 @@ inline constexpr std::chrono::seconds FIRST_STATUS_TIMEOUT{5};
 inline constexpr std::uint64_t INITIAL_BACKOFF_MS = 200;
 inline constexpr std::uint64_t MAX_BACKOFF_MS = 2000;
 
-// What a command receives: the daemon's answer (refusals included) or an error
-// text of the client.
-using DaemonReply = std::expected<transport::DaemonResponse, std::string>;
-
-// The one-shot reply slot of a queued command. Dropping the sender without a
-// reply closes the slot, which the caller reads as "Response channel closed".
-using ReplyChannel =
-    boost::asio::experimental::concurrent_channel<void(boost::system::error_code, DaemonReply)>;
-
-class ReplySender {
-  public:
-    ReplySender() = default;
-    explicit ReplySender(std::shared_ptr<ReplyChannel> channel) : channel_(std::move(channel)) {}
-    ReplySender(ReplySender&&) = default;
-    ReplySender& operator=(ReplySender&&) = default;
-    ~ReplySender();
-
-    // Hands over the reply; ignored when the caller has gone.
-    void send(DaemonReply reply);
-
-  private:
-    std::shared_ptr<ReplyChannel> channel_;
-};
-
-struct QueuedCommand {
-    transport::DaemonCommand command;
-    ReplySender reply;
-};
-
-using CommandQueue =
-    boost::asio::experimental::concurrent_channel<void(boost::system::error_code, QueuedCommand)>;
-
 struct VpnClient {
     appshell::AppHandle app;
     // The connected flag: true from a successful connect until its tear-down.
     std::shared_ptr<AsyncRwLock<bool>> state;
-    std::shared_ptr<CommandQueue> sender;
+    // The callers' end of the command queue; the connection task is its one
+    // receiver.
+    std::shared_ptr<CommandQueue> queue;
 };
 
 // A client with its queue, not yet connected and not stored anywhere. The

@@ -306,28 +306,23 @@ TEST(DaemonClient, ReconnectsAfterARestartAndBacksOffOnTheScheduleNeverReset) {
 }
 
 TEST(DaemonClient, ThirtyTwoWaitInTheQueueAndAFurtherCallerWaitsForRoom) {
-    auto daemon = start_daemon();
+    // Every connection to this daemon stalls on its first status, so the queue
+    // is never served and nothing is ever in service: what a caller meets is
+    // the queue alone, however slow the machine.
+    auto daemon = start_daemon({"--mode", "stall"});
     RunningClient running(daemon.directory());
     ASSERT_TRUE(running.wait_connected(1, 5s));
-    // A command just served keeps the next probe 2 s away, so the stalled
-    // daemon's first victim is the command below, not a probe.
-    ASSERT_TRUE(running.send(get_version()).get());
-    daemon.must("mode stall");
-    const auto before = std::stoul(daemon.must("requests"));
 
-    // One command in service, stalled; then 33 callers at once: 32 fill the
-    // queue and one waits for room. Which of them waits is up to the runtime.
-    auto in_service = running.send(get_version());
-    ASSERT_TRUE(wait_for_requests(daemon, before, 5s));
+    // 33 callers at once, while the connection is up: 32 fill the queue and
+    // one waits for room. Which of them waits is up to the runtime.
     const auto asked = Clock::now();
     std::vector<std::future<zuvo::shell::DaemonReply>> callers;
     for (int i = 0; i < 33; ++i) {
         callers.push_back(running.send(get_version()));
     }
 
-    // The 32 queued time out 10 s after queuing. While the daemon stalls, every
-    // new link stalls on its first status, so the queue never drains and the
-    // waiting caller stays unqueued, its 10 s not started.
+    // The 32 queued time out 10 s after queuing; the waiting caller stays
+    // unqueued, its 10 s not started.
     const auto ready = [&] {
         return std::count_if(callers.begin(), callers.end(), [](auto& reply) {
             return reply.wait_for(0s) == std::future_status::ready;
@@ -351,20 +346,61 @@ TEST(DaemonClient, ThirtyTwoWaitInTheQueueAndAFurtherCallerWaitsForRoom) {
         ASSERT_FALSE(reply);
         EXPECT_EQ(reply.error(), "Command timed out");
     }
-    const auto r = in_service.get();
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Command timed out");
 
     // Once the daemon answers again, the queue is served in order, the
     // abandoned commands included, and the waiting caller gets its reply more
     // than 10 s after it asked.
+    const auto before = std::stoul(daemon.must("requests"));
     daemon.must("mode normal");
     ASSERT_LT(waiting, callers.size());
     auto& extra = callers[waiting];
     ASSERT_EQ(extra.wait_for(20s), std::future_status::ready);
     EXPECT_TRUE(extra.get().has_value());
     EXPECT_GE(Clock::now() - asked, 10s);
-    EXPECT_GE(std::stoul(daemon.must("requests")) - before, 1u + 32u + 1u);
+    // One first status, then the 33 commands, each once.
+    const auto served = daemon.request_log(before);
+    const auto versions = std::count_if(served.begin(), served.end(),
+                                        [](const auto& r) { return r.kind == "GetVersion"; });
+    EXPECT_EQ(versions, 33);
 }
+
+// A caller whose command is not answered hears "Command timed out" 10 s after
+// it was queued, whatever the connection task is doing meanwhile: here waiting
+// for a probe, or for the first status after a reconnect, that the daemon never
+// answers. Both follow idle ticks of a served connection.
+class DaemonClientStalled : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DaemonClientStalled, ACommandTimesOutTenSecondsAfterItWasSent) {
+    auto daemon = start_daemon();
+    RunningClient running(daemon.directory());
+    ASSERT_TRUE(running.wait_synced(5s));
+    daemon.must("mode stall");
+    const auto before = std::stoul(daemon.must("requests"));
+    if (GetParam() == "probe") {
+        // The next idle tick's probe, which the daemon now leaves unanswered.
+        ASSERT_TRUE(wait_for_requests(daemon, before, 5s));
+    } else {
+        // The link goes with the restart; the client finds out at its next
+        // probe and connects again, and the new link's first status stalls.
+        daemon.must("restart 0");
+        ASSERT_TRUE(running.wait_connected(2, 10s));
+    }
+    const auto sent = Clock::now();
+    auto reply = running.send(get_version());
+    ASSERT_EQ(reply.wait_for(20s), std::future_status::ready) << "no answer 20 s after sending";
+    const auto waited = Clock::now() - sent;
+    const auto r = reply.get();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Command timed out");
+    EXPECT_GE(waited, 10s);
+    EXPECT_LT(waited, 15s);
+    // The daemon received no command: only probes and first statuses.
+    for (const auto& request : daemon.request_log(before)) {
+        EXPECT_EQ(request.kind, "GetStatus");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(During, DaemonClientStalled, ::testing::Values("probe", "first_status"),
+                         [](const auto& info) { return info.param; });
 
 } // namespace
