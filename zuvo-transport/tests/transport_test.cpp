@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zuvo::transport {
@@ -150,6 +151,19 @@ TEST_F(Transport, CarriesTenThousandLogEntriesInOneAnswer) {
         std::get<ResponseData::Logs>(std::get<DaemonResponse::Ok>(logs->value).data->value).entries;
     ASSERT_EQ(entries.size(), 10'000u);
     EXPECT_EQ(entries.back().message, "daemon 0.9.0 started");
+}
+
+TEST_F(Transport, ARequestLargerThanTheSocketTakesAtOnceArrivesWhole) {
+    // Four megabytes: far more than a socket buffer holds, so the write waits
+    // for the daemon to read.
+    start_daemon();
+    auto client = connected();
+    const VpnConfig config{.private_key = std::string(4 * 1024 * 1024, 'k'),
+                           .endpoint = {Ipv4Address{{127, 0, 0, 1}}, 51820},
+                           .mtu = 1420};
+    EXPECT_EQ(send(client, D::SetConfig{config}), DaemonResponse{DaemonResponse::Ok{}});
+    EXPECT_TRUE(daemon_->must("last").starts_with("SetConfig private_key=<4194304 bytes> "));
+    EXPECT_EQ(send(client, D::GetVersion{}), ok({ResponseData::Version{"0.9.0"}}));
 }
 
 TEST_F(Transport, ADaemonRefusalIsAnAnswer) {
@@ -303,6 +317,20 @@ TEST_F(Transport, AnAbandonedReadFailsWithTheSystemTextAndEndsTheConnection) {
     auto next = send(client, D::GetVersion{});
     ASSERT_FALSE(next.has_value());
     EXPECT_EQ(next.error(), TransportError{TransportError::ConnectionLost{}});
+}
+
+TEST_F(Transport, AbandoningTheClientEndsTheRequestInFlightAsALostConnection) {
+    start_daemon({"--mode", "stall"});
+    auto client = connected();
+    // From another thread, as a caller's time limit does.
+    std::jthread abandon([&] {
+        while (daemon_->must("requests") == "0") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        client.abandon();
+    });
+    EXPECT_EQ(send(client, D::GetStatus{}),
+              RequestResult(std::unexpected(TransportError{TransportError::ConnectionLost{}})));
 }
 
 // ---- Opening the pipe ----

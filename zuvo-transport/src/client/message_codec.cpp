@@ -108,7 +108,7 @@ class Reader {
             return {};
         }
         if (remaining() < count) {
-            fail(fmt::format("unexpected end of body while reading {}", what));
+            fail_end_of_body(what);
             return {};
         }
         auto taken = bytes_.subspan(position_, count);
@@ -121,38 +121,38 @@ class Reader {
         return taken.empty() ? 0 : taken[0];
     }
 
-    // Unsigned LEB128 of at most `max_bytes` bytes whose value fits `max_value`.
+    // Unsigned LEB128 of at most `max_bytes` bytes whose value fits `max_value`,
+    // read straight from the bytes: a list of ten thousand log entries reads
+    // four of these per entry. The faults are reported out of line.
     std::uint64_t varint(std::size_t max_bytes, std::uint64_t max_value, std::string_view type) {
-        // Lengths, indices and small numbers take one byte; read those directly.
-        if (!failed() && remaining() > 0 && bytes_[position_] < 0x80) {
-            const std::uint64_t small = bytes_[position_];
-            if (small <= max_value) {
-                ++position_;
-                return small;
-            }
+        if (failed()) {
+            return 0;
         }
+        const std::uint8_t* next = bytes_.data() + position_;
+        const std::size_t available = remaining();
         std::uint64_t value = 0;
         for (std::size_t i = 0; i < max_bytes; ++i) {
-            const std::uint8_t current = byte(type);
-            if (failed()) {
+            if (i == available) {
+                fail_end_of_body(type);
                 return 0;
             }
-            const std::uint64_t group = current & 0x7F;
-            const std::size_t shift = 7 * i;
-            if (group != 0 && (shift >= 64 || (group << shift) >> shift != group)) {
-                fail(fmt::format("integer does not fit {}", type));
+            const std::uint64_t group = next[i] & 0x7F;
+            // Only the tenth byte of a 64-bit value can carry bits past the top.
+            if (i == 9 && group > 1) {
+                fail_does_not_fit(type);
                 return 0;
             }
-            value |= group << shift;
-            if ((current & 0x80) == 0) {
+            value |= group << (7 * i);
+            if ((next[i] & 0x80) == 0) {
                 if (value > max_value) {
-                    fail(fmt::format("integer does not fit {}", type));
+                    fail_does_not_fit(type);
                     return 0;
                 }
+                position_ += i + 1;
                 return value;
             }
         }
-        fail(fmt::format("integer longer than {} bytes for {}", max_bytes, type));
+        fail_too_long(max_bytes, type);
         return 0;
     }
 
@@ -191,15 +191,24 @@ class Reader {
         return std::bit_cast<double>(bits);
     }
 
-    std::string text() {
+    // A text, into `out` (whose room is reused).
+    void text(std::string& out) {
         const auto size = length();
-        auto taken = take(size, "text");
-        const std::string_view view(reinterpret_cast<const char*>(taken.data()), taken.size());
-        if (!failed() && !is_valid_utf8(view)) {
-            fail("text is not valid UTF-8");
-            return {};
+        if (!failed() && remaining() < size) {
+            fail_end_of_body("text");
         }
-        return std::string(view);
+        if (failed()) {
+            out.clear();
+            return;
+        }
+        const auto* data = reinterpret_cast<const char*>(bytes_.data() + position_);
+        if (!is_valid_utf8({data, static_cast<std::size_t>(size)})) {
+            fail("text is not valid UTF-8");
+            out.clear();
+            return;
+        }
+        position_ += size;
+        out.assign(data, size);
     }
 
     // How many elements of `element_size` bytes to reserve for a list of `count`:
@@ -213,6 +222,16 @@ class Reader {
     }
 
   private:
+    [[gnu::cold, gnu::noinline]] void fail_end_of_body(std::string_view what) {
+        fail(fmt::format("unexpected end of body while reading {}", what));
+    }
+    [[gnu::cold, gnu::noinline]] void fail_does_not_fit(std::string_view type) {
+        fail(fmt::format("integer does not fit {}", type));
+    }
+    [[gnu::cold, gnu::noinline]] void fail_too_long(std::size_t max_bytes, std::string_view type) {
+        fail(fmt::format("integer longer than {} bytes for {}", max_bytes, type));
+    }
+
     bool flag(std::string_view what) {
         const std::uint8_t value = byte(what);
         if (value > 1) {
@@ -240,7 +259,7 @@ void read(Reader& reader, double& out) {
     out = reader.f64();
 }
 void read(Reader& reader, std::string& out) {
-    out = reader.text();
+    reader.text(out);
 }
 void read(Reader& reader, IpAddress& out);
 void read(Reader& reader, SocketAddress& out);
@@ -262,9 +281,7 @@ template <typename T> void read(Reader& reader, std::vector<T>& out) {
     // Every element takes at least one byte, so a false count ends with a fault
     // once the body runs out.
     for (std::uint64_t i = 0; i < count && !reader.failed(); ++i) {
-        T value{};
-        read(reader, value);
-        out.push_back(std::move(value));
+        read(reader, out.emplace_back());
     }
 }
 

@@ -1,7 +1,7 @@
 #include "zuvo-transport/src/client/transport_client.hpp"
 
-#include "common/util/uuid.hpp"
 #include "zuvo-transport/src/client/frame.hpp"
+#include "zuvo-transport/src/client/message_id.hpp"
 #include "zuvo-transport/src/platform/pipe_name.hpp"
 
 #include <boost/asio/as_tuple.hpp>
@@ -49,6 +49,16 @@ open_client(std::string path, PipeDirectory directory) {
 
 TransportClient::TransportClient(stream_protocol::socket socket) : socket_(std::move(socket)) {
     write_buffer_.reserve(FrameBuffer::initial_capacity);
+    // Writes go straight to the socket while it takes them (send_buffered).
+    boost::system::error_code ignored;
+    socket_.non_blocking(true, ignored);
+}
+
+void TransportClient::abandon() {
+    // Only the system call, which is safe beside an operation in flight; the
+    // socket object itself stays with its owner's thread.
+    boost::system::error_code ignored;
+    socket_.shutdown(stream_protocol::socket::shutdown_both, ignored);
 }
 
 asio::awaitable<std::expected<TransportClient, TransportError>>
@@ -65,8 +75,19 @@ transport_connect(std::string path, PipeDirectory directory) {
 }
 
 asio::awaitable<std::expected<void, TransportError>> TransportClient::send_buffered() {
-    auto [error, written] =
-        co_await asio::async_write(socket_, asio::buffer(write_buffer_), use_tuple);
+    // What the socket takes at once is written here, which for a request is
+    // all of it: an asynchronous write that completes at once still goes
+    // through the runtime's queue, and that costs another thread's wake-up.
+    // Only a remainder the socket cannot take now is awaited.
+    std::size_t written = 0;
+    boost::system::error_code error;
+    while (written < write_buffer_.size() && !error) {
+        written += socket_.write_some(asio::buffer(write_buffer_) + written, error);
+    }
+    if (error == asio::error::would_block || error == asio::error::try_again) {
+        std::tie(error, std::ignore) =
+            co_await asio::async_write(socket_, asio::buffer(write_buffer_) + written, use_tuple);
+    }
     write_buffer_.clear();
     if (error) {
         co_return std::unexpected(TransportError::from(error));
@@ -109,9 +130,16 @@ asio::awaitable<std::expected<std::optional<Envelope>, TransportError>> Transpor
             worth_decoding_ = false;
         }
 
+        // What has arrived is read here; only an empty socket is awaited. An
+        // asynchronous read that completes at once still goes through the
+        // runtime's queue and wakes another thread for it.
         const auto space = read_buffer_.prepare();
-        auto [error, count] =
-            co_await socket_.async_read_some(asio::buffer(space.data(), space.size()), use_tuple);
+        boost::system::error_code error;
+        std::size_t count = socket_.read_some(asio::buffer(space.data(), space.size()), error);
+        if (error == asio::error::would_block || error == asio::error::try_again) {
+            std::tie(error, count) = co_await socket_.async_read_some(
+                asio::buffer(space.data(), space.size()), use_tuple);
+        }
         if (error && error != asio::error::eof) {
             error_reported_ = true;
             co_return std::unexpected(TransportError::from(error));
@@ -131,7 +159,7 @@ asio::awaitable<std::expected<std::optional<Envelope>, TransportError>> Transpor
 
 asio::awaitable<std::expected<DaemonResponse, TransportError>>
 transport_request(TransportClient& client, Message message) {
-    auto id = uuid_v4();
+    auto id = new_message_id();
     if (!id) {
         co_return std::unexpected(io_error(id.error()));
     }

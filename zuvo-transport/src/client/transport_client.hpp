@@ -32,6 +32,11 @@ class TransportClient {
     TransportClient(const TransportClient&) = delete;
     TransportClient& operator=(const TransportClient&) = delete;
 
+    // Shuts the connection down in both directions. Callable from any thread
+    // while a request is in flight, which then fails as on a broken link; the
+    // owner drops the client afterwards. For a caller's own time limit.
+    void abandon();
+
   private:
     friend boost::asio::awaitable<std::expected<DaemonResponse, TransportError>>
     transport_request(TransportClient& client, Message message);
