@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace zuvo::shell {
@@ -65,6 +66,17 @@ template <class T> class AsyncRwLock {
     boost::asio::awaitable<ReadGuard> read() {
         co_await wait_for_grant(false);
         co_return ReadGuard(this);
+    }
+
+    // The read side at once, without suspending, when it is free and no writer
+    // waits for it; none otherwise (then await read()).
+    std::optional<ReadGuard> try_read() {
+        std::lock_guard guard(mutex_);
+        if (!waiters_.empty() || !can_grant(false)) {
+            return std::nullopt;
+        }
+        take(false);
+        return ReadGuard(this);
     }
 
     boost::asio::awaitable<WriteGuard> write() {

@@ -1,37 +1,58 @@
 #pragma once
 
 // A wake-up call for one waiting task, which any thread may give. A ring while
-// nobody waits is kept for the next wait; rings in between fold into one. The
-// wait is never cancelled: Boost 1.81's channel, cancelled in a receive, leaves
-// a buffered channel refusing every send, so the daemon client's waits are
-// built so that nothing ever has to be cancelled.
+// nobody waits is kept for the next wait; rings in between fold into one.
+//
+// The woken task resumes on its own executor as a continuation of the ringing
+// thread's current work: on a runtime thread it runs there as soon as that
+// work suspends, without waking another thread (Boost's channels post every
+// completion as new work, which wakes an idle thread each time). Nothing is
+// ever cancelled: a cancelled receive corrupts Boost 1.81's channel. A task
+// still waiting when the runtime shuts down is dropped with the runtime's
+// other pending operations.
 
+#include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/experimental/concurrent_channel.hpp>
-#include <boost/asio/use_awaitable.hpp>
+#include <mutex>
+#include <optional>
 
 namespace zuvo::shell {
 
+class BellService;
+
 class Bell {
   public:
-    explicit Bell(boost::asio::any_io_executor executor) : channel_(std::move(executor), 1) {}
-    // Boost 1.81 cannot move this kind of channel: a bell stays where it is made.
+    explicit Bell(const boost::asio::any_io_executor& executor);
     Bell(const Bell&) = delete;
     Bell& operator=(const Bell&) = delete;
+    ~Bell();
 
-    // A waiting task resumes at once, on this thread when it runs on the
-    // task's executor; so ring with no lock held.
-    void ring() { (void)channel_.try_send(boost::system::error_code{}); }
+    void ring();
 
-    // Returns once rung: at once when a ring came since the last wait.
-    boost::asio::awaitable<void> wait() {
-        (void)co_await channel_.async_receive(boost::asio::as_tuple(boost::asio::use_awaitable));
-    }
+    // Returns once rung: at once, without suspending, when a ring came since
+    // the last wait. One task waits at a time.
+    boost::asio::awaitable<void> wait();
 
   private:
-    boost::asio::experimental::concurrent_channel<void(boost::system::error_code)> channel_;
+    friend class BellService;
+
+    struct Waiter {
+        boost::asio::any_io_executor executor;
+        boost::asio::any_completion_handler<void()> handler;
+    };
+
+    // Takes the waiting task, if any, leaving none.
+    std::optional<Waiter> take_waiter();
+
+    std::mutex mutex_;
+    bool rung_ = false;
+    std::optional<Waiter> waiter_;
+
+    // The runtime's register of bells; none once it has shut down.
+    BellService* service_;
+    Bell* previous_ = nullptr;
+    Bell* next_ = nullptr;
 };
 
 } // namespace zuvo::shell

@@ -5,14 +5,16 @@
 // own time limit. Whatever comes first (the reply, the sender going without
 // one, the time limit) decides; the rest goes nowhere.
 
+#include "shell/src/vpn_client/bell.hpp"
+#include "shell/src/vpn_client/reply_timeouts.hpp"
 #include "zuvo-transport/src/client/messages.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/experimental/concurrent_channel.hpp>
-#include <chrono>
 #include <expected>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace zuvo::shell {
@@ -23,20 +25,25 @@ using DaemonReply = std::expected<transport::DaemonResponse, std::string>;
 
 class ReplySlot : public std::enable_shared_from_this<ReplySlot> {
   public:
-    explicit ReplySlot(boost::asio::any_io_executor executor) : channel_(std::move(executor), 1) {}
+    explicit ReplySlot(const boost::asio::any_io_executor& executor) : bell_(executor) {}
 
     // The reply; "Response channel closed" when the sender went without one;
-    // "Command timed out" once `bound` has passed since this call.
-    boost::asio::awaitable<DaemonReply> receive(std::chrono::steady_clock::duration bound);
+    // "Command timed out" once the bound of `timeouts` has passed since this
+    // call. One caller receives, once.
+    boost::asio::awaitable<DaemonReply> receive(ReplyTimeouts& timeouts);
+
+    // The bound has passed: "Command timed out", unless an outcome came first.
+    void time_out();
 
   private:
     friend class ReplySender;
 
-    // The time limit takes part as one more sender rather than by cancelling
-    // the wait, which Boost 1.81's channel does not survive.
-    using Channel =
-        boost::asio::experimental::concurrent_channel<void(boost::system::error_code, DaemonReply)>;
-    Channel channel_;
+    // The first outcome stays.
+    void settle(DaemonReply outcome);
+
+    std::mutex mutex_;
+    std::optional<DaemonReply> outcome_;
+    Bell bell_;
 };
 
 // The connection task's end of a reply slot. Dropping it without a reply

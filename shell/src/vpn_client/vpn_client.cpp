@@ -3,11 +3,11 @@
 #include "appshell/core/task_runtime.hpp"
 #include "shell/src/vpn_client/heartbeat.hpp"
 #include "shell/src/vpn_client/records.hpp"
+#include "shell/src/vpn_client/request_deadline.hpp"
 #include "zuvo-transport/src/client/transport_client.hpp"
 
 #include <algorithm>
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -23,7 +23,6 @@ namespace {
 using boost::asio::as_tuple;
 using boost::asio::awaitable;
 using boost::asio::use_awaitable;
-using namespace boost::asio::experimental::awaitable_operators;
 using transport::DaemonCommand;
 using transport::DaemonResponse;
 using transport::TransportClient;
@@ -44,18 +43,17 @@ ClientCell& client_cell() {
 // error, or nothing when the bound ran out (the request is abandoned).
 using BoundedAnswer = std::optional<std::expected<DaemonResponse, TransportError>>;
 
-awaitable<BoundedAnswer> request_within(TransportClient& link, DaemonCommand command,
-                                        Clock::duration bound) {
-    boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, bound);
+awaitable<BoundedAnswer> request_within(TransportClient& link, RequestDeadline& deadline,
+                                        DaemonCommand command, Clock::duration bound) {
     // Arguments of awaited calls are named, never temporaries: g++ 12 can
     // destroy a temporary of a co_await expression twice.
     transport::Message message{transport::Message::Request{std::move(command)}};
-    auto outcome = co_await (transport::transport_request(link, std::move(message)) ||
-                             timer.async_wait(as_tuple(use_awaitable)));
-    if (outcome.index() == 1) {
+    deadline.start(bound);
+    auto answer = co_await transport::transport_request(link, std::move(message));
+    if (deadline.finish()) {
         co_return std::nullopt;
     }
-    co_return std::get<0>(std::move(outcome));
+    co_return answer;
 }
 
 DaemonCommand get_status() {
@@ -67,9 +65,11 @@ awaitable<void> serve_connection(std::shared_ptr<VpnClient> client, TransportCli
     // First status. A refusal or another answer is dropped, and so is a
     // transport error: the next heartbeat or request finds out whether the link
     // still works. Only a daemon that does not answer at all ends it here.
+    const auto executor = co_await boost::asio::this_coro::executor;
+    RequestDeadline deadline(executor, link);
     auto first_request = get_status();
     const auto first =
-        co_await request_within(link, std::move(first_request), FIRST_STATUS_TIMEOUT);
+        co_await request_within(link, deadline, std::move(first_request), FIRST_STATUS_TIMEOUT);
     if (!first) {
         co_return;
     }
@@ -85,7 +85,6 @@ awaitable<void> serve_connection(std::shared_ptr<VpnClient> client, TransportCli
     // Wait until a queued element or a heartbeat tick is ready; when both are,
     // a coin decides which is taken first.
     CommandQueue& queue = *client->queue;
-    const auto executor = co_await boost::asio::this_coro::executor;
     Heartbeat heartbeat(executor, client->queue);
     std::minstd_rand coin(std::random_device{}());
     auto last_activity = Clock::now();
@@ -98,8 +97,8 @@ awaitable<void> serve_connection(std::shared_ptr<VpnClient> client, TransportCli
                 continue;
             }
             last_activity = Clock::now();
-            const auto answer =
-                co_await request_within(link, std::move(queued->command), COMMAND_SERVICE_TIMEOUT);
+            auto answer = co_await request_within(link, deadline, std::move(queued->command),
+                                                  COMMAND_SERVICE_TIMEOUT);
             if (!answer) {
                 queued->reply.send(std::unexpected(fmt::format(
                     "Command failed: {}", TransportError{TransportError::Timeout{}}.display())));
@@ -110,7 +109,7 @@ awaitable<void> serve_connection(std::shared_ptr<VpnClient> client, TransportCli
                     std::unexpected(fmt::format("Command failed: {}", answer->error().display())));
                 co_return;
             }
-            queued->reply.send(**answer);
+            queued->reply.send(std::move(**answer));
             continue;
         }
 
@@ -125,7 +124,8 @@ awaitable<void> serve_connection(std::shared_ptr<VpnClient> client, TransportCli
         // two whole seconds, skipping its probe.
         last_activity = tick;
         auto probe = get_status();
-        const auto answer = co_await request_within(link, std::move(probe), HEARTBEAT_TIMEOUT);
+        const auto answer =
+            co_await request_within(link, deadline, std::move(probe), HEARTBEAT_TIMEOUT);
         if (!answer || !*answer) {
             co_return;
         }
@@ -139,7 +139,8 @@ std::shared_ptr<VpnClient> make_vpn_client(appshell::AppHandle app,
                                            boost::asio::any_io_executor executor) {
     return std::make_shared<VpnClient>(
         VpnClient{std::move(app), std::make_shared<AsyncRwLock<bool>>(false),
-                  std::make_shared<CommandQueue>(std::move(executor), COMMAND_QUEUE_CAPACITY)});
+                  std::make_shared<CommandQueue>(executor, COMMAND_QUEUE_CAPACITY),
+                  std::make_shared<ReplyTimeouts>(executor, COMMAND_REPLY_TIMEOUT)});
 }
 
 void start_vpn_client(appshell::AppHandle app, transport::PipeDirectory pipes) {
@@ -176,10 +177,15 @@ awaitable<DaemonReply> send_command(std::shared_ptr<VpnClient> client, DaemonCom
         co_return std::unexpected("Daemon connection lost");
     }
     // The bound counts from the moment the command is queued.
-    co_return co_await slot->receive(COMMAND_REPLY_TIMEOUT);
+    co_return co_await slot->receive(*client->timeouts);
 }
 
 awaitable<bool> is_daemon_connected(std::shared_ptr<VpnClient> client) {
+    // Read at once when nobody writes, as a free lock is; a hop through the
+    // runtime only when the flag is being changed.
+    if (const auto flag = client->state->try_read()) {
+        co_return **flag;
+    }
     const auto flag = co_await client->state->read();
     co_return *flag;
 }

@@ -8,6 +8,7 @@
 #include "shell/src/lib/async_rw_lock.hpp"
 #include "shell/src/vpn_client/command_queue.hpp"
 #include "shell/src/vpn_client/reply_slot.hpp"
+#include "shell/src/vpn_client/reply_timeouts.hpp"
 #include "zuvo-transport/src/client/messages.hpp"
 #include "zuvo-transport/src/platform/pipe_directory.hpp"
 
@@ -49,6 +50,8 @@ struct VpnClient {
     // The callers' end of the command queue; the connection task is its one
     // receiver.
     std::shared_ptr<CommandQueue> queue;
+    // The callers' COMMAND_REPLY_TIMEOUT, from the moment each is queued.
+    std::shared_ptr<ReplyTimeouts> timeouts;
 };
 
 // A client with its queue, not yet connected and not stored anywhere. The

@@ -131,4 +131,34 @@ TEST(AsyncRwLock, AfterAWriterEveryWaitingReaderEntersBeforeTheNextWriter) {
     EXPECT_EQ(s.order, (std::vector<std::string>{"w1", "r1", "r2", "w2"}));
 }
 
+TEST(AsyncRwLock, TryReadTakesAFreeLockAtOnceAndNeverPassesAWriter) {
+    boost::asio::io_context io;
+    AsyncRwLock<int> lock(5);
+    {
+        auto first = lock.try_read();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(**first, 5);
+        EXPECT_TRUE(lock.try_read()); // readers share
+
+        // A writer now waits behind the reader; later readers wait behind it.
+        bool written = false;
+        boost::asio::co_spawn(
+            io,
+            [&]() -> awaitable<void> {
+                auto guard = co_await lock.write();
+                *guard = 6;
+                written = true;
+            },
+            boost::asio::detached);
+        io.poll();
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(lock.try_read());
+    }
+    io.restart();
+    io.poll();
+    const auto after = lock.try_read();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(**after, 6);
+}
+
 } // namespace

@@ -69,6 +69,7 @@ class Queue : public ::testing::Test {
 
     asio::io_context io_;
     CommandQueue queue_{io_.get_executor(), capacity};
+    ReplyTimeouts timeouts_{io_.get_executor(), 10s};
 };
 
 TEST_F(Queue, AWaitThatGaveWayToAWakeUpLeavesEveryPlaceOpen) {
@@ -173,8 +174,10 @@ TEST_F(Queue, ClosingRefusesWaitingAndLaterCallersAndClosesTheQueuedReplySlots) 
     std::optional<DaemonReply> reply;
     asio::co_spawn(
         io_,
-        [](std::shared_ptr<ReplySlot> slot, std::optional<DaemonReply>& reply)
-            -> asio::awaitable<void> { reply = co_await slot->receive(10s); }(slots[5], reply),
+        [](std::shared_ptr<ReplySlot> slot, ReplyTimeouts& timeouts,
+           std::optional<DaemonReply>& reply) -> asio::awaitable<void> {
+            reply = co_await slot->receive(timeouts);
+        }(slots[5], timeouts_, reply),
         asio::detached);
     settle();
     ASSERT_TRUE(reply);
@@ -198,13 +201,16 @@ TEST(ReplySlot, TheFirstOutcomeDecides) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         asio::io_context io;
+        ReplyTimeouts timeouts(io.get_executor(), 50ms);
         auto slot = std::make_shared<ReplySlot>(io.get_executor());
         ReplySender sender(slot);
         std::optional<DaemonReply> reply;
         asio::co_spawn(
             io,
-            [](std::shared_ptr<ReplySlot> slot, std::optional<DaemonReply>& reply)
-                -> asio::awaitable<void> { reply = co_await slot->receive(50ms); }(slot, reply),
+            [](std::shared_ptr<ReplySlot> slot, ReplyTimeouts& timeouts,
+               std::optional<DaemonReply>& reply) -> asio::awaitable<void> {
+                reply = co_await slot->receive(timeouts);
+            }(slot, timeouts, reply),
             asio::detached);
         io.poll();
         c.before_bound(sender);
@@ -216,6 +222,68 @@ TEST(ReplySlot, TheFirstOutcomeDecides) {
         io.restart();
         io.poll();
     }
+}
+
+// Each caller's bound counts from its own start, though one timer serves all.
+TEST(ReplyTimeouts, EachCallerTimesOutItsBoundAfterItsOwnStart) {
+    using Clock = std::chrono::steady_clock;
+    asio::io_context io;
+    ReplyTimeouts timeouts(io.get_executor(), 200ms);
+    struct Caller {
+        std::shared_ptr<ReplySlot> slot;
+        ReplySender sender;
+        std::optional<DaemonReply> reply;
+        Clock::time_point answered;
+    };
+    std::vector<std::unique_ptr<Caller>> callers;
+    const auto started = Clock::now();
+    auto start_caller = [&] {
+        auto caller = std::make_unique<Caller>();
+        caller->slot = std::make_shared<ReplySlot>(io.get_executor());
+        caller->sender = ReplySender(caller->slot);
+        asio::co_spawn(
+            io,
+            [](Caller& c, ReplyTimeouts& timeouts) -> asio::awaitable<void> {
+                c.reply = co_await c.slot->receive(timeouts);
+                c.answered = Clock::now();
+            }(*caller, timeouts),
+            asio::detached);
+        io.poll();
+        callers.push_back(std::move(caller));
+    };
+    start_caller();
+    io.run_for(100ms);
+    start_caller(); // 100 ms after the first
+    callers[0]->sender.send(transport::DaemonResponse{transport::DaemonResponse::Ok{}});
+    io.run_for(2s);
+
+    ASSERT_TRUE(callers[0]->reply && callers[1]->reply);
+    EXPECT_TRUE(callers[0]->reply->has_value());
+    EXPECT_EQ(*callers[1]->reply, DaemonReply(std::unexpected("Command timed out")));
+    EXPECT_GE(callers[1]->answered - started, 300ms);
+}
+
+// A task left waiting when its runtime shuts down goes with it, as one waiting
+// for a timer does, even when nothing but the task itself holds the bell (as
+// the connection task holds the client and so its queue).
+TEST(Bell, ATaskStillWaitingIsDroppedWithTheRuntime) {
+    auto held = std::make_shared<int>(0);
+    {
+        asio::io_context io;
+        auto bell = std::make_shared<Bell>(io.get_executor());
+        asio::co_spawn(
+            io,
+            [](std::shared_ptr<Bell> bell, std::shared_ptr<int> held) -> asio::awaitable<void> {
+                co_await bell->wait();
+                ++*held;
+            }(bell, held),
+            asio::detached);
+        io.poll();
+        bell.reset();
+        EXPECT_EQ(held.use_count(), 2);
+    }
+    EXPECT_EQ(held.use_count(), 1);
+    EXPECT_EQ(*held, 0);
 }
 
 } // namespace
