@@ -21,6 +21,11 @@ std::string json_number(double value);
 
 class JsonObjectWriter {
   public:
+    JsonObjectWriter() : JsonObjectWriter(std::string()) {}
+    // Writes the object after the text already in `head` (which may hold
+    // reserved room); finish() gives back both.
+    explicit JsonObjectWriter(std::string head);
+
     JsonObjectWriter& field(std::string_view key, std::string_view value);
     JsonObjectWriter& field(std::string_view key, const char* value) {
         return field(key, std::string_view(value));
@@ -45,7 +50,10 @@ class JsonObjectWriter {
     std::string finish();
 
   private:
-    std::string text_ = "{";
+    void key(std::string_view key);
+
+    std::string text_;
+    bool empty_ = true;
 };
 
 } // namespace zuvo::shell

@@ -14,6 +14,9 @@ template <class... F> struct Overloaded : F... { using F::operator()...; };
 
 // The leading keys that the status record and the status event share.
 JsonObjectWriter status_head(const transport::DaemonStatus& status) {
+    // Room for the whole record at once: a connected status is some 450 bytes.
+    std::string text;
+    text.reserve(512);
     const auto* failed = std::get_if<transport::ConnectionState::Error>(&status.state.value);
     // In the error state its message replaces the daemon's own `error` field.
     const std::optional<std::string> error = failed ? std::optional(failed->message) : status.error;
@@ -21,7 +24,7 @@ JsonObjectWriter status_head(const transport::DaemonStatus& status) {
     if (status.endpoint) {
         endpoint = endpoint_text(*status.endpoint);
     }
-    JsonObjectWriter writer;
+    JsonObjectWriter writer(std::move(text));
     writer.field("state", connection_state_text(status.state))
         .field("error", error)
         .field("connected_at", status.connected_at)
@@ -76,17 +79,25 @@ std::string keypair_json(const transport::ResponseData::Keypair& keypair) {
 }
 
 std::string log_entries_json(std::span<const transport::DaemonLogEntry> entries) {
-    std::string text = "[";
+    // Every entry is written onto the one text, whose room is made for all of
+    // them at once: the keys, the number and the quotes take some 70 bytes.
+    std::size_t size = 2;
+    for (const auto& entry : entries) {
+        size += 72 + entry.level.size() + entry.target.size() + entry.message.size();
+    }
+    std::string text;
+    text.reserve(size);
+    text.push_back('[');
     for (const auto& entry : entries) {
         if (text.size() > 1) {
             text.push_back(',');
         }
-        text += JsonObjectWriter()
-                    .field("timestamp", entry.timestamp)
-                    .field("level", entry.level)
-                    .field("target", entry.target)
-                    .field("message", entry.message)
-                    .finish();
+        text = JsonObjectWriter(std::move(text))
+                   .field("timestamp", entry.timestamp)
+                   .field("level", entry.level)
+                   .field("target", entry.target)
+                   .field("message", entry.message)
+                   .finish();
     }
     text.push_back(']');
     return text;
