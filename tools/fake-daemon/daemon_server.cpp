@@ -201,9 +201,33 @@ asio::awaitable<void> DaemonServer::serve(std::shared_ptr<socket_type> socket,
     }
 }
 
+std::shared_ptr<const Bytes> DaemonServer::log_answer(const DaemonCommand::GetLogs& request) {
+    if (!log_answer_ || log_answer_->count != request.count ||
+        log_answer_->generation != model_.log_generation()) {
+        log_answer_.reset();
+        log_answer_.emplace(
+            LogAnswer{request.count, model_.log_generation(),
+                      std::make_shared<Bytes>(answer_frame(model_.handle({request})))});
+    } else if (log_answer_->frame.use_count() > 1) {
+        // Still being written to another client: this one gets a copy.
+        log_answer_->frame = std::make_shared<Bytes>(*log_answer_->frame);
+    }
+    // The identifier's 16 bytes follow the length and version words and its own
+    // length byte.
+    const auto id = uuid_v4().value_or(MessageId{});
+    std::copy(id.begin(), id.end(), log_answer_->frame->begin() + 9);
+    return log_answer_->frame;
+}
+
 asio::awaitable<bool> DaemonServer::answer(socket_type& socket, const DaemonCommand& command) {
     using K = FaultMode::Kind;
     const FaultMode mode = mode_;
+    if (const auto* logs = std::get_if<DaemonCommand::GetLogs>(&command.value);
+        logs != nullptr && mode.kind == K::Normal) {
+        const auto frame = log_answer(*logs);
+        auto [error, written] = co_await asio::async_write(socket, asio::buffer(*frame), use_tuple);
+        co_return !error;
+    }
     Bytes frame;
     switch (mode.kind) {
     case K::Normal:

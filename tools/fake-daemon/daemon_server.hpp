@@ -3,6 +3,7 @@
 #include "tools/fake-daemon/fault_mode.hpp"
 #include "tools/fake-daemon/request_log.hpp"
 #include "tools/fake-daemon/tunnel_model.hpp"
+#include "zuvo-transport/src/client/message_codec.hpp"
 #include "zuvo-transport/src/client/messages.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -53,6 +54,14 @@ class DaemonServer {
     // Writes the answer to one request as the mode says; false ends the connection.
     boost::asio::awaitable<bool> answer(socket_type& socket,
                                         const transport::DaemonCommand& command);
+    // The model's answer to a log request, as a frame. The model copies and
+    // encodes every entry, which for ten thousand costs this stand-in more than
+    // the client spends reading them, and a benchmark would measure the
+    // stand-in; so an answer stays encoded until the log or the count changes,
+    // and only its identifier is new each time. Shared, since another
+    // connection may ask while this one is still being written.
+    std::shared_ptr<const transport::Bytes>
+    log_answer(const transport::DaemonCommand::GetLogs& request);
 
     boost::asio::io_context& io_;
     std::filesystem::path socket_path_;
@@ -60,6 +69,12 @@ class DaemonServer {
     FaultMode mode_;
     std::optional<boost::asio::local::stream_protocol::acceptor> acceptor_;
     std::list<std::weak_ptr<socket_type>> clients_;
+    struct LogAnswer {
+        std::uint32_t count;
+        std::uint64_t generation;
+        std::shared_ptr<transport::Bytes> frame;
+    };
+    std::optional<LogAnswer> log_answer_;
     std::uint64_t accepted_ = 0;
     RequestLog log_;
     std::string last_command_ = "none";

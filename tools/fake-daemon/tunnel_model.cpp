@@ -64,6 +64,7 @@ TunnelModel::TunnelModel(Settings settings) : settings_(std::move(settings)) {
 }
 
 void TunnelModel::log(std::string level, std::string message) {
+    ++log_generation_;
     if (logs_.size() == max_log_entries) {
         logs_.pop_front();
     }

@@ -31,6 +31,9 @@ class TunnelModel {
     // The version reported from now on.
     void set_version(std::string version) { settings_.version = std::move(version); }
 
+    // Changes whenever a log line is written: equal values mean equal logs.
+    std::uint64_t log_generation() const { return log_generation_; }
+
     // One line for the control interface, e.g. "tunnel=up config=yes
     // crash_reporting=on allow_local_network=off dns_filters=ads,malware".
     std::string describe() const;
@@ -50,6 +53,7 @@ class TunnelModel {
     bool allow_local_network_ = false;
     bool crash_reporting_ = true;
     std::deque<transport::DaemonLogEntry> logs_;
+    std::uint64_t log_generation_ = 0;
 };
 
 } // namespace zuvo::fake_daemon
