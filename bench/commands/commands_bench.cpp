@@ -1,64 +1,65 @@
-// Command round trips through the headless runner's dispatcher path against
-// the fake daemon: invoke_handler, the task on the shell's runtime, the daemon
-// client's queue and connection task, the transport and the answer written
-// as JSON, measured per call. Beside them, the same request as a bare
-// transport_request on a connection of its own, and an inline command, which
-// never leaves the dispatcher: the differences are what the command path adds
-// on each side of the transport.
+// Command round trips through the program's dispatcher path against the fake
+// daemon: invoke_handler, the task on the shell's runtime, the daemon client's
+// queue and connection task, the transport, the answer written as JSON and
+// handed back to the caller's thread, as the headless runner does it. The
+// baseline is the same request as a bare transport_request on a connection of
+// its own to the same daemon; the two alternate in blocks within the run. Each
+// figure is the median of the block figures, with their range beside it.
 
 #include "appshell/core/app_handle.hpp"
+#include "bench/support/daemon_link.hpp"
+#include "bench/support/figures.hpp"
 #include "shell/src/vpn_client/vpn_client.hpp"
 #include "tools/fake-daemon/fake_daemon_process.hpp"
 #include "tools/invoke/headless_app.hpp"
 #include "tools/invoke/invoke_command.hpp"
-#include "zuvo-transport/src/client/transport_client.hpp"
 
 #include <algorithm>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/io_context.hpp>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
 namespace {
 
-namespace asio = boost::asio;
-using Clock = std::chrono::steady_clock;
-using Micros = std::chrono::duration<double, std::micro>;
+using zuvo::bench::Clock;
+using zuvo::bench::fail;
+using zuvo::bench::Micros;
+using zuvo::bench::Spread;
+using zuvo::transport::DaemonCommand;
 
-struct Figures {
-    double mean = 0;
-    double median = 0;
-    double p99 = 0;
-};
+constexpr int pairs = 7;
+constexpr auto rate_block = std::chrono::seconds(2);
 
-Figures figures_of(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    double sum = 0;
-    for (double s : samples) {
-        sum += s;
-    }
-    return {sum / static_cast<double>(samples.size()), samples[samples.size() / 2],
-            samples[samples.size() * 99 / 100]};
+rusage usage() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage;
 }
 
-void fail(const std::string& what) {
-    std::fprintf(stderr, "commands_bench: %s\n", what.c_str());
-    std::exit(1);
+// Context switches of this process so far, every thread's.
+long context_switches() {
+    const auto u = usage();
+    return u.ru_nvcsw + u.ru_nivcsw;
 }
 
-// Microseconds per call of one command, answered as `expected_prefix` says.
-Figures time_command(const appshell::AppHandle& app, const char* command, const char* args,
-                     std::string_view expected_prefix, int rounds) {
-    for (int i = 0; i < rounds / 10; ++i) { // warm up
-        (void)zuvo::invoke::invoke_command(command, args, app);
-    }
+// CPU time of this process so far, every thread's, in microseconds.
+double cpu_micros() {
+    const auto u = usage();
+    const auto micros = [](const timeval& t) {
+        return t.tv_sec * 1e6 + static_cast<double>(t.tv_usec);
+    };
+    return micros(u.ru_utime) + micros(u.ru_stime);
+}
+
+// Microseconds per call of one command, each answered as `expected_prefix` says.
+std::vector<double> time_command(const appshell::AppHandle& app, const char* command,
+                                 const char* args, std::string_view expected_prefix, int rounds) {
     std::vector<double> samples;
     samples.reserve(static_cast<std::size_t>(rounds));
     for (int i = 0; i < rounds; ++i) {
@@ -69,73 +70,167 @@ Figures time_command(const appshell::AppHandle& app, const char* command, const 
             fail(std::string(command) + " answered " + answer);
         }
     }
-    return figures_of(std::move(samples));
+    return samples;
 }
 
-// Microseconds per bare transport_request of GetStatus on a connection of its own.
-Figures time_transport(const zuvo::fake_daemon::FakeDaemonProcess& daemon, int rounds) {
-    using namespace zuvo::transport;
-    asio::io_context io;
-    std::vector<double> samples;
-    samples.reserve(static_cast<std::size_t>(rounds));
-    auto body = [](const zuvo::fake_daemon::FakeDaemonProcess& daemon, int rounds,
-                   std::vector<double>& samples) -> asio::awaitable<void> {
-        std::string name(daemon.pipe_name);
-        PipeDirectory directory(daemon.directory());
-        auto client = co_await transport_connect(std::move(name), std::move(directory));
-        if (!client) {
-            fail("connect: " + client.error().display());
-        }
-        for (int i = 0; i < rounds / 10 + rounds; ++i) {
-            Message request{Message::Request{{DaemonCommand::GetStatus{}}}};
-            const auto started = Clock::now();
-            auto answer = co_await transport_request(*client, std::move(request));
-            if (!answer) {
-                fail("request: " + answer.error().display());
-            }
-            if (i >= rounds / 10) {
-                samples.push_back(Micros(Clock::now() - started).count());
-            }
-        }
-    };
-    asio::co_spawn(io, body(daemon, rounds, samples), asio::detached);
-    io.run();
-    return figures_of(std::move(samples));
-}
+struct Rate {
+    double per_second;
+    std::uint64_t answered;
+    std::uint64_t lost;  // asked but not answered with a status
+    double cpu_per_call; // microseconds of this process's CPU
+};
 
-// Commands per second with `callers` threads invoking at once, each waiting
-// for its answer before the next: the queue and the one connection task
-// serve them one at a time.
-double throughput(const appshell::AppHandle& app, int callers, int per_caller) {
+// `callers` threads invoking vpn_get_status for one block, each waiting for its
+// answer before asking again: the queue and the one connection task serve them
+// one at a time.
+Rate command_rate(const appshell::AppHandle& app, int callers) {
+    std::atomic<std::uint64_t> asked{0}, answered{0};
+    const auto cpu_before = cpu_micros();
     const auto started = Clock::now();
-    std::vector<std::future<void>> running;
+    const auto until = started + rate_block;
+    std::vector<std::jthread> threads;
     for (int c = 0; c < callers; ++c) {
-        running.push_back(std::async(std::launch::async, [&app, per_caller] {
-            for (int i = 0; i < per_caller; ++i) {
+        threads.emplace_back([&] {
+            while (Clock::now() < until) {
+                ++asked;
                 const auto answer = zuvo::invoke::invoke_command("vpn_get_status", "{}", app);
-                if (!answer.starts_with(R"({"ok":)")) {
-                    fail("vpn_get_status answered " + answer);
+                if (answer.starts_with(R"({"ok":{"state":"Connected")")) {
+                    ++answered;
                 }
             }
-        }));
+        });
     }
-    for (auto& r : running) {
-        r.get();
-    }
+    threads.clear();
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    return callers * per_caller / seconds;
+    return {static_cast<double>(answered) / seconds, answered, asked - answered,
+            (cpu_micros() - cpu_before) / static_cast<double>(asked)};
 }
 
-void print(const char* name, const Figures& f, double baseline) {
-    std::printf("%-34s %9.2f %9.2f %9.2f %8.2f\n", name, f.mean, f.median, f.p99,
-                baseline > 0 ? f.mean / baseline : 1.0);
+// Round trips per second of the bare transport, one request at a time.
+Rate bare_rate(zuvo::bench::DaemonLink& link) {
+    const auto cpu_before = cpu_micros();
+    const auto started = Clock::now();
+    const auto samples =
+        link.block({DaemonCommand::GetStatus{}}, 1 << 30, nullptr, started + rate_block);
+    const auto count = static_cast<double>(samples.size());
+    return {count / std::chrono::duration<double>(Clock::now() - started).count(), samples.size(),
+            0, (cpu_micros() - cpu_before) / count};
+}
+
+std::uint64_t requests_received(const zuvo::fake_daemon::FakeDaemonProcess& daemon) {
+    return std::stoull(daemon.must("requests"));
+}
+
+// The status round trip, the command beside the bare request, alternating.
+void latency(const appshell::AppHandle& app, zuvo::bench::DaemonLink& link) {
+    constexpr int rounds = 2000;
+    const DaemonCommand status{DaemonCommand::GetStatus{}};
+    (void)link.block(status, rounds);
+    (void)time_command(app, "vpn_get_status", "{}", "", rounds);
+    Spread bare, command, ratio, command_p99, bare_switches, command_switches;
+    for (int p = 0; p < pairs; ++p) {
+        const auto at_start = context_switches();
+        const double b = zuvo::bench::median(link.block(status, rounds));
+        const auto at_half = context_switches();
+        const auto samples =
+            time_command(app, "vpn_get_status", "{}", R"({"ok":{"state":"Connected")", rounds);
+        bare_switches.add(static_cast<double>(at_half - at_start) / rounds);
+        command_switches.add(static_cast<double>(context_switches() - at_half) / rounds);
+        const double c = zuvo::bench::median(samples);
+        bare.add(b);
+        command.add(c);
+        ratio.add(c / b);
+        command_p99.add(zuvo::bench::quantile(samples, 0.99));
+    }
+    std::printf("Status round trip in us, median of %d alternating blocks of %d [range]\n", pairs,
+                rounds);
+    std::printf("  %-38s %s\n", "transport_request GetStatus (bare)", bare.text().c_str());
+    std::printf("  %-38s %s\n", "vpn_get_status through the dispatcher", command.text().c_str());
+    std::printf("  %-38s %s\n", "  its 99th percentile", command_p99.text().c_str());
+    std::printf("  %-38s %s\n", "ratio command / bare", ratio.text().c_str());
+    std::printf("  %-38s %s, bare %s\n", "context switches per call (this process)",
+                command_switches.text(1).c_str(), bare_switches.text(1).c_str());
+
+    // What the dispatcher path costs without the daemon, for comparison.
+    Spread inline_command, flag_command;
+    for (int p = 0; p < pairs; ++p) {
+        inline_command.add(zuvo::bench::median(
+            time_command(app, "vpn_get_app_version", "{}", R"({"ok":"0.9.0"})", rounds)));
+        flag_command.add(zuvo::bench::median(
+            time_command(app, "vpn_is_daemon_connected", "{}", R"({"ok":true})", rounds)));
+    }
+    std::printf("  %-38s %s\n", "vpn_get_app_version (inline)", inline_command.text().c_str());
+    std::printf("  %-38s %s\n", "vpn_is_daemon_connected (task, no pipe)",
+                flag_command.text().c_str());
+}
+
+// Sustained calls per second, alternating with the bare transport's rate.
+void rates(const appshell::AppHandle& app, zuvo::bench::DaemonLink& link,
+           const zuvo::fake_daemon::FakeDaemonProcess& daemon) {
+    std::printf("\nvpn_get_status calls per second, %lld s blocks, median of %d [range]\n",
+                static_cast<long long>(rate_block.count()), pairs);
+    for (const int callers : {1, 8, 32}) {
+        Spread bare, command, ratio, bare_cpu, command_cpu;
+        std::uint64_t lost = 0, answered = 0, received = 0;
+        for (int p = 0; p < pairs; ++p) {
+            const auto b = bare_rate(link);
+            const auto before = requests_received(daemon);
+            const auto r = command_rate(app, callers);
+            received += requests_received(daemon) - before;
+            bare.add(b.per_second);
+            command.add(r.per_second);
+            ratio.add(r.per_second / b.per_second);
+            bare_cpu.add(b.cpu_per_call);
+            command_cpu.add(r.cpu_per_call);
+            lost += r.lost;
+            answered += r.answered;
+        }
+        std::printf("  %2d caller(s): %s/s, bare transport %s/s, ratio %s\n", callers,
+                    command.text(0).c_str(), bare.text(0).c_str(), ratio.text().c_str());
+        std::printf("      CPU per call in this process %s us, bare %s us\n",
+                    command_cpu.text(1).c_str(), bare_cpu.text(1).c_str());
+        std::printf("      answered %llu, lost %llu, requests the daemon received %llu\n",
+                    static_cast<unsigned long long>(answered),
+                    static_cast<unsigned long long>(lost),
+                    static_cast<unsigned long long>(received));
+    }
+}
+
+// The 10,000-entry log answer: the command (JSON of every entry included)
+// beside the bare request.
+void large_log(const appshell::AppHandle& app, zuvo::bench::DaemonLink& link) {
+    constexpr int rounds = 40;
+    const DaemonCommand logs{DaemonCommand::GetLogs{10'000}};
+    (void)link.block(logs, rounds / 4);
+    (void)time_command(app, "vpn_get_daemon_logs", R"({"count":10000})", "", rounds / 4);
+    Spread bare, command, ratio;
+    for (int p = 0; p < pairs; ++p) {
+        const double b = zuvo::bench::median(link.block(logs, rounds));
+        const double c = zuvo::bench::median(time_command(
+            app, "vpn_get_daemon_logs", R"({"count":10000})", R"({"ok":[{"timestamp":)", rounds));
+        bare.add(b);
+        command.add(c);
+        ratio.add(c / b);
+    }
+    std::printf("\n10000 log entries in us, median of %d alternating blocks of %d [range]\n", pairs,
+                rounds);
+    std::printf("  %-38s %s\n", "transport_request GetLogs (bare)", bare.text().c_str());
+    std::printf("  %-38s %s\n", "vpn_get_daemon_logs through the dispatcher",
+                command.text().c_str());
+    std::printf("  %-38s %s\n", "ratio command / bare", ratio.text().c_str());
 }
 
 } // namespace
 
-int main() {
+// Arguments name the parts to run (latency, rates, log); none runs them all.
+// "calls" runs only vpn_get_status calls one after the other, for profilers.
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> parts(argv + 1, argv + argc);
+    const auto wanted = [&](std::string_view part) {
+        return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end();
+    };
     std::optional<zuvo::fake_daemon::FakeDaemonProcess> daemon;
-    if (auto started = zuvo::fake_daemon::FakeDaemonProcess::start()) {
+    if (auto started = zuvo::fake_daemon::FakeDaemonProcess::start({"--log-entries", "10000"})) {
         daemon.emplace(std::move(*started));
     } else {
         fail(started.error());
@@ -147,18 +242,10 @@ int main() {
         sink.get(), std::filesystem::temp_directory_path());
     const appshell::AppHandle app(backend);
     zuvo::shell::start_vpn_client(app, zuvo::transport::PipeDirectory(daemon->directory()));
-    if (!backend->wait_for_events("vpn-daemon-connection", 2, std::chrono::seconds(10))) {
+    if (!backend->wait_for_events("vpn-daemon-connection", 2, std::chrono::seconds(10)) ||
+        !backend->wait_for_events("vpn-status-sync", 1, std::chrono::seconds(10))) {
         fail("the client did not connect");
     }
-
-    constexpr int rounds = 20'000;
-    const auto transport = time_transport(*daemon, rounds);
-    std::printf("%-34s %9s %9s %9s %8s\n", "round trip", "mean us", "p50 us", "p99 us", "x bare");
-    print("transport_request GetStatus (bare)", transport, transport.mean);
-    print("vpn_get_status, disconnected",
-          time_command(app, "vpn_get_status", "{}", R"({"ok":{"state":"Disconnected")", rounds),
-          transport.mean);
-
     const char* config =
         R"({"config":{"private_key":"k","public_key":"p","preshared_key":"s",)"
         R"("endpoint":"[2001:db8::1]:51820","addresses":["10.0.0.2/32"],)"
@@ -167,21 +254,22 @@ int main() {
         zuvo::invoke::invoke_command("vpn_connect", "{}", app) != R"({"ok":"Connected"})") {
         fail("the fake tunnel did not come up");
     }
-    print("vpn_get_status, connected",
-          time_command(app, "vpn_get_status", "{}", R"({"ok":{"state":"Connected")", rounds),
-          transport.mean);
-    print("vpn_is_daemon_connected (no pipe)",
-          time_command(app, "vpn_is_daemon_connected", "{}", R"({"ok":true})", rounds),
-          transport.mean);
-    print("vpn_get_app_version (inline)",
-          time_command(app, "vpn_get_app_version", "{}", R"({"ok":"0.9.0"})", rounds),
-          transport.mean);
 
-    std::printf("\n%-34s %12s\n", "vpn_get_status, connected", "commands/s");
-    for (int callers : {1, 4, 32}) {
-        const auto label = std::to_string(callers) + " caller(s) at once";
-        std::printf("%-34s %12.0f\n", label.c_str(), throughput(app, callers, 4000 / callers));
+    zuvo::bench::DaemonLink link(*daemon);
+    if (std::find(parts.begin(), parts.end(), "calls") != parts.end()) {
+        const auto samples = time_command(app, "vpn_get_status", "{}", "", 20'000);
+        std::printf("vpn_get_status: median %.2f us\n", zuvo::bench::median(samples));
     }
+    if (wanted("latency")) {
+        latency(app, link);
+    }
+    if (wanted("rates")) {
+        rates(app, link, *daemon);
+    }
+    if (wanted("log")) {
+        large_log(app, link);
+    }
+
     // The runtime's tasks (the connection task among them) never end; leave
     // without tearing them down under their feet, as the runner does, but end
     // the fake daemon first: quick_exit runs no destructors.

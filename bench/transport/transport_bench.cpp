@@ -1,93 +1,54 @@
 // Round trips of transport_request against the fake daemon, next to a raw
-// Unix-socket ping-pong of the same byte counts between two processes: the
-// ratio is what framing, encoding and the coroutine machinery cost on top of
-// the socket itself (the fake daemon's own work included; the last column is
-// the client's decoding alone).
+// Unix-socket ping-pong of the same byte counts with a peer process that sends
+// ready-made bytes: the ratio is what framing, encoding, decoding and the
+// coroutine machinery cost on top of the socket itself (the fake daemon's own
+// work included; the last column is the client's decoding alone). The two
+// alternate in blocks; each figure is the median of the block medians, with
+// the range of the block medians beside it.
 
+#include "bench/support/daemon_link.hpp"
+#include "bench/support/figures.hpp"
 #include "tools/fake-daemon/fake_daemon_process.hpp"
 #include "zuvo-transport/src/client/frame.hpp"
 #include "zuvo-transport/src/client/transport_client.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/io_context.hpp>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <fmt/format.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-namespace asio = boost::asio;
 using namespace zuvo::transport;
-using Clock = std::chrono::steady_clock;
+using zuvo::bench::Clock;
+using zuvo::bench::fail;
+using zuvo::bench::Micros;
+using zuvo::bench::Spread;
+
+constexpr int pairs = 7;
 
 struct Case {
     const char* name;
     DaemonCommand command;
-    int rounds;
+    int rounds; // per block
 };
 
-Bytes frame_of(Message message) {
-    Bytes frame;
-    (void)encode_frame(Envelope{{}, std::move(message), 1'797'336'000'000}, frame);
-    return frame;
-}
-
-std::size_t frame_size(Message message) {
-    return frame_of(std::move(message)).size();
-}
-
-// Microseconds to decode one frame from a buffer: the client's own share.
+// Microseconds to decode one frame from a buffer: the client's own share (the
+// decoded answer is dropped outside the measured time, as in a round trip).
 double time_decode(const Bytes& frame, int rounds) {
-    const auto started = Clock::now();
+    std::vector<double> samples;
     for (int i = 0; i < rounds; ++i) {
         FrameBuffer buffer;
         buffer.append(frame);
-        if (auto decoded = decode_frame(buffer); !decoded || !*decoded) {
-            std::fprintf(stderr, "decode failed\n");
-            std::exit(1);
+        const auto started = Clock::now();
+        auto decoded = decode_frame(buffer);
+        samples.push_back(Micros(Clock::now() - started).count());
+        if (!decoded || !*decoded) {
+            fail("decode failed");
         }
     }
-    return std::chrono::duration<double, std::micro>(Clock::now() - started).count() / rounds;
-}
-
-// Microseconds per transport_request round trip, and the answer's frame.
-std::pair<double, Bytes> time_transport(const zuvo::fake_daemon::FakeDaemonProcess& daemon,
-                                        const Case& c) {
-    asio::io_context io;
-    double micros = 0;
-    Bytes answer_frame;
-    auto body = [&]() -> asio::awaitable<void> {
-        auto client = co_await transport_connect(std::string(daemon.pipe_name),
-                                                 PipeDirectory(daemon.directory()));
-        if (!client) {
-            std::fprintf(stderr, "connect: %s\n", client.error().display().c_str());
-            std::exit(1);
-        }
-        for (int i = 0; i < c.rounds / 10; ++i) { // warm up
-            (void)co_await transport_request(*client, {Message::Request{c.command}});
-        }
-        const auto started = Clock::now();
-        for (int i = 0; i < c.rounds; ++i) {
-            auto answer = co_await transport_request(*client, {Message::Request{c.command}});
-            if (!answer) {
-                std::fprintf(stderr, "request: %s\n", answer.error().display().c_str());
-                std::exit(1);
-            }
-            if (i == 0) {
-                answer_frame = frame_of({Message::Response{*answer}});
-            }
-        }
-        micros =
-            std::chrono::duration<double, std::micro>(Clock::now() - started).count() / c.rounds;
-    };
-    asio::co_spawn(io, body(), asio::detached);
-    io.run();
-    return {micros, std::move(answer_frame)};
+    return zuvo::bench::median(std::move(samples));
 }
 
 bool transfer(int fd, std::uint8_t* data, std::size_t size, bool sending) {
@@ -102,67 +63,87 @@ bool transfer(int fd, std::uint8_t* data, std::size_t size, bool sending) {
     return true;
 }
 
-// Microseconds per raw round trip: `request` bytes out, `answer` bytes back,
-// the peer in another process.
-double time_raw(std::size_t request, std::size_t answer, int rounds) {
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) {
-        std::perror("socketpair");
-        std::exit(1);
-    }
-    const pid_t peer = ::fork();
-    if (peer == 0) {
-        ::close(pair[0]);
-        std::vector<std::uint8_t> in(request), out(answer, 0x5A);
-        while (transfer(pair[1], in.data(), in.size(), false) &&
-               transfer(pair[1], out.data(), out.size(), true)) {
+// A peer process answering every `request` bytes with `answer` ready-made bytes.
+class RawPeer {
+  public:
+    RawPeer(std::size_t request, std::size_t answer) : out_(request, 0xA5), in_(answer) {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) {
+            fail("socketpair");
         }
-        ::_exit(0);
-    }
-    ::close(pair[1]);
-    std::vector<std::uint8_t> out(request, 0xA5), in(answer);
-    const int warm_up = rounds / 10;
-    Clock::time_point started;
-    for (int i = 0; i < warm_up + rounds; ++i) {
-        if (i == warm_up) {
-            started = Clock::now();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(pair[0]);
+            std::vector<std::uint8_t> in(request), out(answer, 0x5A);
+            while (transfer(pair[1], in.data(), in.size(), false) &&
+                   transfer(pair[1], out.data(), out.size(), true)) {
+            }
+            ::_exit(0);
         }
-        if (!transfer(pair[0], out.data(), out.size(), true) ||
-            !transfer(pair[0], in.data(), in.size(), false)) {
-            std::fprintf(stderr, "raw ping-pong failed\n");
-            std::exit(1);
-        }
+        ::close(pair[1]);
+        fd_ = pair[0];
     }
-    const double micros =
-        std::chrono::duration<double, std::micro>(Clock::now() - started).count() / rounds;
-    ::close(pair[0]);
-    ::waitpid(peer, nullptr, 0);
-    return micros;
-}
+    RawPeer(const RawPeer&) = delete;
+    RawPeer& operator=(const RawPeer&) = delete;
+    ~RawPeer() {
+        ::close(fd_);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+    std::vector<double> block(int rounds) {
+        std::vector<double> samples;
+        samples.reserve(static_cast<std::size_t>(rounds));
+        for (int i = 0; i < rounds; ++i) {
+            const auto started = Clock::now();
+            if (!transfer(fd_, out_.data(), out_.size(), true) ||
+                !transfer(fd_, in_.data(), in_.size(), false)) {
+                fail("raw ping-pong failed");
+            }
+            samples.push_back(Micros(Clock::now() - started).count());
+        }
+        return samples;
+    }
+
+  private:
+    std::vector<std::uint8_t> out_, in_;
+    int fd_ = -1;
+    pid_t pid_ = -1;
+};
 
 } // namespace
 
 int main() {
     auto daemon = zuvo::fake_daemon::FakeDaemonProcess::start({"--log-entries", "10000"});
     if (!daemon) {
-        std::fprintf(stderr, "%s\n", daemon.error().c_str());
-        return 1;
+        fail(daemon.error());
     }
     const Case cases[] = {
-        {"GetVersion", {DaemonCommand::GetVersion{}}, 20'000},
-        {"GetStatus", {DaemonCommand::GetStatus{}}, 20'000},
-        {"GetLogs 1000", {DaemonCommand::GetLogs{1000}}, 2'000},
-        {"GetLogs 10000", {DaemonCommand::GetLogs{10'000}}, 200},
+        {"GetVersion", {DaemonCommand::GetVersion{}}, 5'000},
+        {"GetStatus", {DaemonCommand::GetStatus{}}, 5'000},
+        {"GetLogs 1000", {DaemonCommand::GetLogs{1000}}, 500},
+        {"GetLogs 10000", {DaemonCommand::GetLogs{10'000}}, 60},
     };
-    std::printf("%-14s %8s %8s %13s %8s %7s %10s\n", "request", "out B", "back B", "transport us",
-                "raw us", "ratio", "decode us");
+    std::printf("Round trip in us, median of %d alternating block medians [range]\n", pairs);
+    std::printf("%-14s %7s %7s %24s %24s %20s %9s\n", "request", "out B", "back B", "transport",
+                "raw socket", "ratio", "decode");
+    zuvo::bench::DaemonLink link(*daemon);
     for (const auto& c : cases) {
-        const auto request = frame_size({Message::Request{c.command}});
-        const auto [transport, answer] = time_transport(*daemon, c);
-        const double raw = time_raw(request, answer.size(), c.rounds);
-        const double decode = time_decode(answer, c.rounds);
-        std::printf("%-14s %8zu %8zu %13.2f %8.2f %7.2f %10.2f\n", c.name, request, answer.size(),
-                    transport, raw, transport / raw, decode);
+        const auto request = zuvo::bench::frame_of({Message::Request{c.command}}).size();
+        Bytes answer;
+        (void)link.block(c.command, c.rounds / 5, &answer); // warm up, and the answer's size
+        RawPeer peer(request, answer.size());
+        (void)peer.block(c.rounds / 5);
+        Spread transport, raw, ratio;
+        for (int p = 0; p < pairs; ++p) {
+            const double t = zuvo::bench::median(link.block(c.command, c.rounds, nullptr));
+            const double r = zuvo::bench::median(peer.block(c.rounds));
+            transport.add(t);
+            raw.add(r);
+            ratio.add(t / r);
+        }
+        std::printf("%-14s %7zu %7zu %24s %24s %20s %9.2f\n", c.name, request, answer.size(),
+                    transport.text().c_str(), raw.text().c_str(), ratio.text().c_str(),
+                    time_decode(answer, c.rounds));
     }
     return 0;
 }
