@@ -3,8 +3,7 @@ import { observer } from "mobx-react-lite";
 import { isPasswordValid, PASSWORD_MIN_LENGTH } from "@/account/validators";
 import { useI18n } from "@/stores/hooks";
 
-import { FormField } from "./FormField";
-import { PasswordInput } from "./PasswordInput";
+import { PasswordField } from "./PasswordField";
 
 export interface NewPasswordFieldsProps {
   password: string;
@@ -45,32 +44,26 @@ export const NewPasswordFields = observer(function NewPasswordFields({
   const match = password === confirm;
   return (
     <>
-      <FormField
+      <PasswordField
         label={t(keys.label)}
         hint={strength}
         hintColor={long ? "textSuccess" : "textWarning"}
-      >
-        <PasswordInput
-          testID={`${testID}-new`}
-          value={password}
-          onChangeText={onPassword}
-          placeholder={t(keys.placeholder)}
-          autoComplete="new-password"
-        />
-      </FormField>
-      <FormField
+        testID={`${testID}-new`}
+        value={password}
+        onChangeText={onPassword}
+        placeholder={t(keys.placeholder)}
+        autoComplete="new-password"
+      />
+      <PasswordField
         label={t(keys.confirmLabel)}
         hint={confirm === "" ? null : t(match ? keys.match : keys.noMatch)}
         hintColor={match ? "textSuccess" : "textError"}
-      >
-        <PasswordInput
-          testID={`${testID}-confirm`}
-          value={confirm}
-          onChangeText={onConfirm}
-          placeholder={t(keys.confirmPlaceholder)}
-          autoComplete="new-password"
-        />
-      </FormField>
+        testID={`${testID}-confirm`}
+        value={confirm}
+        onChangeText={onConfirm}
+        placeholder={t(keys.confirmPlaceholder)}
+        autoComplete="new-password"
+      />
     </>
   );
 });

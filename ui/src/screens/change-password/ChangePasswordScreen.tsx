@@ -6,10 +6,9 @@ import { StyleSheet, View } from "react-native";
 import { Header } from "@/chrome/Header";
 import { Bullets } from "@/components/Bullets";
 import { Content } from "@/components/Content";
-import { FormField } from "@/components/FormField";
 import { InfoCard } from "@/components/InfoCard";
 import { NewPasswordFields } from "@/components/NewPasswordFields";
-import { PasswordInput } from "@/components/PasswordInput";
+import { PasswordField } from "@/components/PasswordField";
 import { SubmitButton } from "@/components/SubmitButton";
 import { useI18n } from "@/stores/hooks";
 import { useRootStore } from "@/stores/RootStoreContext";
@@ -55,15 +54,14 @@ export const ChangePasswordScreen = observer(function ChangePasswordScreen() {
       <Header title={t("changePassword.title")} />
       <Content scroll testID="screen-change-password">
         <View style={styles.form}>
-          <FormField label={t("changePassword.currentPassword")}>
-            <PasswordInput
-              testID="change-password-current"
-              value={current}
-              onChangeText={setCurrent}
-              placeholder={t("changePassword.currentPasswordPlaceholder")}
-              autoComplete="current-password"
-            />
-          </FormField>
+          <PasswordField
+            label={t("changePassword.currentPassword")}
+            testID="change-password-current"
+            value={current}
+            onChangeText={setCurrent}
+            placeholder={t("changePassword.currentPasswordPlaceholder")}
+            autoComplete="current-password"
+          />
           <NewPasswordFields
             password={next}
             confirm={confirm}

@@ -7,7 +7,7 @@ import { StyleSheet, View } from "react-native";
 import { Header } from "@/chrome/Header";
 import { Content } from "@/components/Content";
 import { FormField } from "@/components/FormField";
-import { PasswordInput } from "@/components/PasswordInput";
+import { PasswordField } from "@/components/PasswordField";
 import { SubmitButton } from "@/components/SubmitButton";
 import { ThemedText } from "@/components/ThemedText";
 import { ThemedTextInput } from "@/components/ThemedTextInput";
@@ -79,32 +79,26 @@ export const ResetPasswordScreen = observer(function ResetPasswordScreen() {
               />
             </FormField>
           ) : null}
-          <FormField
+          <PasswordField
             label={t("resetPassword.newPasswordLabel")}
             hint={errors.password && t(errors.password)}
             hintColor="textError"
-          >
-            <PasswordInput
-              testID="reset-password-new"
-              value={password}
-              onChangeText={setPassword}
-              placeholder={t("resetPassword.newPasswordPlaceholder")}
-              autoComplete="new-password"
-            />
-          </FormField>
-          <FormField
+            testID="reset-password-new"
+            value={password}
+            onChangeText={setPassword}
+            placeholder={t("resetPassword.newPasswordPlaceholder")}
+            autoComplete="new-password"
+          />
+          <PasswordField
             label={t("resetPassword.confirmLabel")}
             hint={errors.confirm && t(errors.confirm)}
             hintColor="textError"
-          >
-            <PasswordInput
-              testID="reset-password-confirm"
-              value={confirm}
-              onChangeText={setConfirm}
-              placeholder={t("resetPassword.confirmPlaceholder")}
-              autoComplete="new-password"
-            />
-          </FormField>
+            testID="reset-password-confirm"
+            value={confirm}
+            onChangeText={setConfirm}
+            placeholder={t("resetPassword.confirmPlaceholder")}
+            autoComplete="new-password"
+          />
           <SubmitButton
             testID="reset-password-submit"
             label={t(submitting ? "resetPassword.resetting" : "resetPassword.resetButton")}
