@@ -3,6 +3,7 @@
 #include "common/util/os_error.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -13,28 +14,35 @@
 
 namespace zuvo::control_socket {
 
-std::expected<std::string, std::string> read_line(int fd, Clock::time_point deadline) {
-    std::string line;
+std::expected<std::string, std::string> LineReader::next(Clock::time_point deadline) {
+    std::size_t searched = start_;
     for (;;) {
+        if (const auto end = buffer_.find('\n', searched); end != std::string::npos) {
+            std::string line = buffer_.substr(start_, end - start_);
+            start_ = end + 1;
+            return line;
+        }
+        // What was taken goes before the buffer grows.
+        buffer_.erase(0, start_);
+        start_ = 0;
+        searched = buffer_.size();
+
         int wait = -1;
         if (deadline != Clock::time_point::max()) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             wait = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
         }
-        pollfd ready{fd, POLLIN, 0};
+        pollfd ready{fd_, POLLIN, 0};
         if (::poll(&ready, 1, wait) <= 0) {
             return std::unexpected("no answer in time");
         }
-        char c = 0;
-        const auto n = ::read(fd, &c, 1);
+        std::array<char, 64 * 1024> chunk;
+        const auto n = ::read(fd_, chunk.data(), chunk.size());
         if (n <= 0) {
             return std::unexpected(n == 0 ? "stream ended" : os_error_text(errno));
         }
-        if (c == '\n') {
-            return line;
-        }
-        line.push_back(c);
+        buffer_.append(chunk.data(), static_cast<std::size_t>(n));
     }
 }
 

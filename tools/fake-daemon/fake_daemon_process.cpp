@@ -3,19 +3,15 @@
 #include "common/json/reader.hpp"
 #include "common/util/os_error.hpp"
 #include "common/util/unique_fd.hpp"
+#include "tools/control-socket/line_client.hpp"
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <fmt/format.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -27,35 +23,12 @@ namespace zuvo::fake_daemon {
 
 namespace {
 
-constexpr int ready_timeout_ms = 10'000;
-constexpr int control_timeout_ms = 30'000;
+using control_socket::Clock;
+using control_socket::LineReader;
+using namespace std::chrono_literals;
 
-// Reads up to a newline, waiting at most `timeout_ms` in all. The peer sends
-// nothing after the line, so reading ahead loses nothing.
-std::expected<std::string, std::string> read_line(int fd, int timeout_ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    std::string line;
-    std::array<char, 65536> chunk;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - std::chrono::steady_clock::now())
-                              .count();
-        pollfd ready{fd, POLLIN, 0};
-        if (left <= 0 || ::poll(&ready, 1, static_cast<int>(left)) <= 0) {
-            return std::unexpected("no answer in time");
-        }
-        const auto n = ::read(fd, chunk.data(), chunk.size());
-        if (n <= 0) {
-            return std::unexpected(n == 0 ? "stream ended" : os_error_text(errno));
-        }
-        const std::string_view got(chunk.data(), static_cast<std::size_t>(n));
-        if (const auto end = got.find('\n'); end != std::string_view::npos) {
-            line += got.substr(0, end);
-            return line;
-        }
-        line += got;
-    }
-}
+constexpr auto ready_timeout = 10s;
+constexpr auto control_timeout = 30s;
 
 std::uint64_t unsigned_member(const json::Value& entry, std::string_view key) {
     const auto* member = entry.find(key);
@@ -126,7 +99,7 @@ FakeDaemonProcess::start(std::vector<std::string> options) {
     }
 
     FakeDaemonProcess process(pid, directory, {}, {});
-    auto line = read_line(read_end.get(), ready_timeout_ms);
+    auto line = LineReader(read_end.get()).next(Clock::now() + ready_timeout);
     std::istringstream words(line.value_or(""));
     std::string ready;
     std::string socket_path;
@@ -174,22 +147,11 @@ FakeDaemonProcess::~FakeDaemonProcess() {
 }
 
 std::expected<std::string, std::string> FakeDaemonProcess::control(std::string_view line) const {
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (fd.get() < 0) {
-        return std::unexpected("socket: " + os_error_text(errno));
+    const auto fd = control_socket::send_line(control_path_, line);
+    if (!fd) {
+        return std::unexpected(fd.error());
     }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, control_path_.c_str(), sizeof address.sun_path - 1);
-    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        return std::unexpected("connect: " + os_error_text(errno));
-    }
-    const std::string request = std::string(line) + "\n";
-    if (::send(fd.get(), request.data(), request.size(), MSG_NOSIGNAL) !=
-        static_cast<ssize_t>(request.size())) {
-        return std::unexpected("send: " + os_error_text(errno));
-    }
-    return read_line(fd.get(), control_timeout_ms);
+    return LineReader(fd->get()).next(Clock::now() + control_timeout);
 }
 
 std::vector<LoggedRequest> FakeDaemonProcess::request_log(std::uint64_t after) const {

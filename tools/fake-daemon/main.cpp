@@ -2,7 +2,8 @@
 // real framed protocol, keeps a small in-memory tunnel, and misbehaves on
 // request. See --help.
 
-#include "tools/fake-daemon/control_server.hpp"
+#include "tools/control-socket/line_server.hpp"
+#include "tools/fake-daemon/control_commands.hpp"
 #include "tools/fake-daemon/daemon_server.hpp"
 #include "zuvo-transport/src/platform/pipe_directory.hpp"
 #include "zuvo-transport/src/platform/pipe_name.hpp"
@@ -137,7 +138,12 @@ int run(Options options) {
     fake_daemon::DaemonServer daemon(io, *socket_path,
                                      fake_daemon::TunnelModel(std::move(options.model)),
                                      std::move(options.mode));
-    fake_daemon::ControlServer control(io, control_path, daemon);
+    control_socket::LineServer control(
+        io, control_path,
+        [&daemon](std::string line) -> asio::awaitable<control_socket::Answer> {
+            return fake_daemon::execute_control(daemon, std::move(line));
+        },
+        [&io] { io.stop(); });
     for (auto started : {daemon.listen(), control.listen()}) {
         if (!started) {
             std::cerr << "fake-daemon: " << started.error() << "\n";

@@ -24,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using control_socket::Clock;
-using control_socket::read_line;
+using control_socket::LineReader;
 
 constexpr auto ready_timeout = 10s;
 constexpr auto control_timeout = 30s;
@@ -61,7 +61,8 @@ FakeUpdateServerProcess::start(std::vector<std::string> options) {
     }
     write_end.reset();
 
-    const auto line = read_line(read_end.get(), Clock::now() + ready_timeout);
+    LineReader output(read_end.get());
+    const auto line = output.next(Clock::now() + ready_timeout);
     std::istringstream words(line.value_or(""));
     std::string ready;
     std::string control;
@@ -72,15 +73,16 @@ FakeUpdateServerProcess::start(std::vector<std::string> options) {
     }
     process.control_path_ = control;
     process.output_ = std::make_unique<Output>();
-    process.reader_ = std::thread([fd = std::move(read_end), output = process.output_.get()] {
+    process.reader_ = std::thread([fd = std::move(read_end), reader = std::move(output),
+                                   printed = process.output_.get()]() mutable {
         for (;;) {
-            auto next = read_line(fd.get(), Clock::time_point::max());
+            auto next = reader.next(Clock::time_point::max());
             if (!next) {
                 return;
             }
-            std::lock_guard lock(output->mutex);
-            output->lines.push_back(std::move(*next));
-            output->changed.notify_all();
+            std::lock_guard lock(printed->mutex);
+            printed->lines.push_back(std::move(*next));
+            printed->changed.notify_all();
         }
     });
     return process;
@@ -137,7 +139,8 @@ FakeUpdateServerProcess::control(std::string_view line) const {
         return std::unexpected(fd.error());
     }
     const auto deadline = Clock::now() + control_timeout;
-    auto answer = read_line(fd->get(), deadline);
+    LineReader reader(fd->get());
+    auto answer = reader.next(deadline);
     if (!answer || !line.starts_with("log") || !answer->starts_with("ok ")) {
         return answer;
     }
@@ -146,7 +149,7 @@ FakeUpdateServerProcess::control(std::string_view line) const {
     const auto count = std::string_view(*answer).substr(3);
     std::from_chars(count.data(), count.data() + count.size(), entries);
     for (std::size_t i = 0; i < entries; ++i) {
-        const auto entry = read_line(fd->get(), deadline);
+        const auto entry = reader.next(deadline);
         if (!entry) {
             return entry;
         }
