@@ -31,10 +31,12 @@ Response::~Response() {
 }
 
 void Response::drop() {
-    if (transfer_) {
+    if (transfer_ && !complete_) {
         // The transfer ends (and is freed) on the network thread.
         engine_->post([transfer = std::move(transfer_)] { transfer->drop(); });
     }
+    // A transfer that had ended is the network thread's no more: it is let go here, with no
+    // wake-up of that thread.
     transfer_.reset();
     engine_.reset();
 }

@@ -14,6 +14,10 @@ namespace {
 
 // Large enough that a fast loopback transfer needs few callbacks.
 constexpr long receive_buffer_size = 512 * 1024;
+// The same for what goes out: a large body leaves in few sends and few wake-ups. A body up to
+// curl's default buffer goes out with the head and needs none of its own.
+constexpr long send_buffer_size = 512 * 1024;
+constexpr std::size_t default_send_buffer_size = 64 * 1024;
 // What may gather while the reader is busy: it then takes all of it in one hand-over, so a
 // fast body costs few thread hops. Beyond this the transfer pauses.
 constexpr std::size_t inbox_capacity = 2 * receive_buffer_size;
@@ -113,6 +117,9 @@ std::optional<HttpError> Transfer::configure(const ClientOptions& options) {
     set(CURLOPT_MAXREDIRS, max_redirects);
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     set(CURLOPT_BUFFERSIZE, receive_buffer_size);
+    if (request_.body && request_.body->size() > default_send_buffer_size) {
+        set(CURLOPT_UPLOAD_BUFFERSIZE, send_buffer_size);
+    }
     set(CURLOPT_HEADERFUNCTION, &Transfer::on_header);
     set(CURLOPT_HEADERDATA, static_cast<void*>(this));
     set(CURLOPT_WRITEFUNCTION, &Transfer::on_body);

@@ -1,7 +1,8 @@
 // One request on its way: curl's easy handle, what it has received, and who waits for what.
 // Everything but `create` runs on the network thread, with one exception: a response whose
 // transfer had ended by the time its head went out reads the rest (`ready_chunk`,
-// `ready_body`) on its own side, since the network thread is done with such a transfer.
+// `ready_body`) and lets the transfer go on its own side, since the network thread is done
+// with such a transfer.
 #pragma once
 
 #include "common/http/detail/completion.hpp"

@@ -533,6 +533,27 @@ TEST_F(HttpClient, DroppingAResponseEndsItsTransfer) {
     EXPECT_LT(endless.sent.load(), 1024u * 1024 * 1024);
 }
 
+// An empty answer has ended with its head (as an upload's answer does): dropping it is done on
+// the caller's side, and the connection still goes back for the next request.
+TEST_F(HttpClient, DroppingAnAnswerThatEndedWithItsHeadKeepsTheConnection) {
+    server.route("GET", "/short", test_http::reply({.status = 200}));
+    run([&]() -> asio::awaitable<void> {
+        for (int i = 0; i < 3; ++i) {
+            Request request{.url = server.url("/short")};
+            auto response = co_await client.send(std::move(request));
+            EXPECT_TRUE(response) << response.error().display();
+            if (!response) {
+                co_return;
+            }
+            response->drop();
+            auto after = co_await response->read_all(body_limit);
+            EXPECT_FALSE(after);
+        }
+    });
+    EXPECT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(server.connections_accepted(), 1u);
+}
+
 TEST_F(HttpClient, ABodyOverItsLimitFails) {
     server.route("GET", "/big",
                  test_http::reply({.status = 200, .body = std::string(100'000, 'x')}));
