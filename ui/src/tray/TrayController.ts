@@ -6,11 +6,10 @@ import { reaction, type IReactionDisposer } from "mobx";
 import { translations, LANGUAGE_NAMES } from "@/i18n";
 import { command, type TrayTexts } from "@/shell/commands";
 import { onEvent } from "@/shell/events";
-import { autostart } from "@/shell/plugins";
 import type { I18nStore } from "@/stores/I18nStore";
 import type { VpnStore } from "@/stores/VpnStore";
-import { AppStorage, StorageKeys } from "@/utils/AppStorage";
 
+import { enableAutostartAtFirstLaunch } from "./firstLaunchAutostart";
 import { routeForTrayPath } from "./trayNavigation";
 import { ConnectingGrace, trayPayload } from "./trayState";
 
@@ -52,7 +51,7 @@ export class TrayController {
         void vpn.updateSettings({ enabled: !vpn.settings.enabled, reason: "tray-menu" });
       }),
     );
-    void this.initAutostart();
+    void enableAutostartAtFirstLaunch();
     void this.registerTexts();
 
     const stateReaction: IReactionDisposer = reaction(
@@ -66,17 +65,6 @@ export class TrayController {
   stop(): void {
     this.stopped = true;
     for (const dispose of this.disposers.splice(0)) dispose();
-  }
-
-  private async initAutostart(): Promise<void> {
-    if (AppStorage.getBoolean(StorageKeys.autostartInitialized, false)) return;
-    try {
-      console.log("[TrayEventHandler] First launch - enabling autostart");
-      await autostart.enable();
-      AppStorage.setBoolean(StorageKeys.autostartInitialized, true);
-    } catch (error) {
-      console.warn("[TrayEventHandler] Failed to init autostart:", error);
-    }
   }
 
   private async registerTexts(): Promise<void> {

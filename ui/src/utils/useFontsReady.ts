@@ -1,4 +1,7 @@
-import { Feather, MaterialIcons, Octicons } from "@expo/vector-icons";
+import Feather from "@expo/vector-icons/Feather";
+import MaterialCommunityIcons from "@expo/vector-icons/MaterialCommunityIcons";
+import MaterialIcons from "@expo/vector-icons/MaterialIcons";
+import Octicons from "@expo/vector-icons/Octicons";
 import { useFonts } from "expo-font";
 import { useEffect, useState } from "react";
 
@@ -6,7 +9,13 @@ import { textFonts } from "@/theme/fonts";
 
 const FONT_TIMEOUT_MS = 3000;
 
-const allFonts = { ...textFonts, ...Feather.font, ...MaterialIcons.font, ...Octicons.font };
+const allFonts = {
+  ...textFonts,
+  ...Feather.font,
+  ...MaterialCommunityIcons.font,
+  ...MaterialIcons.font,
+  ...Octicons.font,
+};
 
 /** True once the fonts loaded, failed, or 3 s passed: the page never waits longer. */
 export function useFontsReady(): boolean {

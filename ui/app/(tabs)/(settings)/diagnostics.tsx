@@ -1,5 +1,1 @@
-import { StackPlaceholder } from "@/screens/Placeholder";
-
-export default function DiagnosticsScreen() {
-  return <StackPlaceholder titleKey="diagnostics.title" testID="screen-diagnostics" />;
-}
+export { DiagnosticsScreen as default } from "@/screens/diagnostics/DiagnosticsScreen";

@@ -1,5 +1,1 @@
-import { TabRootPlaceholder } from "@/screens/Placeholder";
-
-export default function SettingsScreen() {
-  return <TabRootPlaceholder testID="screen-settings" />;
-}
+export { SettingsScreen as default } from "@/screens/settings/SettingsScreen";

@@ -1,5 +1,1 @@
-import { StackPlaceholder } from "@/screens/Placeholder";
-
-export default function KillSwitchScreen() {
-  return <StackPlaceholder titleKey="killSwitch.title" testID="screen-kill-switch" />;
-}
+export { KillSwitchScreen as default } from "@/screens/settings/KillSwitchScreen";
