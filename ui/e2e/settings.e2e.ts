@@ -1,0 +1,277 @@
+import type { Locator } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import type { FakeCall, FakeShellOptions } from "../src/testing/fakeShell";
+
+import { openPage, pageAndBrowserForFile, type OpenedPage } from "./harness";
+
+const site = pageAndBrowserForFile();
+const opened: OpenedPage[] = [];
+const WEBSITE = "https://zuvo.test";
+
+afterAll(async () => {
+  for (const page of opened) await page.context.close();
+});
+
+type FakeOnPage = {
+  __ZUVO__: {
+    calls: FakeCall[];
+    failures: Record<string, string>;
+    model: Record<string, unknown>;
+  };
+};
+
+async function boot(
+  storage: Record<string, string> = {},
+  shell: FakeShellOptions = {},
+): Promise<OpenedPage> {
+  const { url, browser } = site();
+  const page = await openPage(browser, url, {
+    storage: { "app.locale": "en_US", ...storage },
+    shell: { settings: { websiteUrl: WEBSITE }, ...shell },
+  });
+  opened.push(page);
+  await page.page.getByTestId("screen-home").waitFor({ state: "attached" });
+  await page.page.getByTestId("tab-settings").click();
+  await page.page.getByTestId("screen-settings").waitFor();
+  return page;
+}
+
+function calls(page: OpenedPage, cmd: string): Promise<Record<string, unknown>[]> {
+  return page.page.evaluate(
+    (name) =>
+      (window as unknown as FakeOnPage).__ZUVO__.calls
+        .filter((call) => call.cmd === name)
+        .map((call) => call.args),
+    cmd,
+  );
+}
+
+function fail(page: OpenedPage, cmd: string, text: string): Promise<void> {
+  return page.page.evaluate(
+    ([name, failure]) => {
+      (window as unknown as FakeOnPage).__ZUVO__.failures[name] = failure;
+    },
+    [cmd, text] as const,
+  );
+}
+
+function stored(page: OpenedPage, key: string): Promise<string | null> {
+  return page.page.evaluate((name) => localStorage.getItem(name), key);
+}
+
+async function vpnSetting(page: OpenedPage, field: string): Promise<unknown> {
+  const text = await stored(page, "vpn.settings");
+  return text === null ? undefined : (JSON.parse(text) as Record<string, unknown>)[field];
+}
+
+function row(page: OpenedPage, id: string): Locator {
+  return page.page.getByTestId(`settings-${id}`);
+}
+
+function switchOf(page: OpenedPage, id: string): Promise<string | null> {
+  return row(page, `${id}-switch`).getAttribute("aria-checked");
+}
+
+async function visibleText(page: OpenedPage, text: string): Promise<boolean> {
+  return page.page.getByText(text, { exact: true }).first().isVisible();
+}
+
+describe("the settings screen", () => {
+  let page: OpenedPage;
+
+  beforeAll(async () => {
+    page = await boot();
+  });
+
+  it("shows every row of this host in order", async () => {
+    const ids = await page.page
+      .locator('[data-testid^="settings-"]')
+      .evaluateAll((els) => els.map((el) => el.getAttribute("data-testid")));
+    const rows = ids.filter(
+      (id): id is string =>
+        id !== null &&
+        !/-(switch|value|title|info)$/.test(id) &&
+        !id.startsWith("settings-section"),
+    );
+    expect(rows).toEqual([
+      "settings-theme",
+      "settings-language",
+      "settings-autostart",
+      "settings-auto-connect",
+      "settings-window-mode",
+      "settings-auto-server",
+      "settings-local-network",
+      "settings-dns-filters",
+      "settings-crash-reporting",
+      "settings-update",
+      "settings-help-center",
+      "settings-about",
+    ]);
+  });
+
+  it("switched start at login on once at the first launch", async () => {
+    await expect.poll(() => switchOf(page, "autostart")).toBe("true");
+    expect(await calls(page, "plugin:autostart|enable")).toHaveLength(1);
+    expect(await stored(page, "autostart.initialized")).toBe("true");
+    await row(page, "autostart-switch").click();
+    await expect.poll(() => switchOf(page, "autostart")).toBe("false");
+    expect(await calls(page, "plugin:autostart|disable")).toHaveLength(1);
+  });
+
+  it("chooses the theme and the language in their sheets", async () => {
+    await row(page, "theme").click();
+    await page.page.getByTestId("settings-theme-sheet-option-light").click();
+    await expect.poll(() => stored(page, "theme.preference")).toBe("light");
+    await expect.poll(() => row(page, "theme-value").innerText()).toBe("Light");
+
+    await row(page, "language").click();
+    await page.page.getByTestId("settings-language-sheet-option-de_DE").click();
+    await expect.poll(() => row(page, "language-value").innerText()).toBe("Deutsch");
+    await expect
+      .poll(async () => (await calls(page, "set_tray_language")).at(-1))
+      .toEqual({
+        lang: "de_DE",
+      });
+    await row(page, "language").click();
+    await page.page.getByTestId("settings-language-sheet-option-en_US").click();
+    await expect.poll(() => stored(page, "app.locale")).toBe("en_US");
+    await row(page, "theme").click();
+    await page.page.getByTestId("settings-theme-sheet-option-dark").click();
+    await expect.poll(() => stored(page, "theme.preference")).toBe("dark");
+  });
+
+  it("flips the VPN settings", async () => {
+    await row(page, "auto-connect-switch").click();
+    await expect.poll(() => vpnSetting(page, "autoConnect")).toBe(true);
+    await row(page, "auto-server-switch").click();
+    await expect.poll(() => vpnSetting(page, "autoServer")).toBe(false);
+    expect(await switchOf(page, "local-network")).toBe("true");
+    await row(page, "local-network-switch").click();
+    await expect.poll(() => calls(page, "vpn_set_allow_local_network")).toEqual([{ allow: false }]);
+    await expect.poll(() => switchOf(page, "local-network")).toBe("false");
+  });
+
+  it("explains the local network in its sheet", async () => {
+    await row(page, "local-network-info").click();
+    await expect.poll(() => visibleText(page, "Local network")).toBe(true);
+    await page.page.getByTestId("settings-local-network-sheet-close").click();
+    await expect.poll(() => page.page.getByTestId("settings-local-network-sheet").count()).toBe(0);
+  });
+
+  it("toggles a DNS filter with all six switches", async () => {
+    await row(page, "dns-filters").click();
+    await page.page.getByTestId("settings-dns-trackers-switch").click();
+    await expect
+      .poll(() => calls(page, "vpn_set_dns_filters"))
+      .toEqual([
+        {
+          filters: {
+            ads: false,
+            trackers: true,
+            malware: false,
+            adult: false,
+            gambling: false,
+            social: false,
+          },
+        },
+      ]);
+    await expect
+      .poll(() => row(page, "dns-trackers-switch").getAttribute("aria-checked"))
+      .toBe("true");
+    await page.page
+      .getByTestId("settings-dns-sheet-backdrop")
+      .click({ position: { x: 20, y: 20 } });
+    await expect.poll(() => row(page, "dns-filters-value").innerText()).toBe("1 active");
+  });
+
+  it("switches the window mode, stores it and tells the window chrome", async () => {
+    expect(await calls(page, "get_window_mode")).not.toHaveLength(0);
+    expect(await switchOf(page, "window-mode")).toBe("false");
+    await row(page, "window-mode-switch").click();
+    await expect.poll(() => calls(page, "set_window_mode")).toEqual([{ mode: "window" }]);
+    expect(await stored(page, "window.mode")).toBe("window");
+    await expect.poll(() => page.page.locator("#window-drag-region").count()).not.toBe(0);
+    await row(page, "window-mode-switch").click();
+    await expect.poll(() => page.page.locator("#window-drag-region").count()).toBe(0);
+    expect(await stored(page, "window.mode")).toBe("tray");
+  });
+
+  it("switches crash reporting through the native side and its mirror", async () => {
+    expect(await switchOf(page, "crash-reporting")).toBe("true");
+    await row(page, "crash-reporting-switch").click();
+    await expect.poll(() => calls(page, "vpn_set_crash_reporting")).toEqual([{ enabled: false }]);
+    await expect.poll(() => switchOf(page, "crash-reporting")).toBe("false");
+    expect(await stored(page, "privacy.crashReporting")).toBe("false");
+  });
+
+  it("opens the help and about pages of the web site", async () => {
+    await row(page, "help-center").click();
+    await row(page, "about").click();
+    await expect
+      .poll(() => calls(page, "plugin:shell|open"))
+      .toEqual([{ path: `${WEBSITE}/faq` }, { path: `${WEBSITE}/about` }]);
+  });
+
+  it("five presses on the Support title show the diagnostics row", async () => {
+    const title = page.page.getByTestId("settings-section-support-title");
+    for (let press = 0; press < 3; press++) await title.click();
+    await expect
+      .poll(() => visibleText(page, "2 more taps to toggle developer settings"))
+      .toBe(true);
+    expect(await row(page, "diagnostics").count()).toBe(0);
+    await title.click();
+    await title.click();
+    await expect.poll(() => row(page, "diagnostics").count()).toBe(1);
+    expect(await stored(page, "settings.devMode")).toBe("true");
+  });
+
+  it("syncs the DNS filters and local network from the service when it gains focus", async () => {
+    await page.page.getByTestId("tab-home").click();
+    const before = (await calls(page, "vpn_get_dns_filters")).length;
+    await page.page.getByTestId("tab-settings").click();
+    await expect
+      .poll(async () => (await calls(page, "vpn_get_dns_filters")).length)
+      .toBe(before + 1);
+    expect(await calls(page, "vpn_get_allow_local_network")).not.toHaveLength(0);
+  });
+});
+
+describe("the settings screen with failing commands", () => {
+  it("keeps working and leaves each failed value as it was", async () => {
+    const page = await boot({ "autostart.initialized": "true" }, { model: { autostart: true } });
+    await expect.poll(() => switchOf(page, "crash-reporting")).toBe("true");
+    await expect.poll(() => switchOf(page, "window-mode")).toBe("false");
+    for (const cmd of [
+      "plugin:autostart|disable",
+      "set_window_mode",
+      "vpn_set_crash_reporting",
+      "vpn_set_allow_local_network",
+      "vpn_set_dns_filters",
+      "plugin:shell|open",
+    ]) {
+      await fail(page, cmd, "Daemon not connected");
+    }
+    await row(page, "autostart-switch").click();
+    await row(page, "window-mode-switch").click();
+    await row(page, "crash-reporting-switch").click();
+    await row(page, "local-network-switch").click();
+    await row(page, "dns-filters").click();
+    await page.page.getByTestId("settings-dns-ads-switch").click();
+    await page.page.getByTestId("settings-dns-sheet-close").click();
+    await row(page, "help-center").click();
+    await expect.poll(async () => (await calls(page, "vpn_set_crash_reporting")).length).toBe(1);
+
+    expect(await switchOf(page, "autostart")).toBe("true");
+    expect(await switchOf(page, "window-mode")).toBe("false");
+    expect(await stored(page, "window.mode")).toBeNull();
+    expect(await switchOf(page, "crash-reporting")).toBe("true");
+    expect(await stored(page, "privacy.crashReporting")).toBeNull();
+    // The page keeps the user's choice; the service gets it at its next sync.
+    expect(await vpnSetting(page, "allowLocalNetwork")).toBe(false);
+    // Still answering presses.
+    await row(page, "auto-server-switch").click();
+    await expect.poll(() => vpnSetting(page, "autoServer")).toBe(false);
+    expect(page.console.filter((line) => line.startsWith("pageerror"))).toEqual([]);
+  });
+});
