@@ -1,16 +1,11 @@
-import { afterAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
 import type { UiLogEntry } from "../src/shell/commands";
 
-import { openPage, pageAndBrowserForFile, type OpenedPage } from "./harness";
+import { pageSession, type OpenedPage } from "./harness";
 import { saveScreenshot } from "./screenshots";
 
-const site = pageAndBrowserForFile();
-const opened: OpenedPage[] = [];
-
-afterAll(async () => {
-  for (const page of opened) await page.context.close();
-});
+const session = pageSession();
 
 const NOW = Date.now();
 const DAEMON_LOGS: UiLogEntry[] = [
@@ -26,13 +21,15 @@ const DAEMON_LOGS: UiLogEntry[] = [
 
 type FakeOnPage = { __ZUVO__: { model: { daemonLogs: UiLogEntry[] } } };
 
-async function openDiagnostics(locale: string): Promise<OpenedPage> {
-  const { url, browser } = site();
-  const page = await openPage(browser, url, {
+function openWithDevMode(locale: string): Promise<OpenedPage> {
+  return session.open({
     storage: { "app.locale": locale, "settings.devMode": "true" },
     shell: { model: { daemonLogs: DAEMON_LOGS } },
   });
-  opened.push(page);
+}
+
+async function openDiagnostics(locale: string): Promise<OpenedPage> {
+  const page = await openWithDevMode(locale);
   await page.page.getByTestId("screen-home").waitFor({ state: "attached" });
   await page.page.getByTestId("tab-settings").click();
   await page.page.getByTestId("settings-diagnostics").click();
@@ -115,12 +112,7 @@ describe("the diagnostics screen", () => {
 
 describe("pictures of the screens", () => {
   it.each(["de_DE", "en_US", "tr_TR"])("in %s", async (locale) => {
-    const { url, browser } = site();
-    const page = await openPage(browser, url, {
-      storage: { "app.locale": locale, "settings.devMode": "true" },
-      shell: { model: { daemonLogs: DAEMON_LOGS } },
-    });
-    opened.push(page);
+    const page = await openWithDevMode(locale);
     const shot = async (name: string) => {
       await page.page.waitForTimeout(400);
       await saveScreenshot(page.page, `${name}-${locale}`);
@@ -142,7 +134,7 @@ describe("pictures of the screens", () => {
     await page.page.getByTestId("diagnostics-filter-all").click();
     await page.page.getByTestId("diagnostics-entry").first().waitFor();
     await shot("diagnostics-logs");
-    await page.page.goto(new URL("kill-switch", url).href);
+    await page.page.goto(new URL("kill-switch", page.page.url()).href);
     await page.page.getByTestId("screen-kill-switch").waitFor();
     await shot("kill-switch");
   });

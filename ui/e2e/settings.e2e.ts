@@ -1,59 +1,29 @@
 import type { Locator } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 
-import type { FakeCall, FakeShellOptions } from "../src/testing/fakeShell";
+import type { FakeShellOptions } from "../src/testing/fakeShell";
 
-import { openPage, pageAndBrowserForFile, type OpenedPage } from "./harness";
+import { pageSession, setShellFailure, shellCalls, type OpenedPage } from "./harness";
 
-const site = pageAndBrowserForFile();
-const opened: OpenedPage[] = [];
+const session = pageSession();
 const WEBSITE = "https://zuvo.test";
-
-afterAll(async () => {
-  for (const page of opened) await page.context.close();
-});
-
-type FakeOnPage = {
-  __ZUVO__: {
-    calls: FakeCall[];
-    failures: Record<string, string>;
-    model: Record<string, unknown>;
-  };
-};
 
 async function boot(
   storage: Record<string, string> = {},
   shell: FakeShellOptions = {},
 ): Promise<OpenedPage> {
-  const { url, browser } = site();
-  const page = await openPage(browser, url, {
+  const page = await session.open({
     storage: { "app.locale": "en_US", ...storage },
     shell: { settings: { websiteUrl: WEBSITE }, ...shell },
   });
-  opened.push(page);
   await page.page.getByTestId("screen-home").waitFor({ state: "attached" });
   await page.page.getByTestId("tab-settings").click();
   await page.page.getByTestId("screen-settings").waitFor();
   return page;
 }
 
-function calls(page: OpenedPage, cmd: string): Promise<Record<string, unknown>[]> {
-  return page.page.evaluate(
-    (name) =>
-      (window as unknown as FakeOnPage).__ZUVO__.calls
-        .filter((call) => call.cmd === name)
-        .map((call) => call.args),
-    cmd,
-  );
-}
-
-function fail(page: OpenedPage, cmd: string, text: string): Promise<void> {
-  return page.page.evaluate(
-    ([name, failure]) => {
-      (window as unknown as FakeOnPage).__ZUVO__.failures[name] = failure;
-    },
-    [cmd, text] as const,
-  );
+async function calls(page: OpenedPage, cmd: string): Promise<Record<string, unknown>[]> {
+  return (await shellCalls(page)).filter((call) => call.cmd === cmd).map((call) => call.args);
 }
 
 function stored(page: OpenedPage, key: string): Promise<string | null> {
@@ -91,7 +61,7 @@ describe("the settings screen", () => {
     const rows = ids.filter(
       (id): id is string =>
         id !== null &&
-        !/-(switch|value|title|info)$/.test(id) &&
+        !/-(switch|value|title|info|label)$/.test(id) &&
         !id.startsWith("settings-section"),
     );
     expect(rows).toEqual([
@@ -205,6 +175,18 @@ describe("the settings screen", () => {
     expect(await stored(page, "privacy.crashReporting")).toBe("false");
   });
 
+  it("checks for a program update and shows a failed check", async () => {
+    const before = (await calls(page, "plugin:updater|check")).length;
+    await expect.poll(() => row(page, "update-label").innerText()).toBe("Check for updates");
+    await setShellFailure(page, "plugin:updater|check", "no update server");
+    await row(page, "update").click();
+    await expect.poll(() => row(page, "update-value").innerText()).toBe("Update failed");
+    expect(await calls(page, "plugin:updater|check")).toHaveLength(before + 1);
+    await setShellFailure(page, "plugin:updater|check", null);
+    await row(page, "update").click();
+    await expect.poll(() => row(page, "update-value").count()).toBe(0);
+  });
+
   it("opens the help and about pages of the web site", async () => {
     await row(page, "help-center").click();
     await row(page, "about").click();
@@ -250,7 +232,7 @@ describe("the settings screen with failing commands", () => {
       "vpn_set_dns_filters",
       "plugin:shell|open",
     ]) {
-      await fail(page, cmd, "Daemon not connected");
+      await setShellFailure(page, cmd, "Daemon not connected");
     }
     await row(page, "autostart-switch").click();
     await row(page, "window-mode-switch").click();
@@ -266,7 +248,7 @@ describe("the settings screen with failing commands", () => {
     expect(await switchOf(page, "window-mode")).toBe("false");
     expect(await stored(page, "window.mode")).toBeNull();
     expect(await switchOf(page, "crash-reporting")).toBe("true");
-    expect(await stored(page, "privacy.crashReporting")).toBeNull();
+    expect(await stored(page, "privacy.crashReporting")).toBe("true");
     // The page keeps the user's choice; the service gets it at its next sync.
     expect(await vpnSetting(page, "allowLocalNetwork")).toBe(false);
     // Still answering presses.

@@ -51,7 +51,9 @@ export function SettingsRow({
     >
       <IconBadge icon={icon} rgb={iconRgb} />
       <View style={styles.texts}>
-        <ThemedText size="F16">{title}</ThemedText>
+        <ThemedText size="F16" testID={testID && `${testID}-label`}>
+          {title}
+        </ThemedText>
         {subtitle ? (
           <ThemedText size="F10" color="textTertiary">
             {subtitle}

@@ -8,7 +8,7 @@ import { pressUpdateRow, updateRowView, type AppUpdateView } from "./updateRow";
 
 /** The program's own update: check, progress and install from the settings list. */
 export const UpdateRow = observer(function UpdateRow() {
-  const store = useRootStore().appUpdate as unknown as AppUpdateView;
+  const store: AppUpdateView = useRootStore().appUpdate;
   const { t } = useI18n();
   const view = updateRowView(store);
   const value =

@@ -6,7 +6,7 @@ import { Alert } from "react-native";
 import { errorText } from "@/shell/bridge";
 import { command } from "@/shell/commands";
 import type { RootStore } from "@/stores/RootStore";
-import { getCrashReporting, setCrashReporting } from "@/updates/crashReportingSwitch";
+import { getCrashReporting, setCrashReporting } from "@/updates/crashReporting";
 import { AppStorage, StorageKeys } from "@/utils/AppStorage";
 import { PlatformInfos } from "@/utils/PlatformInfos";
 
