@@ -1,0 +1,135 @@
+// The real program under Xvfb with its real page and the fake daemon in the build's
+// pipe folder, clicked through as a user would: the settings tab's local-network and
+// crash-reporting rows reach the daemon, five presses on the Support title bring the
+// diagnostics row, and the diagnostics screen reads the daemon's log. The window is
+// 450 x 715 and its layout fixed, so the clicks name places on it; the page speaks
+// English through the installer's language file. Pictures of both screens go to the
+// build's screenshot folder.
+#include "shell/src/main/tests/client_program.hpp"
+#include "shell/src/main/tests/process.hpp"
+#include "tools/fake-daemon/fake_daemon_process.hpp"
+#include "tools/tray-host/test_tray_host.hpp"
+#include "zuvo_build_settings.hpp"
+
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using zuvo::fake_daemon::FakeDaemonProcess;
+using zuvo::testing::find_visible_window;
+using zuvo::testing::run_command;
+using zuvo::tools::eventually;
+
+constexpr auto patience = 60s;
+
+struct Point {
+    int x, y;
+};
+// Centres on the window, settings tab scrolled to the top.
+constexpr Point settings_tab{356, 684};
+constexpr Point local_network_row{225, 498};
+// Scrolled to the end, before developer mode.
+constexpr Point crash_reporting_row{225, 372};
+constexpr Point support_title{225, 431};
+constexpr Point diagnostics_row{225, 522};
+// The diagnostics screen.
+constexpr Point all_logs_filter{144, 86};
+
+class SettingsScreensGui : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home_ = std::filesystem::temp_directory_path() /
+                ("zuvo-settings-" + std::to_string(::getpid()));
+        zuvo::testing::use_fresh_home(home_);
+        std::filesystem::create_directories(home_ / "tmp");
+        ::setenv("TMPDIR", (home_ / "tmp").c_str(), 1);
+        std::ofstream(home_ / "tmp" / "zuvo_installer_lang.txt") << "en_US\n";
+        std::filesystem::create_directories(pipe_dir_);
+        std::filesystem::create_directories(ZUVO_SCREENSHOT_DIR);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(home_, ignored);
+    }
+
+    void click(Point at) const {
+        run_command(
+            fmt::format("xdotool mousemove --window {} {} {} click 1", window_, at.x, at.y));
+        std::this_thread::sleep_for(150ms);
+    }
+
+    void scroll_to_end() const {
+        run_command(fmt::format("xdotool mousemove --window {} 225 400 click --repeat 15 "
+                                "--delay 60 5",
+                                window_));
+        std::this_thread::sleep_for(500ms);
+    }
+
+    void picture(const std::string& name) const {
+        run_command(fmt::format("timeout 10 import -window {} '{}/{}.png'", window_,
+                                ZUVO_SCREENSHOT_DIR, name));
+    }
+
+    std::filesystem::path home_;
+    const std::filesystem::path pipe_dir_ = zuvo::build_settings::pipe_dir;
+    std::string window_;
+};
+
+// The daemon's last request, as its control socket describes it.
+bool last_request_is(const FakeDaemonProcess& daemon, std::string_view request) {
+    const auto last = daemon.control("last");
+    return last && last->find(request) != std::string::npos;
+}
+
+bool state_has(const FakeDaemonProcess& daemon, std::string_view part) {
+    return daemon.must("state").find(part) != std::string::npos;
+}
+
+TEST_F(SettingsScreensGui, SettingsRowsAndDiagnosticsReachTheDaemon) {
+    auto daemon = FakeDaemonProcess::start({"--dir", pipe_dir_.native(), "--log-entries", "5"});
+    ASSERT_TRUE(daemon) << daemon.error();
+    ASSERT_TRUE(state_has(*daemon, "allow_local_network=on")) << daemon->must("state");
+    ASSERT_TRUE(state_has(*daemon, "crash_reporting=on")) << daemon->must("state");
+
+    zuvo::testing::ClientProgram program;
+    ASSERT_TRUE(program.started());
+    window_ = find_visible_window("ZUVO", patience);
+    ASSERT_FALSE(window_.empty()) << "no visible window named ZUVO";
+    // The page polls the daemon's status once its stores run.
+    ASSERT_TRUE(eventually([&] { return std::stoi(daemon->must("requests")) >= 3; }, patience));
+
+    click(settings_tab);
+    // Gaining the focus, the settings screen reads the daemon's switches; only a hint
+    // that the screen is there, since a status poll may come between.
+    (void)eventually([&] { return last_request_is(*daemon, "GetAllowLocalNetwork"); }, 10s);
+    picture("gui-settings");
+    click(local_network_row);
+    EXPECT_TRUE(eventually([&] { return state_has(*daemon, "allow_local_network=off"); }, patience))
+        << daemon->must("state");
+
+    scroll_to_end();
+    click(crash_reporting_row);
+    EXPECT_TRUE(eventually([&] { return state_has(*daemon, "crash_reporting=off"); }, patience))
+        << daemon->must("state");
+
+    for (int press = 0; press < 5; ++press) {
+        click(support_title);
+    }
+    std::this_thread::sleep_for(500ms);
+    click(diagnostics_row);
+    // The screen loads the daemon's last 500 lines at once and every 2 s.
+    EXPECT_TRUE(
+        eventually([&] { return last_request_is(*daemon, "GetLogs count=500"); }, patience));
+    click(all_logs_filter);
+    std::this_thread::sleep_for(1s);
+    picture("gui-diagnostics");
+}
+
+} // namespace
