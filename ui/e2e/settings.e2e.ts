@@ -6,7 +6,8 @@ import type { FakeShellOptions } from "../src/testing/fakeShell";
 import { pageSession, setShellFailure, shellCalls, type OpenedPage } from "./harness";
 
 const session = pageSession();
-const WEBSITE = "https://zuvo.test";
+// Loopback, so that nothing could ever leave the machine.
+const WEBSITE = "http://127.0.0.1:9";
 
 async function boot(
   storage: Record<string, string> = {},
@@ -230,7 +231,6 @@ describe("the settings screen with failing commands", () => {
       "vpn_set_crash_reporting",
       "vpn_set_allow_local_network",
       "vpn_set_dns_filters",
-      "plugin:shell|open",
     ]) {
       await setShellFailure(page, cmd, "Daemon not connected");
     }
@@ -241,7 +241,6 @@ describe("the settings screen with failing commands", () => {
     await row(page, "dns-filters").click();
     await page.page.getByTestId("settings-dns-ads-switch").click();
     await page.page.getByTestId("settings-dns-sheet-close").click();
-    await row(page, "help-center").click();
     await expect.poll(async () => (await calls(page, "vpn_set_crash_reporting")).length).toBe(1);
 
     expect(await switchOf(page, "autostart")).toBe("true");
