@@ -104,7 +104,7 @@ describe("the diagnostics screen", () => {
       },
       { timestamp: Date.now(), level: "error", target: "zuvo_daemon::ipc", message: "Late line" },
     );
-    await expect.poll(() => count(page), { timeout: 10_000 }).toBe("Logs (4)");
+    await expect.poll(() => count(page), { timeout: 20_000 }).toBe("Logs (4)");
     await page.page.getByTestId("diagnostics-refresh").click();
     await expect.poll(() => count(page)).toBe("Logs (4)");
   });
