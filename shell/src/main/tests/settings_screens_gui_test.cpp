@@ -7,6 +7,7 @@
 // build's screenshot folder.
 #include "shell/src/main/tests/client_program.hpp"
 #include "shell/src/main/tests/process.hpp"
+#include "shell/src/main/tests/window_pixels.hpp"
 #include "tools/fake-daemon/fake_daemon_process.hpp"
 #include "tools/tray-host/test_tray_host.hpp"
 #include "zuvo_build_settings.hpp"
@@ -24,10 +25,14 @@ namespace {
 using namespace std::chrono_literals;
 using zuvo::fake_daemon::FakeDaemonProcess;
 using zuvo::testing::find_visible_window;
+using zuvo::testing::pixels_of_colour;
 using zuvo::testing::run_command;
 using zuvo::tools::eventually;
 
 constexpr auto patience = 60s;
+// The track of a switch that is on; the settings screen shows two at least (start at
+// login and automatic server), no other screen shows one.
+constexpr zuvo::testing::Rgb switch_on{0x8b, 0x8c, 0xae};
 
 struct Point {
     int x, y;
@@ -72,7 +77,11 @@ class SettingsScreensGui : public ::testing::Test {
         std::this_thread::sleep_for(500ms);
     }
 
+    // The web view may hold back a repaint until the next input event: the pointer
+    // moves to an empty margin first.
     void picture(const std::string& name) const {
+        run_command(fmt::format("xdotool mousemove --window {} 4 300", window_));
+        std::this_thread::sleep_for(500ms);
         run_command(fmt::format("timeout 10 import -window {} '{}/{}.png'", window_,
                                 ZUVO_SCREENSHOT_DIR, name));
     }
@@ -88,6 +97,15 @@ bool last_request_is(const FakeDaemonProcess& daemon, std::string_view request) 
     return last && last->find(request) != std::string::npos;
 }
 
+// Runs one program command without a window against the fake daemon; its output ends
+// with the answer line, {"ok": VALUE} or {"error": TEXT}.
+std::string invoke(const std::filesystem::path& pipe_dir, std::string_view command,
+                   std::string_view args = "{}") {
+    return run_command(fmt::format("{} --pipe-dir '{}' {} '{}'", ZUVO_INVOKE_PATH,
+                                   pipe_dir.native(), command, args))
+        .output;
+}
+
 bool state_has(const FakeDaemonProcess& daemon, std::string_view part) {
     return daemon.must("state").find(part) != std::string::npos;
 }
@@ -95,28 +113,38 @@ bool state_has(const FakeDaemonProcess& daemon, std::string_view part) {
 TEST_F(SettingsScreensGui, SettingsRowsAndDiagnosticsReachTheDaemon) {
     auto daemon = FakeDaemonProcess::start({"--dir", pipe_dir_.native(), "--log-entries", "5"});
     ASSERT_TRUE(daemon) << daemon.error();
+    // The daemon starts where a fresh page stands: the local network allowed, and crash
+    // reporting as the machine-wide settings file has it.
+    invoke(pipe_dir_, "vpn_set_allow_local_network", R"({"allow":true})");
+    const bool reporting =
+        invoke(pipe_dir_, "vpn_get_crash_reporting").find(R"("ok":true)") != std::string::npos;
+    invoke(pipe_dir_, "vpn_set_crash_reporting", fmt::format(R"({{"enabled":{}}})", reporting));
     ASSERT_TRUE(state_has(*daemon, "allow_local_network=on")) << daemon->must("state");
-    ASSERT_TRUE(state_has(*daemon, "crash_reporting=on")) << daemon->must("state");
+    const std::string reporting_after_click =
+        fmt::format("crash_reporting={}", reporting ? "off" : "on");
 
     zuvo::testing::ClientProgram program;
     ASSERT_TRUE(program.started());
     window_ = find_visible_window("ZUVO", patience);
     ASSERT_FALSE(window_.empty()) << "no visible window named ZUVO";
-    // The page polls the daemon's status once its stores run.
-    ASSERT_TRUE(eventually([&] { return std::stoi(daemon->must("requests")) >= 3; }, patience));
-
-    click(settings_tab);
-    // Gaining the focus, the settings screen reads the daemon's switches; only a hint
-    // that the screen is there, since a status poll may come between.
-    (void)eventually([&] { return last_request_is(*daemon, "GetAllowLocalNetwork"); }, 10s);
+    // The page takes a while to start; the tab bar answers once it has.
+    ASSERT_TRUE(eventually(
+        [&] {
+            click(settings_tab);
+            std::this_thread::sleep_for(500ms);
+            return pixels_of_colour(window_, home_ / "window.rgb", switch_on) > 500;
+        },
+        patience))
+        << "the settings screen never showed";
     picture("gui-settings");
     click(local_network_row);
     EXPECT_TRUE(eventually([&] { return state_has(*daemon, "allow_local_network=off"); }, patience))
         << daemon->must("state");
 
     scroll_to_end();
+    picture("gui-settings-end");
     click(crash_reporting_row);
-    EXPECT_TRUE(eventually([&] { return state_has(*daemon, "crash_reporting=off"); }, patience))
+    EXPECT_TRUE(eventually([&] { return state_has(*daemon, reporting_after_click); }, patience))
         << daemon->must("state");
 
     for (int press = 0; press < 5; ++press) {
@@ -127,9 +155,11 @@ TEST_F(SettingsScreensGui, SettingsRowsAndDiagnosticsReachTheDaemon) {
     // The screen loads the daemon's last 500 lines at once and every 2 s.
     EXPECT_TRUE(
         eventually([&] { return last_request_is(*daemon, "GetLogs count=500"); }, patience));
+    std::this_thread::sleep_for(1s);
+    picture("gui-diagnostics-infos");
     click(all_logs_filter);
     std::this_thread::sleep_for(1s);
-    picture("gui-diagnostics");
+    picture("gui-diagnostics-logs");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The real program under Xvfb: its window opens at 450 x 715 with the embedded
 // page, whose marker shows on screen once the bridge has answered.
 #include "shell/src/main/tests/process.hpp"
+#include "shell/src/main/tests/window_pixels.hpp"
 
 #include <chrono>
 #include <csignal>
@@ -17,34 +18,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using zuvo::testing::find_visible_window;
+using zuvo::testing::parse_colour;
+using zuvo::testing::pixels_of_colour;
+using zuvo::testing::Rgb;
 using zuvo::testing::run_command;
-
-struct Rgb {
-    unsigned char r, g, b;
-};
-
-Rgb parse_colour(const std::string& hex) {
-    return {static_cast<unsigned char>(std::stoi(hex.substr(0, 2), nullptr, 16)),
-            static_cast<unsigned char>(std::stoi(hex.substr(2, 2), nullptr, 16)),
-            static_cast<unsigned char>(std::stoi(hex.substr(4, 2), nullptr, 16))};
-}
-
-// Pixels of the window's screenshot within a small distance of the colour.
-std::size_t pixels_of_colour(const std::string& window_id, const std::filesystem::path& file,
-                             Rgb colour) {
-    if (run_command("timeout 10 import -window " + window_id + " -depth 8 rgb:" + file.string())
-            .exit_code != 0) {
-        return 0;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::size_t count = 0;
-    unsigned char p[3];
-    while (in.read(reinterpret_cast<char*>(p), 3)) {
-        count += std::abs(p[0] - colour.r) < 8 && std::abs(p[1] - colour.g) < 8 &&
-                 std::abs(p[2] - colour.b) < 8;
-    }
-    return count;
-}
 
 TEST(WindowGui, TheProgramShowsItsPage) {
     const auto home =
