@@ -9,7 +9,6 @@
 #include "shell/src/main/tests/process.hpp"
 #include "shell/src/main/tests/window_pixels.hpp"
 #include "tools/fake-daemon/fake_daemon_process.hpp"
-#include "tools/tray-host/test_tray_host.hpp"
 #include "zuvo_build_settings.hpp"
 
 #include <filesystem>
@@ -24,10 +23,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using zuvo::fake_daemon::FakeDaemonProcess;
+using zuvo::testing::eventually;
 using zuvo::testing::find_visible_window;
 using zuvo::testing::pixels_of_colour;
 using zuvo::testing::run_command;
-using zuvo::tools::eventually;
 
 constexpr auto patience = 60s;
 // The track of a switch that is on; the settings screen shows two at least (start at
