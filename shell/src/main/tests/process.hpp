@@ -3,16 +3,12 @@
 // Starting the real program and small commands from the tests.
 #include <array>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace zuvo::testing {
 
@@ -71,28 +67,5 @@ inline std::string find_visible_window(const std::string& name,
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
-
-// The program at `path`, started with the test's environment and ended (SIGTERM) with
-// this object.
-class RunningProgram {
-  public:
-    explicit RunningProgram(const char* path) {
-        char* const argv[] = {const_cast<char*>(path), nullptr};
-        started_ = posix_spawn(&pid_, path, nullptr, nullptr, argv, environ) == 0;
-    }
-    ~RunningProgram() {
-        if (started_) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    RunningProgram(const RunningProgram&) = delete;
-    RunningProgram& operator=(const RunningProgram&) = delete;
-    bool started() const { return started_; }
-
-  private:
-    pid_t pid_ = 0;
-    bool started_ = false;
-};
 
 } // namespace zuvo::testing

@@ -29,8 +29,8 @@ using zuvo::fake_account::FakeAccountService;
 using zuvo::fake_account::PingListener;
 using zuvo::fake_daemon::FakeDaemonProcess;
 using zuvo::testing::ClientProgram;
+using zuvo::testing::eventually;
 using zuvo::testing::run_command;
-using zuvo::tools::eventually;
 using zuvo::tools::shown_label;
 using zuvo::tools::TestTrayHost;
 using zuvo::tools::TrayItemRef;
@@ -124,10 +124,7 @@ class VpnProgramGui : public ::testing::Test {
   protected:
     void SetUp() override {
         home_ = std::filesystem::temp_directory_path() / ("zuvo-vpn-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(home_);
-        ::setenv("HOME", home_.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (home_ / "cache").c_str(), 1);
+        zuvo::testing::use_fresh_home(home_);
         std::filesystem::create_directories(pipe_dir_);
     }
     void TearDown() override {

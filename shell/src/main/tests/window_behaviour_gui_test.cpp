@@ -4,18 +4,19 @@
 // session bus the program still starts. The program shows a downloaded bundle
 // that the test puts in place: its page reports through its background colour
 // and reads the test's go-ahead from a file of the bundle.
+#include "shell/src/main/tests/client_program.hpp"
 #include "shell/src/main/tests/process.hpp"
+#include "shell/src/main/tests/window_pixels.hpp"
 
-#include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <spawn.h>
+#include <optional>
+#include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 // After the test headers: Xlib defines macros such as None.
 #include "shell/src/main/tests/close_request.hpp"
@@ -23,13 +24,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
 using zuvo::testing::eventually;
 using zuvo::testing::find_visible_window;
+using zuvo::testing::pixels_of_colour;
+using zuvo::testing::Rgb;
 using zuvo::testing::run_command;
 
 constexpr int screen_width = 1280;
@@ -59,10 +60,6 @@ const waitFor = async name => {
   paint((await Z.invoke("get_window_mode")) === "tray" ? "#00ffff" : "#ff00ff");
 })();
 </script></body></html>)";
-
-struct Rgb {
-    unsigned char r, g, b;
-};
 
 // Announces a window manager with a work area that leaves a panel along the
 // bottom, as GDK reads it; the test's own connection keeps the check window.
@@ -123,10 +120,7 @@ class RunningProgram : public testing::Test {
         home_ = std::filesystem::temp_directory_path() /
                 ("zuvo-behaviour-" + std::to_string(getpid()) + "-" +
                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(home_);
-        setenv("HOME", home_.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (home_ / "cache").c_str(), 1);
+        zuvo::testing::use_fresh_home(home_);
         const auto ota = home_ / "data" / "com.zuvo.client" / "ota";
         bundle_ = ota / "bundles" / bundle_hash;
         std::filesystem::create_directories(bundle_);
@@ -139,40 +133,14 @@ class RunningProgram : public testing::Test {
     }
 
     void TearDown() override {
-        if (client_ > 0) {
-            kill(client_, SIGTERM);
-            int status = 0;
-            waitpid(client_, &status, 0);
-        }
+        client_.reset();
         std::filesystem::remove_all(home_);
     }
 
     // Starts the program with the environment's changes and finds its window.
     void start(const std::vector<std::string>& environment_changes = {}) {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string_view text = *entry;
-            const auto name = text.substr(0, text.find('=') + 1);
-            // A changed variable replaces the inherited one: the first of two would win.
-            if (std::ranges::none_of(environment_changes,
-                                     [&](const std::string& c) { return c.starts_with(name); })) {
-                environment.emplace_back(text);
-            }
-        }
-        environment.insert(environment.end(), environment_changes.begin(),
-                           environment_changes.end());
-        std::vector<char*> envp;
-        for (auto& entry : environment) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, (home_ / "stderr.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        char* const argv[] = {const_cast<char*>(ZUVO_CLIENT_PATH), nullptr};
-        ASSERT_EQ(posix_spawn(&client_, ZUVO_CLIENT_PATH, &actions, nullptr, argv, envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        client_.emplace(home_ / "stderr.txt", environment_changes);
+        ASSERT_TRUE(client_->started());
         const auto found = find_visible_window("ZUVO", 30s);
         ASSERT_FALSE(found.empty()) << "no visible window named ZUVO";
         window_ = std::stoul(found);
@@ -197,28 +165,13 @@ class RunningProgram : public testing::Test {
 
     // Whether most of the window shows the colour.
     bool shows(Rgb colour) {
-        const auto file = home_ / "window.rgb";
-        if (run_command("timeout 10 import -window " + std::to_string(window_) +
-                        " -depth 8 rgb:" + file.string())
-                .exit_code != 0) {
-            return false;
-        }
-        std::ifstream in(file, std::ios::binary);
-        std::size_t matching = 0;
-        unsigned char p[3];
-        while (in.read(reinterpret_cast<char*>(p), 3)) {
-            matching += std::abs(p[0] - colour.r) < 8 && std::abs(p[1] - colour.g) < 8 &&
-                        std::abs(p[2] - colour.b) < 8;
-        }
-        return matching > 450u * 715u / 2;
+        return pixels_of_colour(std::to_string(window_), home_ / "window.rgb", colour) >
+               450u * 715u / 2;
     }
 
     void request_close() { zuvo::testing::request_close(panel_.display(), window_); }
 
-    bool still_running() {
-        int status = 0;
-        return waitpid(client_, &status, WNOHANG) == 0;
-    }
+    bool still_running() { return client_->running(); }
 
     std::string error_output() {
         std::ifstream in(home_ / "stderr.txt");
@@ -228,7 +181,7 @@ class RunningProgram : public testing::Test {
     SimulatedPanel panel_;
     std::filesystem::path home_;
     std::filesystem::path bundle_;
-    pid_t client_ = 0;
+    std::optional<zuvo::testing::ClientProgram> client_;
     Window window_ = 0;
 };
 

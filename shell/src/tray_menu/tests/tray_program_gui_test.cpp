@@ -2,27 +2,21 @@
 // registers its languages and selects one at start, so the tray appears with its
 // texts; the first item follows the window, and "quit" ends the program with 0.
 #include "appshell/tray/icon_pixmap.hpp"
+#include "shell/src/main/tests/client_program.hpp"
 #include "shell/src/main/tests/process.hpp"
 #include "shell/src/tray_menu/state_icons.hpp"
 #include "tools/tray-host/test_tray_host.hpp"
 
-#include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <memory>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
 using zuvo::shell::TrayState;
+using zuvo::testing::eventually;
 using zuvo::testing::find_visible_window;
-using zuvo::tools::eventually;
 using zuvo::tools::shown_label;
 using zuvo::tools::TestTrayHost;
 using zuvo::tools::TrayItemRef;
@@ -46,26 +40,12 @@ std::vector<std::string> menu_texts(const TestTrayHost& host, const TrayItemRef&
 TEST(TrayProgramGui, ThePageBringsTheTrayAndQuitEndsTheProgram) {
     const auto home =
         std::filesystem::temp_directory_path() / ("zuvo-tray-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    zuvo::testing::use_fresh_home(home);
 
     auto host = TestTrayHost::start();
     ASSERT_TRUE(host) << host.error();
-    pid_t client = 0;
-    char* const argv[] = {const_cast<char*>(ZUVO_CLIENT_PATH), nullptr};
-    ASSERT_EQ(posix_spawn(&client, ZUVO_CLIENT_PATH, nullptr, nullptr, argv, environ), 0);
-    struct Reaper {
-        pid_t pid;
-        bool ended = false;
-        ~Reaper() {
-            if (!ended) {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } reaper{client};
+    zuvo::testing::ClientProgram program;
+    ASSERT_TRUE(program.started());
 
     const auto item = (*host)->wait_for_item(patience);
     ASSERT_TRUE(item) << "the page never brought the tray";
@@ -106,11 +86,8 @@ TEST(TrayProgramGui, ThePageBringsTheTrayAndQuitEndsTheProgram) {
     EXPECT_TRUE(eventually([&] { return menu_texts(**host, *item).at(0) != minimize; }, patience));
 
     (void)(*host)->click(*item, menu->children[6].id); // the reply may not outlive it
-    int status = -1;
-    ASSERT_TRUE(eventually([&] { return waitpid(client, &status, WNOHANG) == client; }, patience));
-    reaper.ended = true;
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(eventually([&] { return !program.running(); }, patience));
+    EXPECT_EQ(program.exit_code(), 0);
     std::filesystem::remove_all(home);
 }
 
