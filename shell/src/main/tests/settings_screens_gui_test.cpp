@@ -11,6 +11,7 @@
 #include "tools/fake-daemon/fake_daemon_process.hpp"
 #include "zuvo_build_settings.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
@@ -90,10 +91,10 @@ class SettingsScreensGui : public ::testing::Test {
     std::string window_;
 };
 
-// The daemon's last request, as its control socket describes it.
-bool last_request_is(const FakeDaemonProcess& daemon, std::string_view request) {
-    const auto last = daemon.control("last");
-    return last && last->find(request) != std::string::npos;
+// How many log reads reached the daemon; only the diagnostics screen asks for its log.
+std::size_t log_reads(const FakeDaemonProcess& daemon) {
+    return std::ranges::count(daemon.request_log(), std::string("GetLogs"),
+                              &zuvo::fake_daemon::LoggedRequest::kind);
 }
 
 // Runs one program command without a window against the fake daemon; its output ends
@@ -151,9 +152,8 @@ TEST_F(SettingsScreensGui, SettingsRowsAndDiagnosticsReachTheDaemon) {
     }
     std::this_thread::sleep_for(500ms);
     click(diagnostics_row);
-    // The screen loads the daemon's last 500 lines at once and every 2 s.
-    EXPECT_TRUE(
-        eventually([&] { return last_request_is(*daemon, "GetLogs count=500"); }, patience));
+    // The screen loads the daemon's log at once and again every 2 s.
+    EXPECT_TRUE(eventually([&] { return log_reads(*daemon) >= 2; }, patience));
     std::this_thread::sleep_for(1s);
     picture("gui-diagnostics-infos");
     click(all_logs_filter);
