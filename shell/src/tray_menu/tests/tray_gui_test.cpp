@@ -27,9 +27,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using zuvo::shell::TrayState;
+using zuvo::testing::eventually;
 using zuvo::testing::find_visible_window;
 using zuvo::testing::run_command;
-using zuvo::tools::eventually;
 using zuvo::tools::shown_label;
 using zuvo::tools::TestTrayHost;
 using zuvo::tools::TrayItemRef;
