@@ -4,7 +4,7 @@
 // folder's root), sorted by key for exact look-ups; each script's SHA-256 (base64)
 // becomes a policy source; each HTML page maps to the digests of its inline
 // scripts. The icon becomes 8-bit RGBA. The output is rewritten only when it
-// changes, so an unchanged export recompiles nothing.
+// changes, so an unchanged export recompiles nothing. Prints the table's totals.
 #include <algorithm>
 #include <brotli/encode.h>
 #include <cstdio>
@@ -136,6 +136,8 @@ int main(int argc, char** argv) {
                "using namespace std::string_view_literals;\n\n";
         std::vector<std::string> script_sources;
         std::vector<std::pair<std::string, std::vector<std::string>>> pages;
+        std::size_t raw_total = 0;
+        std::size_t stored_total = 0;
         for (std::size_t i = 0; i < files.size(); ++i) {
             const std::string content = read_file(files[i].second);
             const auto& key = files[i].first;
@@ -150,6 +152,8 @@ int main(int argc, char** argv) {
                 pages.emplace_back(key, std::move(sources));
             }
             const std::string stored = brotli(content);
+            raw_total += content.size();
+            stored_total += stored.size();
             out << "constexpr std::string_view data_" << i << " = ";
             write_literal(out, stored);
             out << "sv;\n";
@@ -195,6 +199,9 @@ int main(int argc, char** argv) {
             fs::create_directories(output.parent_path());
             std::ofstream(output, std::ios::binary) << text;
         }
+        // The build's record of what the interface costs the program.
+        std::printf("embedded user interface: %zu files, %zu bytes Brotli (%zu bytes raw)\n",
+                    files.size(), stored_total, raw_total);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "embed_assets: %s\n", e.what());

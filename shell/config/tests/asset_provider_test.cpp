@@ -4,8 +4,11 @@
 #include "shell/config/asset_provider.hpp"
 #include "shell/config/context.hpp"
 
+#include <algorithm>
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +60,30 @@ TEST(EmbeddedTable, GlobalSourcesAreTheDigestsOfTheScriptFiles) {
     EXPECT_EQ(provider.csp_hashes("/no-such-page.html"), digests);
     for (const auto& source : digests) {
         EXPECT_EQ(source.size(), 53u) << source;
+    }
+}
+
+// Nothing is shipped that nothing can load: every file is named by the start page, a
+// style sheet or a script. The start page itself is the window's address, and the
+// bundler's record stays in the table as its own entry.
+TEST(EmbeddedTable, EveryFileIsReferencedByThePageItsStylesOrItsScripts) {
+    const AssetProvider provider(embedded_table());
+    std::vector<std::string> referrers;
+    std::vector<std::string> keys;
+    provider.iterate([&](std::string_view key, std::span<const std::uint8_t>) {
+        keys.emplace_back(key);
+        if (key.ends_with(".html") || key.ends_with(".css") || key.ends_with(".js")) {
+            const auto text = *provider.get(key);
+            referrers.emplace_back(text.begin(), text.end());
+        }
+    });
+    for (const auto& key : keys) {
+        if (key == "/index.html" || key == "/metadata.json") {
+            continue;
+        }
+        const bool referenced = std::ranges::any_of(
+            referrers, [&](const std::string& text) { return text.contains(key); });
+        EXPECT_TRUE(referenced) << key << " is shipped, but nothing refers to it";
     }
 }
 
