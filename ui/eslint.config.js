@@ -4,6 +4,13 @@ const expoConfig = require("eslint-config-expo/flat");
 module.exports = defineConfig([
   expoConfig,
   { ignores: ["dist/*", "node_modules/*"] },
+  // The build's own Node modules (the Metro plug-ins).
+  {
+    files: ["metro/**/*.js"],
+    languageOptions: {
+      globals: { __dirname: "readonly", Buffer: "readonly", process: "readonly" },
+    },
+  },
   {
     // Screens and components use the themed wrappers, never the raw primitive.
     files: ["app/**/*.tsx", "src/**/*.tsx"],
