@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fmt/format.h>
 #include <libsoup/soup.h>
 #include <sys/utsname.h>
@@ -199,6 +200,18 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
                                   std::move(responder));
 }
 
+// Without a GPU render node the web view's compositor would run OpenGL in software:
+// slower to the first frame and far larger than drawing the page without it.
+bool has_gpu_render_node() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().starts_with("renderD")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::expected<std::filesystem::path, std::string> user_data_dir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg != nullptr && xdg[0] == '/') {
@@ -265,6 +278,9 @@ std::expected<void, std::string> GtkBackend::create_windows() {
     } else {
         web_context_.reset(webkit_web_context_new());
     }
+    // The windows show the program's own pages, one at a time: no back-forward cache
+    // and the smallest memory caches.
+    webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
     std::vector<std::string> schemes{application_scheme};
     for (const auto& [name, handler] : parts_.schemes) {
@@ -329,6 +345,10 @@ WebKitWebView* GtkBackend::create_view(const WindowSettings& settings) {
     WebKitSettings* web_settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_javascript(web_settings, !settings.javascript_disabled);
     webkit_settings_set_enable_developer_extras(web_settings, settings.devtools.value_or(false));
+    if (!has_gpu_render_node()) {
+        webkit_settings_set_hardware_acceleration_policy(web_settings,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     if (settings.user_agent) {
         webkit_settings_set_user_agent(web_settings, settings.user_agent->c_str());
     }
