@@ -57,6 +57,7 @@ struct Start {
     bool first_frame_page = false;
     double pss_mib = 0;
     std::size_t processes = 0;
+    std::string pss_by_process; // "name MiB" of each process, where the memory is
 };
 
 double since(Clock::time_point from) {
@@ -89,6 +90,13 @@ std::vector<long> process_tree(long root) {
         }
     }
     return tree;
+}
+
+std::string process_name(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
 }
 
 long pss_kib(long pid) {
@@ -279,7 +287,12 @@ Start measure(Display* display, const std::string& program, const fs::path& home
         start.processes = tree.size();
         long kib = 0;
         for (const long member : tree) {
-            kib += pss_kib(member);
+            const long own = pss_kib(member);
+            kib += own;
+            char part[64];
+            std::snprintf(part, sizeof part, "%s%s %.1f", start.pss_by_process.empty() ? "" : ", ",
+                          process_name(member).c_str(), static_cast<double>(own) / 1024.0);
+            start.pss_by_process += part;
         }
         start.pss_mib = static_cast<double>(kib) / 1024.0;
     }
@@ -309,6 +322,14 @@ struct Series {
         std::vector<double> values;
         for (const auto& s : starts) {
             values.push_back(s.pss_mib);
+        }
+        return values;
+    }
+    // A page drawn whole in its first frame shows its background no later than that.
+    std::vector<double> page() const {
+        std::vector<double> values;
+        for (const auto& s : starts) {
+            values.push_back(s.page_ms.value_or(*s.drawn_ms));
         }
         return values;
     }
@@ -361,10 +382,10 @@ int main(int argc, char** argv) {
                 return 1;
             }
             std::printf("%-14s run %d: mapped %6.0f ms, page %6.0f ms, drawn %6.0f ms, first "
-                        "frame %s, PSS %6.1f MiB in %zu processes\n",
+                        "frame %s, PSS %6.1f MiB in %zu processes (%s)\n",
                         series->name.c_str(), run + 1, start.mapped_ms, start.page_ms.value_or(-1),
                         *start.drawn_ms, start.first_frame_page ? "page " : "empty", start.pss_mib,
-                        start.processes);
+                        start.processes, start.pss_by_process.c_str());
             std::fflush(stdout);
             series->starts.push_back(start);
         }
@@ -379,6 +400,7 @@ int main(int argc, char** argv) {
         std::printf("%s (%d starts, %zu with an empty first frame):\n", series->name.c_str(), runs,
                     empty);
         print_row("window mapped", series->mapped(), "ms");
+        print_row("page background shown", series->page(), "ms");
         print_row("home screen drawn", series->drawn(), "ms");
         print_row("PSS at rest", series->pss(), "MiB");
     }
