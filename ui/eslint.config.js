@@ -1,6 +1,12 @@
 const { defineConfig } = require("eslint/config");
 const expoConfig = require("eslint-config-expo/flat");
 
+// The barrel of the icon library ships the font of every family with the page.
+const iconBarrel = {
+  name: "@expo/vector-icons",
+  message: 'Import the family alone, as in "@expo/vector-icons/Feather".',
+};
+
 module.exports = defineConfig([
   expoConfig,
   { ignores: ["dist/*", "node_modules/*"] },
@@ -12,13 +18,22 @@ module.exports = defineConfig([
     },
   },
   {
+    files: ["app/**/*.{ts,tsx}", "src/**/*.{ts,tsx}"],
+    rules: { "no-restricted-imports": ["error", { paths: [iconBarrel] }] },
+  },
+  {
     // Screens and components use the themed wrappers, never the raw primitive.
     files: ["app/**/*.tsx", "src/**/*.tsx"],
     ignores: ["src/components/ThemedText.tsx"],
     rules: {
       "no-restricted-imports": [
         "error",
-        { paths: [{ name: "react-native", importNames: ["Text"], message: "Use ThemedText." }] },
+        {
+          paths: [
+            { name: "react-native", importNames: ["Text"], message: "Use ThemedText." },
+            iconBarrel,
+          ],
+        },
       ],
     },
   },
