@@ -8,6 +8,7 @@ const config = getDefaultConfig(__dirname);
 // the selection, so a new glyph name or text character re-cuts what depends on it.
 config.transformerPath = require.resolve("./metro/transformWorker");
 config.transformer.assetPlugins = [
+  require.resolve("./metro/oneScaleAssetPlugin"),
   require.resolve("./metro/fontAssetPlugin"),
   ...(config.transformer.assetPlugins ?? []),
 ];
