@@ -154,6 +154,12 @@ void Exchange::close() {
     socket_.close(ignored);
 }
 
+std::string Exchange::remote_address() const {
+    boost::system::error_code ec;
+    const auto peer = socket_.remote_endpoint(ec);
+    return ec ? std::string() : peer.address().to_string();
+}
+
 bool Exchange::complete() const {
     if (closed_ || !head_sent_) {
         return false;

@@ -93,6 +93,8 @@ class Exchange {
     asio::awaitable<void> sleep(std::chrono::steady_clock::duration duration);
     // Drops the connection at once, whatever has been sent so far.
     void close();
+    // The peer's address ("127.0.0.1", "::1"), or "" once the connection is gone.
+    std::string remote_address() const;
 
     bool head_sent() const { return head_sent_; }
     bool complete() const;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace zuvo::speedtest_server {
 
@@ -165,16 +166,54 @@ asio::awaitable<void> upload_stall_answer(Exchange& exchange) {
     }
 }
 
-test_http::Server::Options http_options(SpeedtestServer::Options options) {
-    // Upload bodies are counted, never kept.
-    return {.address = std::move(options.address), .max_recorded_body = 0};
+struct ProviderPace {
+    std::optional<std::uint64_t> limit;
+    std::optional<std::uint64_t> rate;
+};
+
+// A provider download: `bytes` zeros, cut to the limit, at the rate.
+asio::awaitable<void> provider_download(Exchange& exchange, std::uint64_t bytes,
+                                        ProviderPace pace) {
+    const auto size = pace.limit ? std::min(bytes, *pace.limit) : bytes;
+    Headers headers = content_length(size);
+    if (co_await exchange.send_head(200, std::move(headers))) {
+        co_await send_zeros(exchange, size, pace.rate);
+    }
 }
+
+asio::awaitable<void> provider_upload(Exchange& exchange) {
+    test_http::Response response{.status = 200};
+    co_await exchange.respond(std::move(response));
+}
+
+asio::awaitable<void> trace(Exchange& exchange) {
+    const auto host = exchange.request().header("Host").value_or("");
+    const auto now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch());
+    std::string body = "h=" + std::string(host) + "\n";
+    body += "ip=" + exchange.remote_address() + "\n";
+    body += "ts=" + std::to_string(now.count()) + "\n";
+    body += "visit_scheme=http\nhttp=http/1.1\n";
+    Headers headers{{"Content-Type", "text/plain"}};
+    test_http::Response response{
+        .status = 200, .headers = std::move(headers), .body = std::move(body)};
+    co_await exchange.respond(std::move(response));
+}
+
+test_http::Server::Options http_options(const SpeedtestServer::Options& options) {
+    // Upload bodies are counted, never kept.
+    return {.address = options.address, .port = options.port, .max_recorded_body = 0};
+}
+
+constexpr std::uint64_t kib = 1024;
+constexpr std::uint64_t mib = 1024 * kib;
+constexpr std::uint64_t gib = 1024 * mib;
 
 } // namespace
 
 SpeedtestServer::SpeedtestServer() : SpeedtestServer(Options{}) {}
 
-SpeedtestServer::SpeedtestServer(Options options) : http_(http_options(std::move(options))) {
+SpeedtestServer::SpeedtestServer(Options options) : http_(http_options(options)) {
     http_.route("GET", "/ping", ping);
     http_.route("GET", "/download", download);
     http_.route("POST", "/upload", upload);
@@ -184,6 +223,21 @@ SpeedtestServer::SpeedtestServer(Options options) : http_(http_options(std::move
     http_.route("GET", "/trickle", trickle);
     http_.route("GET", "/close-mid-body", close_mid_body);
     http_.route("POST", "/upload-stall-answer", upload_stall_answer);
+
+    const ProviderPace pace{options.provider_body_limit, options.provider_rate};
+    const auto fixed = [pace](std::uint64_t bytes) {
+        return
+            [bytes, pace](Exchange& exchange) { return provider_download(exchange, bytes, pace); };
+    };
+    http_.route("GET", "/__down", [pace](Exchange& exchange) {
+        return provider_download(exchange, parameter(exchange, "bytes").value_or(0), pace);
+    });
+    http_.route("POST", "/__up", provider_upload);
+    http_.route("GET", "/files/1Kb.dat", fixed(kib));
+    http_.route("GET", "/files/10Gb.dat", fixed(10 * gib));
+    http_.route("GET", "/100MB-frankfurt.bin", fixed(100 * mib));
+    http_.route("GET", "/1GB-frankfurt.bin", fixed(gib));
+    http_.route("GET", "/cdn-cgi/trace", trace);
 }
 
 } // namespace zuvo::speedtest_server

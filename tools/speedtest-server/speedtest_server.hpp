@@ -14,11 +14,24 @@
 //                                      is closed
 //   POST /upload-stall-answer          reads the body, sends a head (Content-Length 2), then
 //                                      silence
+// The paths of the client's built-in providers, so that every provider's address base can
+// name this server (bodies are zero bytes with a Content-Length, at most the body limit,
+// at the provider rate when one is set):
+//   GET  /__down?bytes=N               N bytes (none without `bytes`)
+//   POST /__up                         reads the body, answers 200 with an empty body
+//   GET  /files/1Kb.dat                1 KiB
+//   GET  /files/10Gb.dat               10 GiB
+//   GET  /100MB-frankfurt.bin          100 MiB
+//   GET  /1GB-frankfurt.bin            1 GiB
+//   GET  /cdn-cgi/trace                the public-address trace: text lines "key=value",
+//                                      among them "ip=" and the client's address
 // Any other path answers 404.
 #pragma once
 
 #include "tools/http-server/server.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +42,13 @@ class SpeedtestServer {
     struct Options {
         // 127.0.0.1 or ::1.
         std::string address = "127.0.0.1";
+        // 0 picks a free port.
+        std::uint16_t port = 0;
+        // The most bytes a provider path sends, so that a test need not move gigabytes;
+        // none sends the size the path names.
+        std::optional<std::uint64_t> provider_body_limit{};
+        // Bytes per second of the provider downloads; none sends as fast as it can.
+        std::optional<std::uint64_t> provider_rate{};
     };
 
     SpeedtestServer();
