@@ -1,1 +1,3 @@
-export { default } from "@/chrome/PlainStack";
+import { HomeLayout } from "@/screens/home/HomeLayout";
+
+export default HomeLayout;

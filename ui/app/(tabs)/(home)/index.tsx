@@ -1,5 +1,3 @@
-import { TabRootPlaceholder } from "@/screens/Placeholder";
+import { HomeScreen } from "@/screens/home/HomeScreen";
 
-export default function HomeScreen() {
-  return <TabRootPlaceholder testID="screen-home" />;
-}
+export default HomeScreen;
