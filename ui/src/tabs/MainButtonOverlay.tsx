@@ -2,14 +2,14 @@ import { observer } from "mobx-react-lite";
 import { useEffect, useState } from "react";
 import { Animated, Easing, StyleSheet, View } from "react-native";
 
+import { SwitchWeb, type SwitchState } from "@/components/switch/SwitchWeb";
 import { useRootStore } from "@/stores/RootStoreContext";
 import type { VpnState } from "@/stores/VpnStore";
 import { BarHeight, Spacing } from "@/theme/scales";
 
-import { MainButton, type MainButtonState } from "./MainButton";
 import { speedtestButton, type SpeedtestButtonState } from "./speedtestButton";
 
-const VPN_BUTTON_STATE: Record<VpnState | "no-daemon", MainButtonState> = {
+const VPN_BUTTON_STATE: Record<VpnState | "no-daemon", SwitchState> = {
   disconnected: "idle",
   "no-daemon": "idle",
   connecting: "activating",
@@ -18,7 +18,7 @@ const VPN_BUTTON_STATE: Record<VpnState | "no-daemon", MainButtonState> = {
   error: "error",
 };
 
-const SPEEDTEST_BUTTON_STATE: Record<SpeedtestButtonState, MainButtonState> = {
+const SPEEDTEST_BUTTON_STATE: Record<SpeedtestButtonState, SwitchState> = {
   idle: "idle",
   running: "active",
   done: "completing",
@@ -71,17 +71,17 @@ export const MainButtonOverlay = observer(function MainButtonOverlay({ index }: 
   return (
     <View pointerEvents="box-none" style={styles.overlay}>
       {index === 0 ? (
-        <MainButton
+        <SwitchWeb
           variant="vpn"
           state={VPN_BUTTON_STATE[vpn.state] ?? "idle"}
-          pulse={pulse}
+          idlePulse={pulse}
           onPress={() => void vpn.toggle()}
         />
       ) : (
-        <MainButton
+        <SwitchWeb
           variant="speedtest"
           state={SPEEDTEST_BUTTON_STATE[speedtestButton.state]}
-          pulse={pulse}
+          idlePulse={pulse}
           onPress={() => speedtestButton.press()}
         />
       )}
