@@ -1,1 +1,3 @@
-export { default } from "@/chrome/PlainStack";
+import { SpeedtestLayout } from "@/screens/speedtest/SpeedtestLayout";
+
+export default SpeedtestLayout;

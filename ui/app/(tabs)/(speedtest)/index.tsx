@@ -1,5 +1,3 @@
-import { TabRootPlaceholder } from "@/screens/Placeholder";
+import { SpeedtestScreen } from "@/screens/speedtest/SpeedtestScreen";
 
-export default function SpeedtestScreen() {
-  return <TabRootPlaceholder testID="screen-speedtest" />;
-}
+export default SpeedtestScreen;

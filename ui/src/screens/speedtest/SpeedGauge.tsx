@@ -1,0 +1,152 @@
+import { memo } from "react";
+import Svg, { Circle, Line, Path, Text as SvgText } from "react-native-svg";
+
+import { fontSize } from "@/theme/scales";
+import { useTheme } from "@/theme/ThemeProvider";
+
+import { arcPath, pointAt, progressPieces, ticks } from "./gaugeGeometry";
+import { DIAL_START, DIAL_SWEEP, gaugeValue } from "./needle";
+import type { SpeedtestUiProgress } from "./progress";
+
+const NEEDLE_COLOUR = "#8B8CAE";
+const DOT_END = 135.54;
+const TICKS = ticks();
+
+export interface SpeedGaugeProps {
+  size: number;
+  /** The needle's shown angle. */
+  needle: number;
+  progress: SpeedtestUiProgress;
+}
+
+/** The dial from 0 to 100 Mbps with its coloured progress arc and the needle. */
+export const SpeedGauge = memo(function SpeedGauge({ size, needle, progress }: SpeedGaugeProps) {
+  const { colors } = useTheme();
+  const c = size / 2;
+  const r = size / 2 - 10;
+  const end = DIAL_START + DIAL_SWEEP;
+  const resting =
+    progress.phase === "idle" || progress.phase === "done" || progress.phase === "error";
+  const value = gaugeValue(progress);
+  const tip = pointAt(c, 0.92 * (r - 18), needle);
+  const zero = pointAt(c, r, DIAL_START);
+  const hundred = pointAt(c, r, end);
+
+  return (
+    <Svg width={size} height={size} testID="speed-gauge">
+      <Path
+        d={arcPath(c, r, DIAL_START, end)}
+        stroke={colors.border}
+        strokeWidth={5}
+        strokeLinecap="round"
+        opacity={0.6}
+        fill="none"
+      />
+      {TICKS.map(({ angle, major }) => {
+        const from = pointAt(c, major ? r - 8 : r - 4, angle);
+        const to = pointAt(c, r + 1, angle);
+        return (
+          <Line
+            key={angle}
+            x1={from.x}
+            y1={from.y}
+            x2={to.x}
+            y2={to.y}
+            stroke={colors.textTertiary}
+            strokeWidth={major ? 2 : 0.8}
+            opacity={0.7}
+          />
+        );
+      })}
+      {resting
+        ? [
+            [8, 0.04],
+            [5, 0.2],
+          ].map(([width, opacity]) => (
+            <Path
+              key={width}
+              d={arcPath(c, r, DIAL_START, DOT_END)}
+              stroke={NEEDLE_COLOUR}
+              strokeWidth={width}
+              strokeLinecap="round"
+              opacity={opacity}
+              fill="none"
+            />
+          ))
+        : null}
+      {progressPieces(needle).flatMap((piece) =>
+        [
+          [8, 0.06],
+          [5, 0.4],
+        ].map(([width, opacity]) => (
+          <Path
+            key={`${piece.from}-${width}`}
+            d={arcPath(c, r, piece.from, piece.to)}
+            stroke={piece.colour}
+            strokeWidth={width}
+            opacity={opacity}
+            fill="none"
+          />
+        )),
+      )}
+      <Circle cx={c} cy={c} r={Math.max(r - 24, 0)} fill={colors.backgroundSecondary} />
+      {value !== null ? (
+        <>
+          <SvgText
+            x={c}
+            y={c - size * 0.02}
+            fill={colors.textPrimary}
+            opacity={0.07}
+            fontFamily="SpaceMono"
+            fontWeight="900"
+            fontSize={size * 0.12}
+            textAnchor="middle"
+          >
+            {String(value)}
+          </SvgText>
+          <SvgText
+            x={c}
+            y={c + size * 0.06}
+            fill={colors.textPrimary}
+            opacity={0.07}
+            fontFamily="SpaceMono"
+            fontSize={size * 0.045}
+            textAnchor="middle"
+          >
+            {progress.phase === "ping" ? "ms" : "Mbps"}
+          </SvgText>
+        </>
+      ) : null}
+      <Line
+        x1={c}
+        y1={c}
+        x2={tip.x}
+        y2={tip.y}
+        stroke={NEEDLE_COLOUR}
+        strokeWidth={3}
+        strokeLinecap="round"
+      />
+      <Circle cx={c} cy={c} r={8} fill={NEEDLE_COLOUR} opacity={0.25} />
+      <Circle cx={c} cy={c} r={5} fill={NEEDLE_COLOUR} />
+      <Circle cx={c} cy={c} r={2} fill={colors.backgroundSecondary} />
+      {(
+        [
+          ["0", zero],
+          ["100", hundred],
+        ] as const
+      ).map(([label, { x, y }]) => (
+        <SvgText
+          key={label}
+          x={x}
+          y={y + 16}
+          fill={colors.textTertiary}
+          fontFamily="Inter-Regular"
+          fontSize={fontSize.F10}
+          textAnchor="middle"
+        >
+          {label}
+        </SvgText>
+      ))}
+    </Svg>
+  );
+});

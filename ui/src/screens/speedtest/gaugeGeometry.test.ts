@@ -1,0 +1,54 @@
+import { describe, expect, it } from "vitest";
+
+import { arcPath, gaugeSize, pointAt, progressPieces, ticks } from "./gaugeGeometry";
+
+describe("the gauge's geometry", () => {
+  it("measures angles clockwise from the right, y downwards", () => {
+    const right = pointAt(100, 50, 0);
+    const bottom = pointAt(100, 50, 90);
+    expect([right.x, right.y]).toEqual([150, 100]);
+    expect(bottom.x).toBeCloseTo(100);
+    expect(bottom.y).toBeCloseTo(150);
+  });
+
+  it("draws the long way round for more than half a turn", () => {
+    expect(arcPath(100, 50, 135, 405)).toMatch(/ A 50\.000 50\.000 0 1 1 /);
+    expect(arcPath(100, 50, 135, 200)).toMatch(/ A 50\.000 50\.000 0 0 1 /);
+  });
+
+  it("has 19 ticks inside the ends, three of them major", () => {
+    const all = ticks();
+    expect(all).toHaveLength(19);
+    expect(all[0].angle).toBeCloseTo(148.5);
+    expect(all.filter((t) => t.major).map((t) => t.angle)).toEqual([202.5, 270, 337.5]);
+  });
+
+  it("cuts the progress arc at the quarters and skips what is too short", () => {
+    expect(progressPieces(135.9)).toEqual([]);
+    expect(progressPieces(150)).toEqual([{ from: 135, to: 150, colour: "#8B8CAE" }]);
+    expect(progressPieces(203.1).map((p) => [p.from, p.to])).toEqual([
+      [135, 202.5],
+      [202.5, 203.1],
+    ]);
+    expect(progressPieces(202.9).map((p) => p.to)).toEqual([202.5]);
+    expect(progressPieces(405).map((p) => p.colour)).toEqual([
+      "#8B8CAE",
+      "#6B9E8A",
+      "#6B8CAE",
+      "#C4A95B",
+    ]);
+  });
+});
+
+describe("gaugeSize", () => {
+  it.each([
+    [450, null, 180],
+    [150, null, 110],
+    [450, 545, 179],
+    [450, 800, 180],
+    [450, 300, 80],
+    [100, 545, 60],
+  ])("in a window %d wide with a group %s high is %d", (width, height, size) => {
+    expect(gaugeSize(width, height, 14)).toBe(size);
+  });
+});

@@ -1,0 +1,3 @@
+import { Logger } from "@/utils/Logger";
+
+export const logger = new Logger("speedtest", "debug");
