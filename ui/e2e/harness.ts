@@ -222,10 +222,23 @@ export interface FakeAccountService {
   stop(): Promise<void>;
 }
 
-/** Starts the program that CMake names in ZUVO_FAKE_ACCOUNT_SERVICE on a free port. */
-export async function startFakeAccountService(args: string[] = []): Promise<FakeAccountService> {
-  const program = process.env.ZUVO_FAKE_ACCOUNT_SERVICE;
-  if (!program) throw new Error("ZUVO_FAKE_ACCOUNT_SERVICE names no fake account service");
+/** A test peer program on a free port of loopback. */
+export interface PeerProgram {
+  /** The base address it printed first, "http://127.0.0.1:PORT". */
+  url: string;
+  stop(): Promise<void>;
+}
+
+/**
+ * Starts `program` with "--port 0" and `args`. The path comes from the environment CMake
+ * gives the tests; `variable` names it for the error when it is missing.
+ */
+export async function startPeerProgram(
+  program: string | undefined,
+  variable: string,
+  args: string[] = [],
+): Promise<PeerProgram> {
+  if (!program) throw new Error(`${variable} names no program`);
   const child: ChildProcess = spawn(program, ["--port", "0", ...args], {
     stdio: ["ignore", "pipe", "inherit"],
   });
@@ -238,8 +251,24 @@ export async function startFakeAccountService(args: string[] = []): Promise<Fake
       if (end >= 0) resolve(output.slice(0, end).trim());
     });
     child.once("error", reject);
-    child.once("exit", (code) => reject(new Error(`fake account service ended with ${code}`)));
+    child.once("exit", (code) => reject(new Error(`${program} ended with ${code}`)));
   });
+  return {
+    url,
+    stop: async () => {
+      if (child.exitCode === null) child.kill("SIGTERM");
+      await exited;
+    },
+  };
+}
+
+/** Starts the program that CMake names in ZUVO_FAKE_ACCOUNT_SERVICE on a free port. */
+export async function startFakeAccountService(args: string[] = []): Promise<FakeAccountService> {
+  const { url, stop } = await startPeerProgram(
+    process.env.ZUVO_FAKE_ACCOUNT_SERVICE,
+    "ZUVO_FAKE_ACCOUNT_SERVICE",
+    args,
+  );
   const control = async <T>(command: string, body: unknown = {}): Promise<T> => {
     const response = await fetch(`${url}/control/${command}`, {
       method: "POST",
@@ -255,10 +284,7 @@ export async function startFakeAccountService(args: string[] = []): Promise<Fake
     settings: { websiteUrl: url, geoipEndpoint: `${url}/geoip` },
     control,
     requests: async () => (await control<{ requests: LoggedRequest[] }>("requests")).requests,
-    stop: async () => {
-      if (child.exitCode === null) child.kill("SIGTERM");
-      await exited;
-    },
+    stop,
   };
 }
 
@@ -352,5 +378,20 @@ export function pageSession() {
       const { url, browser } = site();
       return openPage(browser, url, options);
     },
+  };
+}
+
+/** Runs tools/speedtest-server for the test file that calls this at its top level. */
+export function speedtestServerForFile(args: string[] = []): () => PeerProgram {
+  let peer: PeerProgram | undefined;
+  beforeAll(async () => {
+    peer = await startPeerProgram(process.env.ZUVO_SPEEDTEST_SERVER, "ZUVO_SPEEDTEST_SERVER", args);
+  });
+  afterAll(async () => {
+    await peer?.stop();
+  });
+  return () => {
+    if (!peer) throw new Error("the speed-test server has not started");
+    return peer;
   };
 }

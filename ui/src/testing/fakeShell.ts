@@ -62,6 +62,12 @@ export interface FakeModel {
   update: { version: string; body: string | null; date: string | null } | null;
   /** Chunk sizes that the program update's download reports, its length announced as their sum. */
   updateChunks: number[];
+  /**
+   * The "speedtest-progress" payloads a speed test sends, one every `speedtestStepMs`,
+   * before `speedtest_start` answers; `speedtest_cancel` or a new start ends it there.
+   */
+  speedtestEvents: Record<string, unknown>[];
+  speedtestStepMs: number;
 }
 
 /** The arguments of "plugin:http|fetch" as the page sends them. */
@@ -158,6 +164,8 @@ function defaultModel(): FakeModel {
     http: {},
     update: null,
     updateChunks: [],
+    speedtestEvents: [],
+    speedtestStepMs: 50,
   };
 }
 
@@ -195,7 +203,40 @@ function random44(): string {
   return btoa(String.fromCharCode(...bytes));
 }
 
-function commands(m: FakeModel, platform: ShellPlatform): Record<string, Handler> {
+/** Plays the model's speed-test events; a new start or a cancel ends the one before. */
+function speedtestPlayer(m: FakeModel, emit: (event: string, payload: unknown) => void) {
+  let end: (() => void) | null = null;
+  const start = () => {
+    end?.();
+    if (m.speedtestEvents.length === 0) return null;
+    const events = [...m.speedtestEvents];
+    return new Promise<null>((resolve) => {
+      let timer: ReturnType<typeof setTimeout> | undefined;
+      const finish = () => {
+        clearTimeout(timer);
+        end = null;
+        resolve(null);
+      };
+      const next = () => {
+        const payload = events.shift();
+        if (payload === undefined) return finish();
+        emit("speedtest-progress", payload);
+        timer = setTimeout(next, m.speedtestStepMs);
+      };
+      end = finish;
+      timer = setTimeout(next, m.speedtestStepMs);
+    });
+  };
+  const cancel = () => (end?.(), null);
+  return { start, cancel };
+}
+
+function commands(
+  m: FakeModel,
+  platform: ShellPlatform,
+  emit: (event: string, payload: unknown) => void,
+): Record<string, Handler> {
+  const speedtest = speedtestPlayer(m, emit);
   const needDaemon = () => {
     if (!m.daemonConnected) throw "Daemon not connected";
   };
@@ -283,8 +324,8 @@ function commands(m: FakeModel, platform: ShellPlatform): Record<string, Handler
     ota_hot_reload: () => null,
     get_window_mode: () => (m.windowMode === "" ? "tray" : m.windowMode),
     set_window_mode: (a) => ((m.windowMode = String(a.mode)), null),
-    speedtest_start: () => null,
-    speedtest_cancel: () => null,
+    speedtest_start: () => speedtest.start(),
+    speedtest_cancel: () => speedtest.cancel(),
     tcp_ping: (a) => {
       const answer = m.pings[String(a.host)] ?? m.pingMs;
       if (typeof answer === "string") throw answer;
@@ -395,7 +436,7 @@ export function createFakeShell(options: FakeShellOptions = {}): FakeShell {
     for (const handler of [...(listeners.get(event) ?? [])]) handler(payload);
   };
   const handlers = {
-    ...commands(model, platform),
+    ...commands(model, platform, emit),
     ...pluginCommands(model, platform, http, emit),
   };
   const calls: FakeCall[] = [];

@@ -1,0 +1,198 @@
+// The speed-test screen on Chromium with the fake bridge playing the native test's
+// events, and the speed-test server answering the public-address trace.
+import type { Browser } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import {
+  fakeAccountServiceForFile,
+  launchBrowser,
+  speedtestServerForFile,
+  startServer,
+  type OpenedPage,
+} from "./harness";
+import { saveScreenshot } from "./screenshots";
+import {
+  LANGUAGES,
+  bootVpnPage,
+  calls,
+  clickSwitch,
+  commandsCalled,
+  setModel,
+  type BootOptions,
+} from "./vpnPage";
+
+const service = fakeAccountServiceForFile();
+const speedtestServer = speedtestServerForFile();
+let server: Awaited<ReturnType<typeof startServer>>;
+let browser: Browser;
+const opened: OpenedPage[] = [];
+
+const figures = (ping: number, download?: number, upload?: number) => ({
+  provider: "OVH",
+  ping_ms: ping,
+  ...(download === undefined ? {} : { download_mbps: download }),
+  ...(upload === undefined ? {} : { upload_mbps: upload }),
+});
+
+// A test of the second provider: its ping, a download rising to 93 Mbps, an upload of 41.
+const PASSING_RUN = [
+  { phase: "ping" },
+  { phase: "ping", provider: "Cloudflare" },
+  { phase: "ping", provider: "OVH", retrying: true },
+  { phase: "ping", retrying: true, ...figures(11) },
+  { phase: "download", retrying: true, ...figures(11) },
+  { phase: "download", retrying: true, ...figures(11, 35) },
+  { phase: "download", retrying: true, ...figures(11, 80) },
+  { phase: "download", retrying: true, ...figures(11, 93) },
+  { phase: "upload", ...figures(11, 93) },
+  { phase: "upload", ...figures(11, 93, 20) },
+  { phase: "upload", ...figures(11, 93, 41) },
+  { phase: "done", ...figures(11, 93, 41) },
+];
+
+const FAILING_RUN = [
+  { phase: "ping" },
+  { phase: "ping", provider: "Cloudflare" },
+  { phase: "ping", provider: "Cloudflare", retrying: true },
+  { phase: "ping", provider: "OVH", retrying: true },
+  { phase: "ping", provider: "Linode", retrying: true },
+  {
+    phase: "error",
+    provider: "Linode",
+    retrying: true,
+    error: "All speedtest servers unreachable",
+  },
+];
+
+beforeAll(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  for (const page of opened) await page.context.close();
+  await browser?.close();
+  await server?.close();
+});
+
+async function bootOnSpeedtest(options: BootOptions = {}): Promise<OpenedPage> {
+  const base = speedtestServer().url;
+  const page = await bootVpnPage(browser, server.url, service(), {
+    ...options,
+    settings: {
+      speedtestProviders: { Cloudflare: base, OVH: base, Linode: base },
+      publicResolverUrl: base,
+    },
+    model: { speedtestEvents: PASSING_RUN, speedtestStepMs: 120, ...options.model },
+  });
+  opened.push(page);
+  await page.page.getByTestId("tab-speedtest").click();
+  await page.page.getByTestId("speed-gauge").waitFor();
+  return page;
+}
+
+const text = (page: OpenedPage, id: string) => page.page.getByTestId(id).innerText();
+/** The phase line's text; empty when it shows none. */
+const phase = async (page: OpenedPage) => {
+  const line = page.page.getByTestId("speedtest-phase-text");
+  return (await line.count()) === 0 ? "" : line.innerText();
+};
+const values = async (page: OpenedPage) =>
+  Promise.all(["ping", "download", "upload"].map((box) => text(page, `speedtest-${box}-value`)));
+
+/** The coloured pieces of the gauge's progress arc that are drawn. */
+function arcColours(page: OpenedPage): Promise<string[]> {
+  return page.page
+    .getByTestId("speed-gauge")
+    .locator("path[stroke-width='5']")
+    .evaluateAll((paths) => [...new Set(paths.map((p) => p.getAttribute("stroke") ?? ""))]);
+}
+
+describe("the speed-test screen", () => {
+  let page: OpenedPage;
+
+  beforeAll(async () => {
+    page = await bootOnSpeedtest();
+  });
+
+  it("runs a test to done, with its gauge, boxes and the address it ran from", async () => {
+    expect(await values(page)).toEqual(["--", "--", "--"]);
+    await clickSwitch(page);
+    await expect.poll(() => phase(page)).toBe("Trying another server...");
+    await expect.poll(() => text(page, "speedtest-download-value")).toBe("80");
+    expect(await phase(page)).toBe("Download");
+    // The needle has swept past the second quarter of the dial.
+    await expect
+      .poll(() => arcColours(page))
+      .toEqual(expect.arrayContaining(["#8B8CAE", "#6B9E8A", "#6B8CAE"]));
+    await expect.poll(() => phase(page)).toBe("Tested from 127.0.0.1");
+    expect(await values(page)).toEqual(["11", "93", "41"]);
+
+    const [start] = (await calls(page)).filter((c) => c.cmd === "speedtest_start");
+    const config = JSON.parse(start.args.config as string);
+    expect(config.providers.map((p: { name: string }) => p.name)).toEqual([
+      "Cloudflare",
+      "OVH",
+      "Linode",
+    ]);
+    expect(config.providers[0].upload_url).toBe(`${speedtestServer().url}/__up`);
+    await saveScreenshot(page.page, "speedtest-done");
+  });
+
+  it("keeps the score for the leaderboard", async () => {
+    await page.page.getByTestId("trophy-button").click();
+    const cards = page.page.getByTestId("leaderboard").getByTestId("score-card");
+    await expect.poll(() => cards.count()).toBe(1);
+    expect(await cards.first().innerText()).toContain("93 Mbps");
+    expect(await cards.first().innerText()).toMatch(/↑41 Mbps · 11 ms$/);
+    await saveScreenshot(page.page, "speedtest-leaderboard");
+    await page.page.getByTestId("leaderboard-close").click();
+    await page.page.getByTestId("leaderboard").waitFor({ state: "detached" });
+  });
+
+  it("tries the provider that answered last first, and shows a run where all failed", async () => {
+    await setModel(page, { speedtestEvents: FAILING_RUN });
+    await clickSwitch(page);
+    await expect.poll(() => phase(page)).toBe("Test failed: All speedtest servers unreachable");
+    const starts = (await calls(page)).filter((c) => c.cmd === "speedtest_start");
+    expect(starts).toHaveLength(2);
+    const config = JSON.parse(starts[1].args.config as string);
+    expect(config.providers.map((p: { name: string }) => p.name)).toEqual([
+      "OVH",
+      "Cloudflare",
+      "Linode",
+    ]);
+    expect(await values(page)).toEqual(["--", "--", "--"]);
+    await saveScreenshot(page.page, "speedtest-failed");
+  });
+
+  it("stops a running test, keeps its figures until the next press clears them", async () => {
+    await setModel(page, { speedtestEvents: PASSING_RUN });
+    await clickSwitch(page);
+    await expect.poll(() => text(page, "speedtest-ping-value")).toBe("11");
+    await clickSwitch(page);
+    await expect.poll(() => commandsCalled(page, "speedtest_cancel")).toEqual(["speedtest_cancel"]);
+    expect(await phase(page)).toBe("");
+    // Longer than the click target's pause between presses, and than two events.
+    await page.page.waitForTimeout(600);
+    expect(await text(page, "speedtest-ping-value")).toBe("11");
+    await clickSwitch(page);
+    await expect.poll(() => text(page, "speedtest-ping-value")).toBe("--");
+    expect((await calls(page)).filter((c) => c.cmd === "speedtest_start")).toHaveLength(3);
+  });
+});
+
+describe("pictures of the speed-test screen", () => {
+  it.each(LANGUAGES)("in %s, after a test and with the leaderboard", async (language) => {
+    const page = await bootOnSpeedtest({ language, model: { speedtestStepMs: 20 } });
+    await saveScreenshot(page.page, `speedtest-idle-${language}`);
+    await clickSwitch(page);
+    await expect.poll(() => text(page, "speedtest-upload-value")).toBe("41");
+    await page.page.waitForTimeout(600);
+    await saveScreenshot(page.page, `speedtest-${language}`);
+    await page.page.getByTestId("trophy-button").click();
+    await page.page.getByTestId("score-card").waitFor();
+    await page.page.waitForTimeout(300);
+    await saveScreenshot(page.page, `speedtest-leaderboard-${language}`);
+  });
+});
