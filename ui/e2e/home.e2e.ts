@@ -2,9 +2,15 @@
 // tree: the location picker's choices reach the VPN store, the switch drives a scripted
 // tunnel, and a picture of each state is left for a person to look at.
 import type { Browser } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { fakeAccountServiceForFile, launchBrowser, startServer, type OpenedPage } from "./harness";
+import {
+  fakeAccountServiceForFile,
+  launchBrowser,
+  setShellModel,
+  startServer,
+  type OpenedPage,
+} from "./harness";
 import { saveScreenshot } from "./screenshots";
 import {
   LANGUAGES,
@@ -13,7 +19,6 @@ import {
   clickSwitch,
   commandsCalled,
   serverData,
-  setModel,
   settingsUpdates,
   trayState,
   type BootOptions,
@@ -128,12 +133,16 @@ describe("the location picker", () => {
 
   it("narrows a long list by search and walks it by keyboard", async () => {
     const { keyboard } = page.page;
-    await page.page.getByTestId("location-server").click();
     const panel = page.page.getByTestId("location-server-panel");
-    const search = panel.locator("input");
-    await expect
-      .poll(() => search.evaluate((input) => input === document.activeElement))
-      .toBe(true);
+    // The search field takes the focus a moment after the list opens; keys typed before
+    // would go to the button.
+    const openSearch = async () => {
+      await page.page.getByTestId("location-server").click();
+      await expect
+        .poll(() => panel.locator("input").evaluate((input) => input === document.activeElement))
+        .toBe(true);
+    };
+    await openSearch();
     await keyboard.type("AMS");
     expect(await options(page, "server")).toEqual(["nl-ams-01", "nl-ams-02", "nl-ams-03"]);
     await keyboard.press("ArrowDown");
@@ -141,7 +150,7 @@ describe("the location picker", () => {
     await panel.waitFor({ state: "detached" });
     expect(lastUpdate(page)).toBe('dropdown {"id":"nl-ams-02","enabled":false}');
 
-    await page.page.getByTestId("location-server").click();
+    await openSearch();
     await keyboard.type("nowhere");
     await expect.poll(() => panel.innerText()).toBe("No results");
     await keyboard.press("Escape");
@@ -177,7 +186,7 @@ describe("the connect switch", () => {
     await expect.poll(() => trayState(page)).toBe("connecting");
     expect(await page.page.getByTestId("stats-time").count()).toBe(0);
 
-    await setModel(page, {
+    await setShellModel(page, {
       vpnState: "Connected",
       traffic: { rx_bandwidth: 1536, tx_bandwidth: 512, rx_bytes: 10, tx_bytes: 10 },
     });
@@ -231,7 +240,48 @@ describe("the connect switch", () => {
   });
 });
 
+/** Boots a page whose account service answers no server tree until the faults are cleared. */
+async function bootWithoutServers(options: BootOptions = {}): Promise<OpenedPage> {
+  await service().control("fault", { kind: "status", path: "/infos", times: 1000 });
+  const page = await boot({ ...options, data: null });
+  await page.page.getByTestId("no-servers").waitFor();
+  return page;
+}
+
+describe("without servers", () => {
+  afterEach(async () => {
+    await service().control("faults/clear");
+  });
+
+  it("shows the retry panel, whose button fetches the server tree again", async () => {
+    const page = await bootWithoutServers();
+    expect(await page.page.getByTestId("location-picker").count()).toBe(0);
+    // A retry whose answer never comes: the button is busy until the request fails,
+    // and the panel stays.
+    await service().control("faults/clear");
+    await service().control("fault", { kind: "stall", ms: 1500, path: "/infos" });
+    await service().control("requests/clear");
+    const retry = page.page.getByTestId("no-servers-retry");
+    await retry.click();
+    await expect.poll(() => retry.getAttribute("aria-disabled")).toBe("true");
+    expect(await retry.evaluate((button) => getComputedStyle(button).opacity)).toBe("0.6");
+    await expect
+      .poll(() => retry.getAttribute("aria-disabled"), { timeout: 20_000 })
+      .not.toBe("true");
+    expect(await page.page.getByTestId("location-picker").count()).toBe(0);
+
+    await retry.click();
+    await page.page.getByTestId("location-picker").waitFor({ timeout: 20_000 });
+    const reasons = (await service().requests()).map((request) => request.reason);
+    expect(reasons).toContain("retry-servers");
+  });
+});
+
 describe("pictures of the home screen", () => {
+  afterEach(async () => {
+    await service().control("faults/clear");
+  });
+
   it.each(LANGUAGES)("in %s, with servers and without", async (language) => {
     const page = await boot({ language });
     await page.page.getByTestId("location-picker").waitFor();
@@ -241,8 +291,7 @@ describe("pictures of the home screen", () => {
     await page.page.getByTestId("location-country-panel").waitFor();
     await saveScreenshot(page.page, `home-picker-${language}`);
 
-    const empty = await boot({ language, data: null });
-    await empty.page.getByTestId("no-servers").waitFor();
+    const empty = await bootWithoutServers({ language });
     await empty.page.waitForTimeout(300);
     await saveScreenshot(empty.page, `home-no-servers-${language}`);
   });

@@ -7,6 +7,7 @@ import {
   fakeAccountServiceForFile,
   launchBrowser,
   speedtestServerForFile,
+  setShellModel,
   startServer,
   type OpenedPage,
 } from "./harness";
@@ -17,7 +18,6 @@ import {
   calls,
   clickSwitch,
   commandsCalled,
-  setModel,
   type BootOptions,
 } from "./vpnPage";
 
@@ -151,7 +151,7 @@ describe("the speed-test screen", () => {
   });
 
   it("tries the provider that answered last first, and shows a run where all failed", async () => {
-    await setModel(page, { speedtestEvents: FAILING_RUN });
+    await setShellModel(page, { speedtestEvents: FAILING_RUN });
     await clickSwitch(page);
     await expect.poll(() => phase(page)).toBe("Test failed: All speedtest servers unreachable");
     const starts = (await calls(page)).filter((c) => c.cmd === "speedtest_start");
@@ -167,7 +167,7 @@ describe("the speed-test screen", () => {
   });
 
   it("stops a running test, keeps its figures until the next press clears them", async () => {
-    await setModel(page, { speedtestEvents: PASSING_RUN });
+    await setShellModel(page, { speedtestEvents: PASSING_RUN });
     await clickSwitch(page);
     await expect.poll(() => text(page, "speedtest-ping-value")).toBe("11");
     await clickSwitch(page);

@@ -70,18 +70,6 @@ export async function commandsCalled(page: OpenedPage, ...names: string[]): Prom
   return (await calls(page)).map((c) => c.cmd).filter((cmd) => names.includes(cmd));
 }
 
-/** Changes the fake shell's model from the test, as the daemon would. */
-export function setModel(page: OpenedPage, change: Record<string, unknown>): Promise<void> {
-  return page.page.evaluate(
-    (next) =>
-      void Object.assign(
-        (window as unknown as { __ZUVO__: { model: object } }).__ZUVO__.model,
-        next,
-      ),
-    change,
-  );
-}
-
 /** The VPN store's settings changes so far, as "reason {change}" from its log lines. */
 export function settingsUpdates(page: OpenedPage): string[] {
   return page.console.flatMap((line) => {

@@ -44,6 +44,7 @@ export const NoServersPanel = observer(function NoServersPanel() {
         onPress={() => void retry()}
         style={[styles.retry, retrying ? styles.dimmed : null]}
         accessibilityRole="button"
+        testID="no-servers-retry"
       >
         {retrying ? <ActivityIndicator size="small" color={colors.textPrimary} /> : null}
         <ThemedText size="F14" fontFamily="medium">
