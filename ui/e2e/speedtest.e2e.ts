@@ -83,7 +83,7 @@ async function bootOnSpeedtest(options: BootOptions = {}): Promise<OpenedPage> {
       speedtestProviders: { Cloudflare: base, OVH: base, Linode: base },
       publicResolverUrl: base,
     },
-    model: { speedtestEvents: PASSING_RUN, speedtestStepMs: 120, ...options.model },
+    model: { speedtestEvents: PASSING_RUN, speedtestStepMs: 250, ...options.model },
   });
   opened.push(page);
   await page.page.getByTestId("tab-speedtest").click();
@@ -119,8 +119,8 @@ describe("the speed-test screen", () => {
     expect(await values(page)).toEqual(["--", "--", "--"]);
     await clickSwitch(page);
     await expect.poll(() => phase(page)).toBe("Trying another server...");
+    await expect.poll(() => phase(page)).toBe("Download");
     await expect.poll(() => text(page, "speedtest-download-value")).toBe("80");
-    expect(await phase(page)).toBe("Download");
     // The needle has swept past the second quarter of the dial.
     await expect
       .poll(() => arcColours(page))

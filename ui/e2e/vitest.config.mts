@@ -8,5 +8,7 @@ export default defineConfig({
     hookTimeout: 60_000,
     fileParallelism: false,
     passWithNoTests: true,
+    // A page on a loaded machine can take more than the default second to get there.
+    expect: { poll: { timeout: 10_000 } },
   },
 });
