@@ -146,6 +146,14 @@ FakeDaemonProcess::~FakeDaemonProcess() {
     }
 }
 
+void FakeDaemonProcess::kill() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+}
+
 std::expected<std::string, std::string> FakeDaemonProcess::control(std::string_view line) const {
     const auto fd = control_socket::send_line(control_path_, line);
     if (!fd) {

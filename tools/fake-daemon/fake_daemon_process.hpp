@@ -41,6 +41,10 @@ class FakeDaemonProcess {
     // Ends the process (SIGTERM, then SIGKILL) and removes the folder.
     ~FakeDaemonProcess();
 
+    // Ends the process at once with SIGKILL, as a crash would: its sockets stay
+    // behind, and whoever was connected sees the connection end.
+    void kill();
+
     // The folder holding the sockets: give it to transport::PipeDirectory.
     const std::filesystem::path& directory() const { return directory_; }
     const std::filesystem::path& socket_path() const { return socket_path_; }

@@ -38,6 +38,8 @@ constexpr std::string_view usage_head =
     "  --mode \"MODE [ARG]\" fault mode at start (default: normal)\n"
     "  --version TEXT     version the daemon reports (default: 0.9.0)\n"
     "  --log-entries N    log lines present at start (default: 0)\n"
+    "  --keypair          start with a key pair, as an installed daemon has one\n"
+    "                     (default: none until GenerateKeypair)\n"
     "  --help             this text\n"
     "\n"
     "Fault modes (kept until changed):\n";
@@ -89,6 +91,10 @@ std::expected<std::optional<Options>, std::string> parse_options(int argc, char*
         const std::string_view option = argv[i];
         if (option == "--help") {
             return std::nullopt;
+        }
+        if (option == "--keypair") {
+            options.model.keypair = true;
+            continue;
         }
         if (i + 1 >= argc) {
             return std::unexpected(fmt::format("{} needs a value", option));

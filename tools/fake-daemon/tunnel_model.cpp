@@ -60,6 +60,9 @@ TunnelModel::TunnelModel(Settings settings) : settings_(std::move(settings)) {
     for (std::size_t i = 0; i < settings_.initial_log_entries; ++i) {
         log("INFO", fmt::format("earlier entry {}", i));
     }
+    if (settings_.keypair) {
+        keypair_ = generate_keypair();
+    }
     log("INFO", fmt::format("daemon {} started", settings_.version));
 }
 

@@ -18,6 +18,8 @@ class TunnelModel {
         std::string version = "0.9.0";
         // Log lines present at start, beside those the model writes itself.
         std::size_t initial_log_entries = 0;
+        // A key pair from the start, as an installed daemon has one.
+        bool keypair = false;
     };
 
     explicit TunnelModel(Settings settings);
