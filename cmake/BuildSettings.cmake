@@ -1,26 +1,49 @@
 # Settings that the product fixes at build time (service addresses, identifiers,
-# keys). Production values are the defaults; the test build overrides them with
-# -D on the command line (see scripts/test). Code reads them from the generated
+# keys). Production values are the defaults; the test build (ZUVO_TEST_BUILD, see
+# scripts/test) and the demo build of scripts/run (ZUVO_DEMO_BUILD, below) point them
+# at loopback stand-ins, and -D on the command line overrides any. Code reads them from the generated
 # header "zuvo_build_settings.hpp" through the target zuvo_build_settings.
 option(ZUVO_TEST_BUILD "Point every service address at loopback test peers" OFF)
 option(ZUVO_WITH_UI "Build the web user interface (npm) into the embedded table" ON)
+# The demo build of scripts/run: the client against the local stand-ins that the
+# script starts (cmake/StandIns.cmake tells it what this build compiled in), on fixed
+# loopback ports of its own, ten above the test build's (47811 the account service,
+# 47812 the speed-test server, 47814 the servers' ping listener, 47815 the bundle
+# update server, 47816 the program update server), so that a demo never meets a
+# test run. It is a client of its own: its application identifier keeps its data
+# folder, credentials, single-instance name and start-at-login entry apart from an
+# installed client's, its pipe folder and settings file lie in the build folder, it
+# reports crashes nowhere, and it checks for bundle updates every minute.
+option(ZUVO_DEMO_BUILD "Point every service address at the local stand-ins of scripts/run" OFF)
+if(ZUVO_TEST_BUILD AND ZUVO_DEMO_BUILD)
+  message(FATAL_ERROR "ZUVO_TEST_BUILD and ZUVO_DEMO_BUILD exclude each other")
+endif()
 
-set(ZUVO_APP_IDENTIFIER "com.zuvo.client" CACHE STRING "Application identifier (data folder name)")
+if(ZUVO_DEMO_BUILD)
+  set(zuvo_app_identifier_default "com.zuvo.client.demo")
+else()
+  set(zuvo_app_identifier_default "com.zuvo.client")
+endif()
+set(ZUVO_APP_IDENTIFIER "${zuvo_app_identifier_default}" CACHE STRING
+  "Application identifier (data folder name)")
 # The test build's program looks for the daemon in a folder of the build, where the
-# tests that run it start the fake daemon.
-if(ZUVO_TEST_BUILD)
+# tests that run it start the fake daemon; so does the demo build's.
+if(ZUVO_TEST_BUILD OR ZUVO_DEMO_BUILD)
   set(zuvo_pipe_dir_default "${CMAKE_BINARY_DIR}/pipe")
 else()
   set(zuvo_pipe_dir_default "/run/zuvo")
 endif()
 set(ZUVO_PIPE_DIR "${zuvo_pipe_dir_default}" CACHE STRING "Folder holding the daemon's socket")
 # The test build's machine-wide settings file lies in the build folder too, where a
-# test that needs a setting writes it (holding the resource lock below).
+# test that needs a setting writes it (holding the resource lock below); so does the
+# demo build's.
 if(ZUVO_TEST_BUILD)
   set(zuvo_settings_file_default "${CMAKE_BINARY_DIR}/settings.json")
   if("$CACHE{ZUVO_SETTINGS_FILE}" STREQUAL "/var/lib/zuvo/settings.json")
     unset(ZUVO_SETTINGS_FILE CACHE)
   endif()
+elseif(ZUVO_DEMO_BUILD)
+  set(zuvo_settings_file_default "${CMAKE_BINARY_DIR}/settings.json")
 else()
   set(zuvo_settings_file_default "/var/lib/zuvo/settings.json")
 endif()
@@ -48,6 +71,9 @@ if(ZUVO_TEST_BUILD)
   if("$CACHE{ZUVO_OTA_BASE_URL}" STREQUAL "http://127.0.0.1:9")
     unset(ZUVO_OTA_BASE_URL CACHE)
   endif()
+elseif(ZUVO_DEMO_BUILD)
+  set(zuvo_ota_base_url_default "http://127.0.0.1:47815")
+  set(zuvo_ota_public_key_default "${ZUVO_OTA_TEST_PUBLIC_KEY}")
 else()
   set(zuvo_ota_base_url_default "https://updates.zuvo.app")
   set(zuvo_ota_public_key_default "FQYPKhN5Y3a+Xfcl3KHVAgjt5PGotubgZ0fCYgz5fG4=")
@@ -79,6 +105,17 @@ if(ZUVO_TEST_BUILD)
   if("$CACHE{ZUVO_SILENT_UPDATE_INTERVAL_MS}" STREQUAL "1800000")
     unset(ZUVO_SILENT_UPDATE_INTERVAL_MS CACHE)
   endif()
+elseif(ZUVO_DEMO_BUILD)
+  set(zuvo_website_url_default "http://127.0.0.1:47811")
+  set(zuvo_geoip_endpoint_default "http://127.0.0.1:47811/geoip")
+  # The public flag images, when the machine is online.
+  set(zuvo_flag_image_url_default "https://flagcdn.com")
+  set(zuvo_speedtest_base_default "http://127.0.0.1:47812")
+  set(zuvo_public_resolver_default "http://127.0.0.1:47812")
+  set(zuvo_page_crash_dsn_default "")
+  set(zuvo_page_extra_connect_sources_default "")
+  set(zuvo_server_ping_port_default 47814)
+  set(zuvo_silent_update_interval_default 60000)
 else()
   set(zuvo_website_url_default "https://zuvo.app")
   set(zuvo_geoip_endpoint_default "https://geoip.zuvo.app/json")
@@ -94,7 +131,7 @@ set(ZUVO_WEBSITE_URL "${zuvo_website_url_default}" CACHE STRING
 set(ZUVO_GEOIP_ENDPOINT "${zuvo_geoip_endpoint_default}" CACHE STRING "Public address lookup")
 set(ZUVO_FLAG_IMAGE_URL "${zuvo_flag_image_url_default}" CACHE STRING
   "Flag-image service base (no trailing \"/\")")
-if(ZUVO_TEST_BUILD)
+if(ZUVO_TEST_BUILD OR ZUVO_DEMO_BUILD)
   set(zuvo_speedtest_cloudflare_default "${zuvo_speedtest_base_default}")
   set(zuvo_speedtest_ovh_default "${zuvo_speedtest_base_default}")
   set(zuvo_speedtest_linode_default "${zuvo_speedtest_base_default}")
