@@ -1,0 +1,391 @@
+// The whole road through the real program under Xvfb, as a user takes it, against the
+// real stand-ins on the test build's fixed ports: the fake daemon in the build's pipe
+// folder (with its request log), the fake account service with its server tree and the
+// servers' ping listener, the speed-test server and the fake update servers; the tray
+// through the test's own tray host. One program start carries every step: the first
+// start, connecting, the daemon's faults with the recovery from each (printed as a
+// table), and quitting from the tray.
+#include "shell/src/main/tests/process.hpp"
+#include "shell/src/main/tests/road/daemon_requests.hpp"
+#include "shell/src/main/tests/road/fault_matrix.hpp"
+#include "shell/src/main/tests/road/page_report.hpp"
+#include "shell/src/main/tests/road/patience.hpp"
+#include "shell/src/main/tests/road/processes.hpp"
+#include "tools/fake-account-service/fake_account_service.hpp"
+#include "tools/fake-account-service/ping_listener.hpp"
+#include "tools/fake-account-service/sample_servers.hpp"
+#include "tools/fake-daemon/fake_daemon_process.hpp"
+#include "tools/fake-update-server/fake_update_server_process.hpp"
+#include "tools/tray-host/test_tray_host.hpp"
+#include "zuvo_build_settings.hpp"
+
+#include <boost/json.hpp>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <set>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using zuvo::fake_account::FakeAccountService;
+using zuvo::fake_account::PingListener;
+using zuvo::fake_daemon::FakeDaemonProcess;
+using zuvo::fake_update::FakeUpdateServerProcess;
+using zuvo::road::Clock;
+using zuvo::road::eventually;
+using zuvo::road::FaultRow;
+using zuvo::road::PageReport;
+using zuvo::road::patience;
+using zuvo::road::since;
+using zuvo::road::TrayRow;
+using zuvo::testing::run_command;
+using zuvo::tools::TestTrayHost;
+using zuvo::tools::TrayItemRef;
+namespace json = boost::json;
+
+std::uint16_t port_of(std::string_view url) {
+    const auto colon = url.rfind(':');
+    return static_cast<std::uint16_t>(std::stoi(std::string(url.substr(colon + 1))));
+}
+
+// The sample tree's server at this address, or an empty object.
+json::object server_at(std::string_view ip) {
+    for (const auto& country : zuvo::fake_account::sample_locations()) {
+        for (const auto& city : country.at("children").as_array()) {
+            for (const auto& server : city.at("children").as_array()) {
+                if (server.at("ip").as_string() == ip) {
+                    return server.as_object();
+                }
+            }
+        }
+    }
+    return {};
+}
+
+// The real program, started with the test's environment and only its standard streams.
+class Program {
+  public:
+    Program() {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        char* const argv[] = {const_cast<char*>(ZUVO_CLIENT_PATH), nullptr};
+        started_ = posix_spawn(&pid_, ZUVO_CLIENT_PATH, &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Program() {
+        if (started_ && !status_) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool started() const { return started_; }
+    pid_t pid() const { return pid_; }
+    // Its exit status once it has ended.
+    std::optional<int> status() {
+        int status = 0;
+        if (started_ && !status_ && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+            status_ = status;
+        }
+        return status_;
+    }
+
+  private:
+    pid_t pid_ = 0;
+    bool started_ = false;
+    std::optional<int> status_;
+};
+
+class Road : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home_ = std::filesystem::temp_directory_path() / ("zuvo-road-" + std::to_string(getpid()));
+        std::filesystem::remove_all(home_);
+        std::filesystem::create_directories(home_);
+        ::setenv("HOME", home_.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (home_ / "cache").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+        // A locale without a language: the page speaks English.
+        ::setenv("LANG", "C.UTF-8", 1);
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) {
+            ::unsetenv(name);
+        }
+        std::filesystem::create_directories(pipe_dir_);
+    }
+    void TearDown() override {
+        if (HasFailure() && daemon_) {
+            std::cout << "The daemon's last requests:\n";
+            for (const auto& request : daemon_->request_log(last_seen_)) {
+                std::cout << request.seq << " connection " << request.connection << " "
+                          << request.kind << "\n";
+            }
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(home_, ignored);
+    }
+
+    // The fake daemon as an installed one is: with its key pair, in the build's pipe folder.
+    void start_daemon() {
+        auto started = FakeDaemonProcess::start({"--dir", pipe_dir_.native(), "--keypair"});
+        ASSERT_TRUE(started) << started.error();
+        daemon_.emplace(std::move(*started));
+    }
+
+    PageReport report() const { return zuvo::road::read_page_report(*host_, *item_); }
+
+    bool click(TrayRow row) const { return zuvo::road::click_tray(*host_, *item_, row); }
+
+    // The tray names a server of the sample tree in its connect item; its address.
+    std::string named_server() const {
+        const auto label = report().connect_label;
+        const auto ip = label.substr(label.rfind(' ') + 1);
+        return server_at(ip).empty() ? "" : ip;
+    }
+
+    // The page reports the tunnel up, and the daemon has it up to the endpoint of
+    // `config` when given (a new daemon has a key pair of its own).
+    bool connected(const std::string& config = {}) const {
+        return report().state() == "connected" && daemon_->must("state").starts_with("tunnel=up") &&
+               (config.empty() || endpoint_of(daemon_->must("config")) == endpoint_of(config));
+    }
+    static std::string endpoint_of(const std::string& config) {
+        const auto start = config.find("endpoint=");
+        return start == std::string::npos ? ""
+                                          : config.substr(start, config.find(' ', start) - start);
+    }
+
+    json::array accounts() const {
+        const auto answer = run_command("curl -s " + service_->base_url() + "/control/accounts");
+        return json::parse(answer.output).at("accounts").as_array();
+    }
+
+  public:
+    void first_start();
+    void connect_from_tray();
+    void daemon_faults();
+    void quit_from_tray();
+
+  protected:
+    std::filesystem::path home_;
+    const std::filesystem::path pipe_dir_ = zuvo::build_settings::pipe_dir;
+    // The request the daemon's log was last read to.
+    std::uint64_t last_seen_ = 0;
+    std::optional<FakeDaemonProcess> daemon_;
+    std::optional<FakeAccountService> service_;
+    std::optional<PingListener> pings_;
+    std::optional<FakeUpdateServerProcess> updates_;
+    std::unique_ptr<TestTrayHost> host_;
+    std::optional<TrayItemRef> item_;
+    std::optional<Program> program_;
+};
+
+// 1. The first start registers a guest, shows the server tree, and the tray offers to
+// connect to the server the page chose.
+void Road::first_start() {
+    program_.emplace();
+    ASSERT_TRUE(program_->started());
+    item_ = host_->wait_for_item(patience);
+    ASSERT_TRUE(item_) << "the page never brought the tray";
+    ASSERT_TRUE(eventually([&] { return !named_server().empty(); }))
+        << "connect item: " << report().connect_label;
+    const auto label = report().connect_label;
+    EXPECT_EQ(label, "Connect to " + named_server());
+    EXPECT_TRUE(server_at(named_server()).at("free").as_bool()) << label;
+    // Until the page reports a change, the tray shows its own first tooltip, "ZUVO".
+    EXPECT_EQ(report().icon, zuvo::shell::TrayState::Disconnected) << report().tooltip;
+    const auto guests = accounts();
+    ASSERT_EQ(guests.size(), 1u) << json::serialize(guests);
+    EXPECT_TRUE(guests[0].at("email").is_null());
+}
+
+// 2. Connecting: the daemon gets the configuration the page builds for the server, and
+// the page says connected in the tray's text, tooltip and icon.
+void Road::connect_from_tray() {
+    const auto ip = named_server();
+    const auto server = server_at(ip);
+    ASSERT_TRUE(click(TrayRow::connect));
+    ASSERT_TRUE(eventually([&] { return connected(); }))
+        << report().tooltip << " / " << daemon_->must("state");
+    const auto config = daemon_->must("config");
+    EXPECT_NE(config.find(fmt::format("public_key={} ", server.at("key").as_string())),
+              std::string::npos)
+        << config;
+    EXPECT_NE(config.find(fmt::format("endpoint={}:", ip)), std::string::npos) << config;
+    EXPECT_TRUE(eventually([&] { return report().connect_label == "Disconnect from " + ip; }))
+        << report().connect_label;
+    EXPECT_TRUE(report().tooltip.ends_with("\nServer: " + ip)) << report().tooltip;
+}
+
+// 5. Daemon faults while connected, each healed without a click: what the page shows,
+// how long the recovery takes, and how the page's requests were answered.
+void Road::daemon_faults() {
+    struct Fault {
+        std::string name;
+        // Puts the fault in place; `look` lets the test watch the page meanwhile.
+        std::function<void(const std::function<void()>& look)> inject;
+        std::function<void()> heal;
+        // The page shows a lasting fault before it is healed; a passing one is over when
+        // `inject` returns.
+        bool lasting = true;
+        // The heal starts a new daemon process, whose log starts afresh.
+        bool new_process = false;
+    };
+    const auto mode = [&](std::string name) {
+        return [this, name](const std::function<void()>&) { daemon_->must("mode " + name); };
+    };
+    const auto normal = [&] { daemon_->must("mode normal"); };
+    const std::vector<Fault> faults = {
+        {"kill and restart", [&](const auto&) { daemon_->kill(); },
+         [&] {
+             daemon_.reset();
+             start_daemon();
+         },
+         true, true},
+        {"stall past the heartbeat", mode("stall"), normal},
+        {"garbage frames", mode("garbage"), normal},
+        {"version mismatch", mode("version2"), normal},
+        {"five restarts in a row",
+         [&](const auto& look) {
+             // Each as soon as the program is back.
+             for (int restart = 0; restart < 5; ++restart) {
+                 daemon_->must("restart");
+                 ASSERT_TRUE(eventually([&] {
+                     look();
+                     return daemon_->must("connections") != "0";
+                 }));
+             }
+         },
+         [] {}, false},
+    };
+
+    std::vector<FaultRow> rows;
+    // The table goes out also when a fault fails part way.
+    struct Printer {
+        const std::vector<FaultRow>& rows;
+        ~Printer() { std::cout << zuvo::road::format_fault_matrix(rows) << std::flush; }
+    } printer{rows};
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        const auto config = daemon_->must("config");
+        // The daemon's requests and connections so far; a killed one starts afresh.
+        const auto before = daemon_->request_log(last_seen_);
+        last_seen_ = before.empty() ? last_seen_ : before.back().seq;
+        std::uint64_t known = 0;
+        for (const auto& request : daemon_->request_log(0)) {
+            known = std::max(known, request.connection);
+        }
+        FaultRow row;
+        row.fault = fault.name;
+        const auto start = Clock::now();
+        // What the page reported while the daemon was faulty, in order, once each.
+        std::vector<std::string> shown;
+        const auto look = [&] {
+            const auto state = report().state();
+            if (state != "connected" && state != "unsettled" &&
+                std::ranges::find(shown, state) == shown.end()) {
+                if (shown.empty()) {
+                    row.seen_after = since(start);
+                }
+                shown.push_back(state);
+            }
+        };
+        fault.inject(look);
+        if (HasFatalFailure()) {
+            return;
+        }
+        if (fault.lasting) {
+            ASSERT_TRUE(eventually([&] {
+                look();
+                return !shown.empty();
+            })) << "the page never showed the fault";
+            EXPECT_EQ(shown.front(), "connecting");
+        }
+        fault.heal();
+        row.healthy_after = since(start);
+        const auto healthy = Clock::now();
+        const auto healthy_from = std::chrono::system_clock::now();
+        if (fault.new_process) {
+            known = 0;
+            last_seen_ = 0;
+        }
+        ASSERT_TRUE(eventually([&] {
+            look();
+            return connected(config);
+        })) << "still "
+            << report().state() << " / " << daemon_->must("state");
+        row.recovered_after = since(healthy);
+        row.page_during = shown.empty() ? "(too short to see)" : shown.front();
+        for (std::size_t i = 1; i < shown.size(); ++i) {
+            row.page_during += ", " + shown[i];
+        }
+        const auto during = daemon_->request_log(last_seen_);
+        row.requests = zuvo::road::tally(during, known, healthy_from);
+        last_seen_ = during.empty() ? last_seen_ : during.back().seq;
+        EXPECT_EQ(row.requests.answered_once, row.requests.healthy);
+        rows.push_back(row);
+    }
+}
+
+// 8. Quitting from the tray ends the program with 0 and leaves no process of it behind,
+// while every stand-in still answers.
+void Road::quit_from_tray() {
+    const auto children = zuvo::road::descendants(program_->pid());
+    ASSERT_TRUE(click(TrayRow::quit));
+    ASSERT_TRUE(eventually([&] { return program_->status().has_value(); }));
+    EXPECT_TRUE(WIFEXITED(*program_->status()));
+    EXPECT_EQ(WEXITSTATUS(*program_->status()), 0);
+    EXPECT_TRUE(eventually([&] { return std::ranges::none_of(children, zuvo::road::alive); }))
+        << children.size() << " processes of the program remain";
+
+    EXPECT_TRUE(daemon_->must("state").starts_with("tunnel="));
+    EXPECT_EQ(accounts().size(), 1u);
+    EXPECT_NO_THROW(updates_->must("requests"));
+}
+
+TEST_F(Road, FromTheFirstStartThroughDaemonFaultsToQuitting) {
+    start_daemon();
+    service_.emplace(
+        FakeAccountService::Options{.port = port_of(zuvo::build_settings::website_url)});
+    pings_.emplace(zuvo::fake_account::sample_server_addresses(),
+                   static_cast<std::uint16_t>(zuvo::build_settings::server_ping_port));
+    auto updates = FakeUpdateServerProcess::start(
+        {"--port", std::to_string(port_of(zuvo::build_settings::ota_base_url)), "--release-port",
+         std::to_string(port_of(ZUVO_UPDATER_BASE_URL))});
+    ASSERT_TRUE(updates) << updates.error();
+    updates_.emplace(std::move(*updates));
+    auto host = TestTrayHost::start();
+    ASSERT_TRUE(host) << host.error();
+    host_ = std::move(*host);
+
+    for (const auto& [name, step] : std::vector<std::pair<const char*, void (Road::*)()>>{
+             {"first start", &Road::first_start},
+             {"connect from the tray", &Road::connect_from_tray},
+             {"daemon faults", &Road::daemon_faults},
+             {"quit from the tray", &Road::quit_from_tray},
+         }) {
+        SCOPED_TRACE(name);
+        (this->*step)();
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+} // namespace
