@@ -2,9 +2,11 @@
 // real stand-ins on the test build's fixed ports: the fake daemon in the build's pipe
 // folder (with its request log), the fake account service with its server tree and the
 // servers' ping listener, the speed-test server and the fake update servers; the tray
-// through the test's own tray host. One program start carries every step: the first
-// start, connecting, the daemon's faults with the recovery from each (printed as a
-// table), and quitting from the tray.
+// through the test's own tray host; the page through clicks and keys on its window.
+// One program start carries every step: the first start, connecting, picking another
+// location while connected, a speed test, the daemon's faults with the recovery from
+// each (printed as a table), and quitting from the tray.
+#include "shell/src/main/tests/home_page.hpp"
 #include "shell/src/main/tests/process.hpp"
 #include "shell/src/main/tests/road/daemon_requests.hpp"
 #include "shell/src/main/tests/road/fault_matrix.hpp"
@@ -16,6 +18,7 @@
 #include "tools/fake-account-service/sample_servers.hpp"
 #include "tools/fake-daemon/fake_daemon_process.hpp"
 #include "tools/fake-update-server/fake_update_server_process.hpp"
+#include "tools/speedtest-server/speedtest_server.hpp"
 #include "tools/tray-host/test_tray_host.hpp"
 #include "zuvo_build_settings.hpp"
 
@@ -51,6 +54,8 @@ using zuvo::road::PageReport;
 using zuvo::road::patience;
 using zuvo::road::since;
 using zuvo::road::TrayRow;
+using zuvo::speedtest_server::SpeedtestServer;
+using zuvo::testing::HomePage;
 using zuvo::testing::run_command;
 using zuvo::tools::TestTrayHost;
 using zuvo::tools::TrayItemRef;
@@ -73,6 +78,42 @@ json::object server_at(std::string_view ip) {
         }
     }
     return {};
+}
+
+// The id of the sample tree's country with a server at this address, or "".
+std::string country_of(std::string_view ip) {
+    for (const auto& country : zuvo::fake_account::sample_locations()) {
+        for (const auto& city : country.at("children").as_array()) {
+            for (const auto& server : city.at("children").as_array()) {
+                if (server.at("ip").as_string() == ip) {
+                    return std::string(country.at("id").as_string());
+                }
+            }
+        }
+    }
+    return "";
+}
+
+// Whether a file under `folder` holds `text`, in UTF-8 or in the UTF-16 that the web
+// view's storage keeps its values in.
+bool some_file_holds(const std::filesystem::path& folder, const std::string& text) {
+    std::string wide;
+    for (const char c : text) {
+        wide += c;
+        wide += '\0';
+    }
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+        if (!entry.is_regular_file(error)) {
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string content{std::istreambuf_iterator<char>(in), {}};
+        if (content.find(text) != std::string::npos || content.find(wide) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The real program, started with the test's environment and only its standard streams.
@@ -179,6 +220,8 @@ class Road : public ::testing::Test {
   public:
     void first_start();
     void connect_from_tray();
+    void pick_another_location();
+    void speed_test();
     void daemon_faults();
     void quit_from_tray();
 
@@ -191,6 +234,8 @@ class Road : public ::testing::Test {
     std::optional<FakeAccountService> service_;
     std::optional<PingListener> pings_;
     std::optional<FakeUpdateServerProcess> updates_;
+    std::optional<SpeedtestServer> speed_;
+    std::optional<HomePage> page_;
     std::unique_ptr<TestTrayHost> host_;
     std::optional<TrayItemRef> item_;
     std::optional<Program> program_;
@@ -203,6 +248,9 @@ void Road::first_start() {
     ASSERT_TRUE(program_->started());
     item_ = host_->wait_for_item(patience);
     ASSERT_TRUE(item_) << "the page never brought the tray";
+    const auto window = zuvo::testing::find_visible_window("ZUVO", patience);
+    ASSERT_FALSE(window.empty()) << "no visible window named ZUVO";
+    page_.emplace(window);
     ASSERT_TRUE(eventually([&] { return !named_server().empty(); }))
         << "connect item: " << report().connect_label;
     const auto label = report().connect_label;
@@ -231,6 +279,70 @@ void Road::connect_from_tray() {
     EXPECT_TRUE(eventually([&] { return report().connect_label == "Disconnect from " + ip; }))
         << report().connect_label;
     EXPECT_TRUE(report().tooltip.ends_with("\nServer: " + ip)) << report().tooltip;
+}
+
+// 3. Picking a location of another country while connected: the tunnel goes down, then
+// up to that country's server.
+void Road::pick_another_location() {
+    const auto label = report().connect_label;
+    const auto current = label.substr(label.rfind(' ') + 1);
+    const auto country = country_of(current) == "nl" ? "de" : "nl";
+    const auto before = daemon_->request_log(last_seen_);
+    last_seen_ = before.empty() ? last_seen_ : before.back().seq;
+
+    // The page paints a moment after its stores run: clicks before go nowhere.
+    ASSERT_TRUE(eventually([&] { return page_->painted(); })) << "the page never painted";
+    page_->click(zuvo::testing::country_button);
+    page_->click(zuvo::testing::country_row(country));
+    // The country's servers are candidates; the tray names the one the page chose.
+    std::string chosen;
+    ASSERT_TRUE(eventually([&] {
+        const auto now = report().connect_label;
+        chosen = now.substr(now.rfind(' ') + 1);
+        return country_of(chosen) == country && now == "Disconnect from " + chosen && connected() &&
+               daemon_->must("config").find(fmt::format("endpoint={}:", chosen)) !=
+                   std::string::npos;
+    })) << report().connect_label
+        << " / " << daemon_->must("config");
+    EXPECT_TRUE(server_at(chosen).at("free").as_bool()) << chosen;
+    EXPECT_TRUE(report().tooltip.ends_with("\nServer: " + chosen)) << report().tooltip;
+
+    // Off first, then on again with the new server's configuration.
+    const auto during = daemon_->request_log(last_seen_);
+    last_seen_ = during.empty() ? last_seen_ : during.back().seq;
+    const auto at = [&](std::string_view kind, std::size_t from = 0) {
+        const auto found = std::find_if(
+            during.begin() + static_cast<std::ptrdiff_t>(std::min(from, during.size())),
+            during.end(), [&](const auto& request) { return request.kind == kind; });
+        return static_cast<std::size_t>(found - during.begin());
+    };
+    const auto off = at("Disconnect");
+    ASSERT_LT(off, during.size()) << "the tunnel was never taken down";
+    EXPECT_EQ(at("Connect"), at("Connect", off)) << "connected again before going down";
+    EXPECT_LT(at("SetConfig", off), at("Connect", off));
+    EXPECT_LT(at("Connect", off), during.size());
+}
+
+// 4. A speed test from its tab runs to its end while the tunnel stays up, and the page
+// keeps its score.
+void Road::speed_test() {
+    using zuvo::testing::requests_to;
+    using zuvo::testing::speedtest_accent;
+    using zuvo::testing::vpn_accent;
+    // The speed-test tab's switch is dark until its test runs.
+    page_->click(zuvo::testing::speedtest_tab);
+    ASSERT_TRUE(
+        eventually([&] { return !page_->lit(vpn_accent) && !page_->lit(speedtest_accent); }));
+    page_->click(zuvo::testing::big_switch);
+    ASSERT_TRUE(eventually([&] { return page_->lit(speedtest_accent); }))
+        << "the speed test never ran";
+    // It measured the upload and went dark again: the test is done.
+    ASSERT_TRUE(eventually(
+        [&] { return requests_to(*speed_, "/__up") > 0 && !page_->lit(speedtest_accent); }));
+    EXPECT_GT(requests_to(*speed_, "/cdn-cgi/trace"), 0u);
+    EXPECT_TRUE(eventually([&] { return some_file_holds(home_ / "data", R"("id":"score_)"); }))
+        << "no score in the page's storage";
+    EXPECT_TRUE(connected());
 }
 
 // 5. Daemon faults while connected, each healed without a click: what the page shows,
@@ -359,7 +471,7 @@ void Road::quit_from_tray() {
     EXPECT_NO_THROW(updates_->must("requests"));
 }
 
-TEST_F(Road, FromTheFirstStartThroughDaemonFaultsToQuitting) {
+TEST_F(Road, FromTheFirstStartThroughASpeedTestAndDaemonFaultsToQuitting) {
     start_daemon();
     service_.emplace(
         FakeAccountService::Options{.port = port_of(zuvo::build_settings::website_url)});
@@ -369,6 +481,12 @@ TEST_F(Road, FromTheFirstStartThroughDaemonFaultsToQuitting) {
         {"--port", std::to_string(port_of(zuvo::build_settings::ota_base_url)), "--release-port",
          std::to_string(port_of(ZUVO_UPDATER_BASE_URL))});
     ASSERT_TRUE(updates) << updates.error();
+    // Every speed-test provider and the resolver are this one server; its downloads are
+    // short and paced so that a test takes a few seconds.
+    speed_.emplace(
+        SpeedtestServer::Options{.port = port_of(zuvo::build_settings::speedtest_cloudflare_url),
+                                 .provider_body_limit = 4 << 20,
+                                 .provider_rate = 2 << 20});
     updates_.emplace(std::move(*updates));
     auto host = TestTrayHost::start();
     ASSERT_TRUE(host) << host.error();
@@ -377,6 +495,8 @@ TEST_F(Road, FromTheFirstStartThroughDaemonFaultsToQuitting) {
     for (const auto& [name, step] : std::vector<std::pair<const char*, void (Road::*)()>>{
              {"first start", &Road::first_start},
              {"connect from the tray", &Road::connect_from_tray},
+             {"pick another location", &Road::pick_another_location},
+             {"speed test", &Road::speed_test},
              {"daemon faults", &Road::daemon_faults},
              {"quit from the tray", &Road::quit_from_tray},
          }) {
