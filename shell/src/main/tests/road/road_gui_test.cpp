@@ -191,7 +191,11 @@ class Road : public ::testing::Test {
 
     PageReport report() const { return zuvo::road::read_page_report(*host_, *item_); }
 
-    bool click(TrayRow row) const { return zuvo::road::click_tray(*host_, *item_, row); }
+    // Clicks a row of the tray's menu once it is all there and takes the click: one that
+    // meets the menu while the page replaces it is refused, and tried again.
+    bool click(TrayRow row) const {
+        return eventually([&] { return zuvo::road::click_tray(*host_, *item_, row); });
+    }
 
     // The tray names a server of the sample tree in its connect item; its address.
     std::string named_server() const {
@@ -459,7 +463,7 @@ void Road::daemon_faults() {
 // while every stand-in still answers.
 void Road::quit_from_tray() {
     const auto children = zuvo::road::descendants(program_->pid());
-    ASSERT_TRUE(click(TrayRow::quit));
+    ASSERT_TRUE(click(TrayRow::quit)) << zuvo::road::tray_menu_problem(*host_, *item_);
     ASSERT_TRUE(eventually([&] { return program_->status().has_value(); }));
     EXPECT_TRUE(WIFEXITED(*program_->status()));
     EXPECT_EQ(WEXITSTATUS(*program_->status()), 0);
