@@ -63,6 +63,14 @@ struct WindowSettings {
     bool use_https_scheme = false;
     std::optional<bool> devtools;
     std::optional<std::string> background_color;
+    // What a transparent window draws under its page, so that its first frame is not
+    // empty before the page draws: the page's own starting background, a "#rrggbb"
+    // colour filling the window with rounded corners. None leaves the window clear.
+    struct Backdrop {
+        std::string colour;
+        double corner_radius = 0;
+    };
+    std::optional<Backdrop> backdrop;
     std::optional<std::string> background_throttling;
     bool javascript_disabled = false;
     bool allow_link_preview = true;

@@ -3,6 +3,7 @@
 #include "appshell/gtk/application.hpp"
 
 #include <algorithm>
+#include <numbers>
 
 namespace appshell {
 
@@ -89,6 +90,15 @@ WebviewWindow::WebviewWindow(const WindowSettings& settings, WebKitWebView* view
         gtk_widget_set_app_paintable(window_, TRUE);
         const GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view_, &clear);
+        // The web view stays clear (the page's rounded corners show through); the
+        // window itself draws the page's starting background under it, so the
+        // frames before the page's first paint already show it.
+        GdkRGBA colour;
+        if (settings.backdrop && gdk_rgba_parse(&colour, settings.backdrop->colour.c_str())) {
+            backdrop_colour_ = colour;
+            backdrop_radius_ = settings.backdrop->corner_radius;
+            g_signal_connect(window_, "draw", G_CALLBACK(on_draw), this);
+        }
     }
     set_icon(icon);
 
@@ -103,6 +113,9 @@ WebviewWindow::WebviewWindow(const WindowSettings& settings, WebKitWebView* view
     // their size before the first load.
     gtk_widget_show(GTK_WIDGET(view_));
     gtk_widget_realize(window_);
+    if (backdrop_colour_) {
+        set_backdrop_as_background(width, height);
+    }
     if (settings.visible) {
         show();
     }
@@ -281,6 +294,46 @@ gboolean WebviewWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
 gboolean WebviewWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
     auto event = WindowEvent::focus_changed(false);
     static_cast<WebviewWindow*>(self)->callbacks_.on_event(event);
+    return FALSE;
+}
+
+void WebviewWindow::paint_backdrop(cairo_t* cr, double width, double height) const {
+    const double r = std::clamp(backdrop_radius_, 0.0, std::min(width, height) / 2);
+    constexpr double quarter = std::numbers::pi / 2;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, width - r, r, r, -quarter, 0);
+    cairo_arc(cr, width - r, height - r, r, 0, quarter);
+    cairo_arc(cr, r, height - r, r, quarter, 2 * quarter);
+    cairo_arc(cr, r, r, r, 2 * quarter, 3 * quarter);
+    cairo_close_path(cr);
+    gdk_cairo_set_source_rgba(cr, &*backdrop_colour_);
+    cairo_fill(cr);
+}
+
+// Between the map and the first frame the toolkit draws, the display server fills
+// the window with its background: the backdrop too, as a picture of the window's size.
+void WebviewWindow::set_backdrop_as_background(int width, int height) {
+    GdkWindow* gdk_window = gtk_widget_get_window(window_);
+    if (gdk_window == nullptr) {
+        return;
+    }
+    cairo_surface_t* surface =
+        gdk_window_create_similar_surface(gdk_window, CAIRO_CONTENT_COLOR_ALPHA, width, height);
+    cairo_t* cr = cairo_create(surface);
+    paint_backdrop(cr, width, height);
+    cairo_destroy(cr);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_set_background_pattern(gdk_window, pattern);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(surface);
+}
+
+// Runs before the window's own handler, which then draws the web view on top.
+gboolean WebviewWindow::on_draw(GtkWidget* widget, cairo_t* cr, gpointer self) {
+    static_cast<WebviewWindow*>(self)->paint_backdrop(cr, gtk_widget_get_allocated_width(widget),
+                                                      gtk_widget_get_allocated_height(widget));
     return FALSE;
 }
 

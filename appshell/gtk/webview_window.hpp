@@ -58,9 +58,12 @@ class WebviewWindow {
     static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
+    static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
     int scale() const;
+    void paint_backdrop(cairo_t* cr, double width, double height) const;
+    void set_backdrop_as_background(int width, int height);
 
     std::string label_;
     // Switches without a GTK property of their own.
@@ -69,6 +72,9 @@ class WebviewWindow {
     bool closable_;
     bool always_on_top_;
     std::optional<Theme> theme_;
+    // Drawn under the page of a transparent window.
+    std::optional<GdkRGBA> backdrop_colour_;
+    double backdrop_radius_ = 0;
     GtkWidget* window_;
     WebKitWebView* view_;
     Callbacks callbacks_;

@@ -130,6 +130,8 @@ appshell::WindowSettings main_window_settings() {
     window.javascript_disabled = false;
     window.allow_link_preview = true;
     window.scroll_bar_style = appshell::ScrollBarStyle::default_style;
+    // The page's own rounded dark background, drawn by the window until the page draws.
+    window.backdrop = appshell::WindowSettings::Backdrop{"#1a1f26", 8};
     return window;
 }
 

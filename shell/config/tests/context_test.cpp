@@ -52,6 +52,11 @@ TEST(Context, MainWindowIsHiddenFixedFramelessAndTransparent) {
     EXPECT_TRUE(w.minimizable);
     EXPECT_FALSE(w.decorations);
     EXPECT_TRUE(w.transparent);
+    EXPECT_FALSE(w.background_color);
+    // Until the page draws, the window shows the page's own rounded dark background.
+    ASSERT_TRUE(w.backdrop);
+    EXPECT_EQ(w.backdrop->colour, "#1a1f26");
+    EXPECT_EQ(w.backdrop->corner_radius, 8);
     EXPECT_FALSE(w.skip_taskbar);
     EXPECT_FALSE(w.incognito);
     EXPECT_FALSE(w.zoom_hotkeys_enabled);

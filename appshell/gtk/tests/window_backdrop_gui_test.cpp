@@ -1,0 +1,106 @@
+// The real window under Xvfb with a page that has not drawn yet: a transparent
+// window with a backdrop shows it from the moment it maps (before the toolkit's
+// first frame) and after drawing, inside its rounded corners; without one it
+// shows nothing.
+#include "appshell/gtk/webview_window.hpp"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace appshell;
+
+constexpr guint8 red = 0x1a, green = 0x1f, blue = 0x26;
+
+struct Pixel {
+    guint8 r, g, b, a;
+};
+
+// Reads one pixel of the window back from the display server.
+Pixel pixel_at(GdkWindow* window, int x, int y) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(window, x, y, 1, 1);
+    if (pixbuf == nullptr) {
+        return {0, 0, 0, 0};
+    }
+    const guint8* p = gdk_pixbuf_read_pixels(pixbuf);
+    const Pixel pixel{p[0], p[1], p[2], gdk_pixbuf_get_has_alpha(pixbuf) ? p[3] : guint8{255}};
+    g_object_unref(pixbuf);
+    return pixel;
+}
+
+bool is_backdrop(Pixel p) {
+    return p.r == red && p.g == green && p.b == blue;
+}
+
+WindowSettings settings(bool with_backdrop) {
+    WindowSettings window;
+    window.label = "main";
+    window.width = 450;
+    window.height = 715;
+    window.resizable = false;
+    window.decorations = false;
+    window.transparent = true;
+    window.visible = false;
+    if (with_backdrop) {
+        window.backdrop = WindowSettings::Backdrop{"#1a1f26", 8};
+    }
+    return window;
+}
+
+struct Shown {
+    Pixel mapped_inside, mapped_corner, drawn_inside, drawn_corner;
+};
+
+// Maps a window whose web view never loads a page, reading it once before the
+// toolkit has drawn anything and once after it has.
+Shown show_window(bool with_backdrop) {
+    auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    WebviewWindow window(settings(with_backdrop), view, Image{},
+                         {[](WindowEvent&) {}, [] {},
+                          [](std::string_view) { return std::optional<std::string>{}; }});
+    window.show();
+    gdk_display_sync(gdk_display_get_default());
+    Shown shown{};
+    shown.mapped_inside = pixel_at(window.gdk_window(), 225, 300);
+    shown.mapped_corner = pixel_at(window.gdk_window(), 0, 0);
+    // Let the toolkit draw its frames.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < until) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    gdk_display_sync(gdk_display_get_default());
+    shown.drawn_inside = pixel_at(window.gdk_window(), 225, 300);
+    shown.drawn_corner = pixel_at(window.gdk_window(), 0, 0);
+    return shown;
+}
+
+TEST(WindowBackdropGui, ATransparentWindowShowsItsBackdropFromTheMapOnWithinRoundedCorners) {
+    const Shown shown = show_window(true);
+    EXPECT_TRUE(is_backdrop(shown.mapped_inside));
+    EXPECT_EQ(shown.mapped_inside.a, 255);
+    EXPECT_FALSE(is_backdrop(shown.mapped_corner));
+    EXPECT_EQ(shown.mapped_corner.a, 0);
+    EXPECT_TRUE(is_backdrop(shown.drawn_inside));
+    EXPECT_FALSE(is_backdrop(shown.drawn_corner));
+    EXPECT_EQ(shown.drawn_corner.a, 0);
+}
+
+TEST(WindowBackdropGui, WithoutABackdropTheWindowStaysClear) {
+    const Shown shown = show_window(false);
+    EXPECT_FALSE(is_backdrop(shown.mapped_inside));
+    EXPECT_FALSE(is_backdrop(shown.drawn_inside));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
