@@ -1,21 +1,13 @@
 import { Stack } from "expo-router";
 
-import { useTheme } from "@/theme/ThemeProvider";
+import { FadeStack } from "@/components/FadeStack";
 
 export default function SettingsLayout() {
-  const { colors } = useTheme();
   return (
-    <Stack
-      screenOptions={{
-        headerShown: false,
-        animation: "fade",
-        animationDuration: 150,
-        contentStyle: { backgroundColor: colors.backgroundPrimary },
-      }}
-    >
+    <FadeStack>
       <Stack.Screen name="index" options={{ title: "Settings" }} />
       <Stack.Screen name="kill-switch" options={{ title: "Kill Switch", presentation: "modal" }} />
       <Stack.Screen name="diagnostics" options={{ title: "Diagnostics", presentation: "modal" }} />
-    </Stack>
+    </FadeStack>
   );
 }

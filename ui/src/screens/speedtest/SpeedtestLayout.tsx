@@ -1,20 +1,12 @@
 import { Stack } from "expo-router";
 
-import { useTheme } from "@/theme/ThemeProvider";
+import { FadeStack } from "@/components/FadeStack";
 
 /** The speed-test tab's stack: one screen, without a header. */
 export function SpeedtestLayout() {
-  const { colors } = useTheme();
   return (
-    <Stack
-      screenOptions={{
-        headerShown: false,
-        animation: "fade",
-        animationDuration: 150,
-        contentStyle: { width: "100%", backgroundColor: colors.backgroundPrimary },
-      }}
-    >
+    <FadeStack fullWidth>
       <Stack.Screen name="index" options={{ title: "Speedtest" }} />
-    </Stack>
+    </FadeStack>
   );
 }
