@@ -1,6 +1,7 @@
 const { getDefaultConfig } = require("expo/metro-config");
 
-const { selectionKey } = require("./metro/fontCuts");
+const fontCuts = require("./metro/fontCuts");
+const scriptCuts = require("./metro/scriptCuts");
 
 const config = getDefaultConfig(__dirname);
 
@@ -12,6 +13,18 @@ config.transformer.assetPlugins = [
   require.resolve("./metro/fontAssetPlugin"),
   ...(config.transformer.assetPlugins ?? []),
 ];
-config.cacheVersion = `${config.cacheVersion ?? ""}-fonts-${selectionKey(__dirname)}`;
+config.cacheVersion = [
+  config.cacheVersion ?? "",
+  `fonts-${fontCuts.selectionKey(__dirname)}`,
+  `script-${scriptCuts.selectionKey(__dirname)}`,
+].join("-");
+
+// What the page's script carries but never runs stays out of it (metro/scriptCuts.js).
+const upstreamResolve = config.resolver.resolveRequest;
+config.resolver.resolveRequest = (context, moduleName, platform) => {
+  const target = scriptCuts.zodLocalesTarget(__dirname, context.originModulePath, moduleName);
+  if (target !== null) return { type: "sourceFile", filePath: target };
+  return (upstreamResolve ?? context.resolveRequest)(context, moduleName, platform);
+};
 
 module.exports = config;
