@@ -22,7 +22,9 @@ config.cacheVersion = [
 // What the page's script carries but never runs stays out of it (metro/scriptCuts.js).
 const upstreamResolve = config.resolver.resolveRequest;
 config.resolver.resolveRequest = (context, moduleName, platform) => {
-  const target = scriptCuts.zodLocalesTarget(__dirname, context.originModulePath, moduleName);
+  const target =
+    scriptCuts.zodLocalesTarget(__dirname, context.originModulePath, moduleName) ??
+    scriptCuts.crashClientTarget(__dirname, context.originModulePath, moduleName);
   if (target !== null) return { type: "sourceFile", filePath: target };
   return (upstreamResolve ?? context.resolveRequest)(context, moduleName, platform);
 };

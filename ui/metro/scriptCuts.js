@@ -3,7 +3,10 @@
 //   every product it knows (half a megabyte); the script keeps those the client's own
 //   packages import, and the minifier drops the rest;
 // - the validation library's translated messages: the page shows its own texts, so
-//   only the English messages the library installs by default stay.
+//   only the English messages the library installs by default stay;
+// - the crash client's entries: the page starts the client, reports to it and wraps
+//   its root in the client's error boundary; the entries' other parts (session
+//   replay, user feedback, tracing, router integrations) stay out.
 const crypto = require("node:crypto");
 const fs = require("node:fs");
 const path = require("node:path");
@@ -11,6 +14,7 @@ const path = require("node:path");
 const ATTRIBUTES = /(^|\/)node_modules\/@sentry\/conventions\/dist\/attributes\.mjs$/;
 const ATTRIBUTES_SPECIFIER = "@sentry/conventions/attributes";
 const CLIENT_PACKAGES = "node_modules/@sentry";
+const CRASH_CLIENT_REACT = /\/node_modules\/@sentry\/react\//;
 const ZOD_LOCALES = /\/node_modules\/zod\/v4\/(classic|core|mini)\/[^/]+\.js$/;
 
 function listScripts(folder) {
@@ -89,6 +93,18 @@ function zodLocalesTarget(projectRoot, originModulePath, moduleName) {
   return path.join(projectRoot, "metro/zodLocales.js");
 }
 
+/** Where an entry of the crash client resolves instead, or null. */
+function crashClientTarget(projectRoot, originModulePath, moduleName) {
+  const origin = originModulePath.replaceAll("\\", "/");
+  const react = path.join(projectRoot, "metro/sentryReact.js");
+  if (moduleName === "@sentry/react" && !origin.includes("/node_modules/")) return react;
+  const fromReact = CRASH_CLIENT_REACT.test(origin) || originModulePath === react;
+  if (moduleName === "@sentry/browser" && fromReact) {
+    return path.join(projectRoot, "metro/sentryBrowser.js");
+  }
+  return null;
+}
+
 /** Names what the cuts depend on, for the transform cache's key. */
 function selectionKey(projectRoot) {
   const names = attributeNames(projectRoot);
@@ -97,6 +113,7 @@ function selectionKey(projectRoot) {
 }
 
 module.exports = {
+  crashClientTarget,
   cutAttributes,
   cutExportList,
   importedAttributeNames,

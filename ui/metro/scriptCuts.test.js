@@ -3,6 +3,7 @@ import path from "node:path";
 import { describe, expect, test } from "vitest";
 
 import {
+  crashClientTarget,
   cutAttributes,
   cutExportList,
   importedAttributeNames,
@@ -81,5 +82,80 @@ describe("the validation library's messages", () => {
     expect(
       zodLocalesTarget(uiRoot, path.join(uiRoot, "src/x.ts"), "../locales/index.js"),
     ).toBeNull();
+  });
+});
+
+describe("the crash client's entries", () => {
+  const react = path.join(uiRoot, "metro/sentryReact.js");
+  const browser = path.join(uiRoot, "metro/sentryBrowser.js");
+  const reactBuild = path.join(uiRoot, "node_modules/@sentry/react/build/esm");
+
+  test.each([
+    ["@sentry/react", path.join(uiRoot, "src/updates/crashReporting.ts"), react],
+    ["@sentry/browser", path.join(reactBuild, "sdk.js"), browser],
+    ["@sentry/browser", react, browser],
+    ["@sentry/react", path.join(uiRoot, "node_modules/x/index.js"), null],
+    ["@sentry/browser", path.join(uiRoot, "src/x.ts"), null],
+    ["@sentry/core", path.join(reactBuild, "sdk.js"), null],
+  ])("%s from %s resolves to %s", (name, origin, target) => {
+    expect(crashClientTarget(uiRoot, origin, name)).toBe(target);
+  });
+
+  // A name missing from a cut entry would be undefined at run time, not a build error.
+  const exportsOf = (file) => {
+    const names = new Set();
+    const text = fs.readFileSync(file, "utf8");
+    for (const match of text.matchAll(/export\s*\{([^}]*)\}/g)) {
+      for (const item of match[1].split(",")) {
+        const name = item
+          .trim()
+          .split(/\s+as\s+/)
+          .pop();
+        if (name) names.add(name);
+      }
+    }
+    return names;
+  };
+  const importsFrom = (text, specifier) =>
+    [...text.matchAll(new RegExp(`import\\s*\\{([^}]*)\\}\\s*from\\s*["']${specifier}["']`, "g"))]
+      .flatMap((match) => match[1].split(","))
+      .map((item) => item.trim().split(/\s+as\s+/)[0])
+      .filter(Boolean);
+
+  test("the page's entry has every name the page calls", () => {
+    const sources = ["src/updates/crashReporting.ts", "src/updates/crashBoundary.tsx"].map((file) =>
+      fs.readFileSync(path.join(uiRoot, file), "utf8"),
+    );
+    const called = sources.flatMap((text) =>
+      [...text.matchAll(/\bSentry\.(\w+)/g)].map((m) => m[1]),
+    );
+    expect(called.length).toBeGreaterThan(0);
+    for (const name of called) expect(exportsOf(react)).toContain(name);
+  });
+
+  test("the browser entry has every name the React modules in use import from it", () => {
+    const modules = ["sdk.js", "errorboundary.js", "error.js"].map((file) =>
+      fs.readFileSync(path.join(reactBuild, file), "utf8"),
+    );
+    const wanted = [
+      ...modules.flatMap((text) => importsFrom(text, "@sentry/browser")),
+      ...importsFrom(fs.readFileSync(react, "utf8"), "@sentry/browser"),
+    ];
+    for (const name of wanted) expect(exportsOf(browser)).toContain(name);
+  });
+
+  test("each entry's name is exported by the module it names", () => {
+    for (const entry of [react, browser]) {
+      const text = fs.readFileSync(entry, "utf8");
+      for (const match of text.matchAll(/export\s*\{([^}]*)\}\s*from\s*"(\.[^"]+)"/g)) {
+        const target = exportsOf(path.resolve(path.dirname(entry), match[2]));
+        for (const item of match[1]
+          .split(",")
+          .map((name) => name.trim())
+          .filter(Boolean)) {
+          expect(target).toContain(item);
+        }
+      }
+    }
   });
 });
