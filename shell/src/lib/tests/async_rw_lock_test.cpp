@@ -134,6 +134,7 @@ TEST(AsyncRwLock, AfterAWriterEveryWaitingReaderEntersBeforeTheNextWriter) {
 TEST(AsyncRwLock, TryReadTakesAFreeLockAtOnceAndNeverPassesAWriter) {
     boost::asio::io_context io;
     AsyncRwLock<int> lock(5);
+    bool written = false; // outlives the writer, which ends after the block
     {
         auto first = lock.try_read();
         ASSERT_TRUE(first);
@@ -141,7 +142,6 @@ TEST(AsyncRwLock, TryReadTakesAFreeLockAtOnceAndNeverPassesAWriter) {
         EXPECT_TRUE(lock.try_read()); // readers share
 
         // A writer now waits behind the reader; later readers wait behind it.
-        bool written = false;
         boost::asio::co_spawn(
             io,
             [&]() -> awaitable<void> {
@@ -156,6 +156,7 @@ TEST(AsyncRwLock, TryReadTakesAFreeLockAtOnceAndNeverPassesAWriter) {
     }
     io.restart();
     io.poll();
+    EXPECT_TRUE(written);
     const auto after = lock.try_read();
     ASSERT_TRUE(after);
     EXPECT_EQ(**after, 6);
