@@ -2,22 +2,18 @@
 
 #include "common/json/reader.hpp"
 #include "common/util/os_error.hpp"
-#include "common/util/unique_fd.hpp"
+#include "tools/control-socket/child_process.hpp"
 #include "tools/control-socket/line_client.hpp"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fmt/format.h>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
-
-extern char** environ;
 
 namespace zuvo::fake_daemon {
 
@@ -71,35 +67,15 @@ FakeDaemonProcess::start(std::vector<std::string> options) {
     }
     const std::filesystem::path directory = folder;
 
-    int output[2];
-    if (::pipe(output) != 0) {
-        return std::unexpected("pipe: " + os_error_text(errno));
-    }
-    UniqueFd read_end(output[0]);
-    UniqueFd write_end(output[1]);
-
     std::vector<std::string> arguments = {ZUVO_FAKE_DAEMON_PATH, "--dir", directory.native()};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, read_end.get());
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    auto child = control_socket::spawn_with_output(std::move(arguments));
+    if (!child) {
         std::filesystem::remove_all(directory);
-        return std::unexpected("posix_spawn: " + os_error_text(spawned));
+        return std::unexpected(child.error());
     }
-
-    FakeDaemonProcess process(pid, directory, {}, {});
-    auto line = LineReader(read_end.get()).next(Clock::now() + ready_timeout);
+    FakeDaemonProcess process(child->pid, directory, {}, {});
+    auto line = LineReader(child->output.get()).next(Clock::now() + ready_timeout);
     std::istringstream words(line.value_or(""));
     std::string ready;
     std::string socket_path;
@@ -127,18 +103,7 @@ FakeDaemonProcess::FakeDaemonProcess(FakeDaemonProcess&& other) noexcept
 
 FakeDaemonProcess::~FakeDaemonProcess() {
     if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        for (int i = 0; i < 200; ++i) {
-            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
+        control_socket::end_child(pid_);
     }
     if (!directory_.empty()) {
         std::error_code ignored;

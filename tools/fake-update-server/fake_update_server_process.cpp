@@ -1,22 +1,17 @@
 #include "tools/fake-update-server/fake_update_server_process.hpp"
 
-#include "common/util/os_error.hpp"
 #include "common/util/unique_fd.hpp"
+#include "tools/control-socket/child_process.hpp"
 #include "tools/control-socket/line_client.hpp"
 
-#include <cerrno>
 #include <charconv>
-#include <csignal>
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
-
-extern char** environ;
 
 namespace zuvo::fake_update {
 
@@ -33,33 +28,15 @@ constexpr auto control_timeout = 30s;
 
 std::expected<FakeUpdateServerProcess, std::string>
 FakeUpdateServerProcess::start(std::vector<std::string> options) {
-    int pipe_ends[2];
-    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
-        return std::unexpected("pipe: " + os_error_text(errno));
-    }
-    UniqueFd read_end(pipe_ends[0]);
-    UniqueFd write_end(pipe_ends[1]);
-
     std::vector<std::string> arguments = {ZUVO_FAKE_UPDATE_SERVER_PATH};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
+    auto child = control_socket::spawn_with_output(std::move(arguments));
+    if (!child) {
+        return std::unexpected(child.error());
     }
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO);
     FakeUpdateServerProcess process;
-    const int spawned =
-        ::posix_spawn(&process.pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        process.pid_ = -1;
-        return std::unexpected("posix_spawn: " + os_error_text(spawned));
-    }
-    write_end.reset();
+    process.pid_ = child->pid;
+    UniqueFd read_end = std::move(child->output);
 
     LineReader output(read_end.get());
     const auto line = output.next(Clock::now() + ready_timeout);
@@ -100,16 +77,7 @@ FakeUpdateServerProcess::~FakeUpdateServerProcess() {
 
 void FakeUpdateServerProcess::stop() {
     if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        bool ended = false;
-        for (int i = 0; i < 200 && !ended; ++i) {
-            std::this_thread::sleep_for(10ms);
-            ended = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
-        }
-        if (!ended) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
+        control_socket::end_child(pid_);
         pid_ = -1;
     }
     // The process is gone, so its output has ended and the reader returns.

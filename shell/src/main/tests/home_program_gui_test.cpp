@@ -6,6 +6,7 @@
 // end. The tray host only reports which server the page has chosen.
 #include "shell/src/main/tests/client_program.hpp"
 #include "shell/src/main/tests/home_page.hpp"
+#include "shell/src/main/tests/invoke_command.hpp"
 #include "shell/src/main/tests/process.hpp"
 #include "tools/fake-account-service/fake_account_service.hpp"
 #include "tools/fake-account-service/ping_listener.hpp"
@@ -37,6 +38,8 @@ using zuvo::testing::ClientProgram;
 using zuvo::testing::country_button;
 using zuvo::testing::find_visible_window;
 using zuvo::testing::HomePage;
+using zuvo::testing::invoke;
+using zuvo::testing::port_of;
 using zuvo::testing::requests_to;
 using zuvo::testing::run_command;
 using zuvo::testing::speedtest_accent;
@@ -51,27 +54,6 @@ namespace json = boost::json;
 constexpr auto patience = 60s;
 // The tray menu's rows: open, separator, connect, speed test, settings, separator, quit.
 constexpr std::size_t connect_row = 2;
-
-std::uint16_t port_of(std::string_view url) {
-    return static_cast<std::uint16_t>(std::stoi(std::string(url.substr(url.rfind(':') + 1))));
-}
-
-// One command of the program against the fake daemon, without a window; its value.
-json::value invoke(const std::filesystem::path& pipe_dir, const std::string& command) {
-    const auto result = run_command(
-        fmt::format("{} --pipe-dir '{}' {} '{{}}'", ZUVO_INVOKE_PATH, pipe_dir.native(), command));
-    // The answer is the last line; the events of the connection come before it.
-    auto output = result.output;
-    while (!output.empty() && output.back() == '\n') {
-        output.pop_back();
-    }
-    const auto line = output.substr(output.rfind('\n') + 1);
-    const auto answer = json::parse(line).as_object();
-    if (!answer.contains("ok")) {
-        throw std::runtime_error(command + " failed: " + result.output);
-    }
-    return answer.at("ok");
-}
 
 class HomeProgramGui : public ::testing::Test {
   protected:

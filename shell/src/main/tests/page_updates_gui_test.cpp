@@ -37,16 +37,13 @@ using zuvo::fake_update::FakeUpdateServerProcess;
 using zuvo::testing::ClientProgram;
 using zuvo::testing::eventually;
 using zuvo::testing::find_visible_window;
+using zuvo::testing::port_of;
 using zuvo::tools::shown_label;
 using zuvo::tools::TestTrayHost;
 namespace json = boost::json;
 namespace settings = zuvo::build_settings;
 
 constexpr auto patience = 60s;
-
-std::uint16_t port_of(std::string_view url) {
-    return static_cast<std::uint16_t>(std::stoi(std::string(url.substr(url.rfind(':') + 1))));
-}
 
 std::string read_file(const std::filesystem::path& file) {
     std::ifstream in(file);

@@ -3,10 +3,12 @@
 // Starting the real program and small commands from the tests.
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 
@@ -66,6 +68,11 @@ inline std::string find_visible_window(const std::string& name,
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+// The port of a loopback address of the build's settings ("http://127.0.0.1:47801").
+inline std::uint16_t port_of(std::string_view url) {
+    return static_cast<std::uint16_t>(std::stoi(std::string(url.substr(url.rfind(':') + 1))));
 }
 
 } // namespace zuvo::testing

@@ -5,6 +5,7 @@
 // the disconnect item brings it down; a daemon restart while connected ends
 // connected again without a click.
 #include "shell/src/main/tests/client_program.hpp"
+#include "shell/src/main/tests/invoke_command.hpp"
 #include "shell/src/main/tests/process.hpp"
 #include "tools/fake-account-service/fake_account_service.hpp"
 #include "tools/fake-account-service/ping_listener.hpp"
@@ -30,6 +31,8 @@ using zuvo::fake_account::PingListener;
 using zuvo::fake_daemon::FakeDaemonProcess;
 using zuvo::testing::ClientProgram;
 using zuvo::testing::eventually;
+using zuvo::testing::invoke;
+using zuvo::testing::port_of;
 using zuvo::testing::run_command;
 using zuvo::tools::shown_label;
 using zuvo::tools::TestTrayHost;
@@ -51,10 +54,6 @@ const std::vector<std::string> routes_beside_local_network = {
     "192.176.0.0/12", "192.192.0.0/10", "193.0.0.0/8",     "194.0.0.0/7",    "196.0.0.0/6",
     "200.0.0.0/5",    "208.0.0.0/4",    "10.255.255.0/24", "2000::/3",
 };
-
-std::uint16_t port_of(std::string_view url) {
-    return static_cast<std::uint16_t>(std::stoi(std::string(url.substr(url.rfind(':') + 1))));
-}
 
 std::string text(const json::value& value) {
     return std::string(value.as_string());
@@ -101,23 +100,6 @@ std::string expected_config(const json::object& server, const std::string& devic
 json::array accounts(const FakeAccountService& service) {
     const auto result = run_command("curl -s " + service.base_url() + "/control/accounts");
     return json::parse(result.output).at("accounts").as_array();
-}
-
-// One command of the program against the fake daemon, without a window; its value.
-json::value invoke(const std::filesystem::path& pipe_dir, const std::string& command,
-                   const std::string& args = "{}") {
-    const auto result = run_command(fmt::format("{} --pipe-dir '{}' {} '{}'", ZUVO_INVOKE_PATH,
-                                                pipe_dir.native(), command, args));
-    // Events come first, one line each; the answer is the last line.
-    auto output = result.output;
-    while (!output.empty() && output.back() == '\n') {
-        output.pop_back();
-    }
-    const auto answer = json::parse(output.substr(output.rfind('\n') + 1)).as_object();
-    if (!answer.contains("ok")) {
-        throw std::runtime_error(command + " failed: " + result.output);
-    }
-    return answer.at("ok");
 }
 
 class VpnProgramGui : public ::testing::Test {

@@ -2,87 +2,31 @@
 // against the stand-ins the script starts itself, under Xvfb with the test's tray
 // host as the desktop's panel. However the client ends (quit from the tray, Ctrl-C,
 // a crash), the script ends and leaves no process behind.
+#include "shell/src/main/tests/client_program.hpp"
 #include "shell/src/main/tests/road/page_report.hpp"
 #include "shell/src/main/tests/road/patience.hpp"
 #include "shell/src/main/tests/road/processes.hpp"
 #include "tools/tray-host/test_tray_host.hpp"
 
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <set>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using zuvo::road::eventually;
 using zuvo::road::patience;
 using zuvo::road::TrayRow;
+using zuvo::testing::ChildProgram;
 using zuvo::tools::TestTrayHost;
-
-// scripts/run in a process group of its own, as a terminal runs a command, with its
-// output in a file and `mark` ("NAME=VALUE") in its environment.
-class RunScript {
-  public:
-    RunScript(const std::filesystem::path& output, const std::string& mark) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        char* const argv[] = {const_cast<char*>(ZUVO_RUN_SCRIPT), const_cast<char*>("--use-build"),
-                              const_cast<char*>(ZUVO_BUILD_DIR), nullptr};
-        std::vector<char*> environment{const_cast<char*>(mark.c_str())};
-        for (char** variable = environ; *variable != nullptr; ++variable) {
-            environment.push_back(*variable);
-        }
-        environment.push_back(nullptr);
-        started_ = posix_spawn(&pid_, ZUVO_RUN_SCRIPT, &actions, &attributes, argv,
-                               environment.data()) == 0;
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~RunScript() {
-        if (started_ && !status_) {
-            ::kill(-pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    RunScript(const RunScript&) = delete;
-    RunScript& operator=(const RunScript&) = delete;
-
-    bool started() const { return started_; }
-    pid_t pid() const { return pid_; }
-    // Its wait status once it has ended.
-    std::optional<int> status() {
-        int status = 0;
-        if (started_ && !status_ && ::waitpid(pid_, &status, WNOHANG) == pid_) {
-            status_ = status;
-        }
-        return status_;
-    }
-
-  private:
-    pid_t pid_ = 0;
-    bool started_ = false;
-    std::optional<int> status_;
-};
 
 std::string read_file(const std::filesystem::path& file) {
     std::ifstream input(file);
@@ -119,11 +63,16 @@ TEST_P(DemoRun, ConnectsThroughTheTrayAndLeavesNoProcessWhenTheClientEnds) {
     // Whatever the run starts, and whatever that starts, carries the mark.
     const auto mark = "ZUVO_DEMO_RUN_TEST=" + std::to_string(getpid()) + "-" +
                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    RunScript run(output, mark);
+    // scripts/run as a terminal starts it, its output in a file.
+    ChildProgram run({.command = {ZUVO_RUN_SCRIPT, "--use-build", ZUVO_BUILD_DIR},
+                      .environment_changes = {mark},
+                      .error_file = output,
+                      .output_too = true,
+                      .own_group = true});
     ASSERT_TRUE(run.started());
     // Up to the tray, or the script's end when a stand-in could not start.
-    ASSERT_TRUE(eventually([&] { return !(*host)->items().empty() || run.status(); }));
-    ASSERT_FALSE(run.status()) << read_file(output);
+    ASSERT_TRUE(eventually([&] { return !(*host)->items().empty() || !run.running(); }));
+    ASSERT_TRUE(run.running()) << read_file(output);
     const auto item = (*host)->wait_for_item(patience);
     ASSERT_TRUE(item) << "no tray came up:\n" << read_file(output);
     const auto report = [&] { return zuvo::road::read_page_report(**host, *item); };
@@ -145,13 +94,12 @@ TEST_P(DemoRun, ConnectsThroughTheTrayAndLeavesNoProcessWhenTheClientEnds) {
     EXPECT_GE(zuvo::road::descendants(run.pid()).size(), 6u);
     ASSERT_TRUE(client_of(run.pid()));
     GetParam().end(run.pid(), **host, *item);
-    ASSERT_TRUE(eventually([&] { return run.status().has_value(); })) << read_file(output);
-    const auto status = *run.status();
-    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_TRUE(eventually([&] { return !run.running(); })) << read_file(output);
+    ASSERT_NE(run.exit_code(), -1) << "ended by a signal";
     if (GetParam().clean) {
-        EXPECT_EQ(WEXITSTATUS(status), 0) << read_file(output);
+        EXPECT_EQ(run.exit_code(), 0) << read_file(output);
     } else {
-        EXPECT_NE(WEXITSTATUS(status), 0);
+        EXPECT_NE(run.exit_code(), 0);
     }
     std::set<pid_t> left;
     EXPECT_TRUE(eventually([&] {

@@ -6,6 +6,7 @@
 // One program start carries every step: the first start, connecting, picking another
 // location while connected, a speed test, the daemon's faults with the recovery from
 // each (printed as a table), and quitting from the tray.
+#include "shell/src/main/tests/client_program.hpp"
 #include "shell/src/main/tests/home_page.hpp"
 #include "shell/src/main/tests/process.hpp"
 #include "shell/src/main/tests/road/daemon_requests.hpp"
@@ -32,13 +33,9 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <set>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -56,15 +53,11 @@ using zuvo::road::since;
 using zuvo::road::TrayRow;
 using zuvo::speedtest_server::SpeedtestServer;
 using zuvo::testing::HomePage;
+using zuvo::testing::port_of;
 using zuvo::testing::run_command;
 using zuvo::tools::TestTrayHost;
 using zuvo::tools::TrayItemRef;
 namespace json = boost::json;
-
-std::uint16_t port_of(std::string_view url) {
-    const auto colon = url.rfind(':');
-    return static_cast<std::uint16_t>(std::stoi(std::string(url.substr(colon + 1))));
-}
 
 // The sample tree's server at this address, or an empty object.
 json::object server_at(std::string_view ip) {
@@ -115,43 +108,6 @@ bool some_file_holds(const std::filesystem::path& folder, const std::string& tex
     }
     return false;
 }
-
-// The real program, started with the test's environment and only its standard streams.
-class Program {
-  public:
-    Program() {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-        char* const argv[] = {const_cast<char*>(ZUVO_CLIENT_PATH), nullptr};
-        started_ = posix_spawn(&pid_, ZUVO_CLIENT_PATH, &actions, nullptr, argv, environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Program() {
-        if (started_ && !status_) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    bool started() const { return started_; }
-    pid_t pid() const { return pid_; }
-    // Its exit status once it has ended.
-    std::optional<int> status() {
-        int status = 0;
-        if (started_ && !status_ && ::waitpid(pid_, &status, WNOHANG) == pid_) {
-            status_ = status;
-        }
-        return status_;
-    }
-
-  private:
-    pid_t pid_ = 0;
-    bool started_ = false;
-    std::optional<int> status_;
-};
 
 class Road : public ::testing::Test {
   protected:
@@ -242,7 +198,7 @@ class Road : public ::testing::Test {
     std::optional<HomePage> page_;
     std::unique_ptr<TestTrayHost> host_;
     std::optional<TrayItemRef> item_;
-    std::optional<Program> program_;
+    std::optional<zuvo::testing::ClientProgram> program_;
 };
 
 // 1. The first start registers a guest, shows the server tree, and the tray offers to
@@ -464,9 +420,8 @@ void Road::daemon_faults() {
 void Road::quit_from_tray() {
     const auto children = zuvo::road::descendants(program_->pid());
     ASSERT_TRUE(click(TrayRow::quit)) << zuvo::road::tray_menu_problem(*host_, *item_);
-    ASSERT_TRUE(eventually([&] { return program_->status().has_value(); }));
-    EXPECT_TRUE(WIFEXITED(*program_->status()));
-    EXPECT_EQ(WEXITSTATUS(*program_->status()), 0);
+    ASSERT_TRUE(eventually([&] { return !program_->running(); }));
+    EXPECT_EQ(program_->exit_code(), 0);
     EXPECT_TRUE(eventually([&] { return std::ranges::none_of(children, zuvo::road::alive); }))
         << children.size() << " processes of the program remain";
 
