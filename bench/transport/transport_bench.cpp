@@ -36,10 +36,11 @@ struct Case {
 
 // Microseconds to decode one frame from a buffer: the client's own share (the
 // decoded answer is dropped outside the measured time, as in a round trip).
+// The buffer is kept across frames, as the client keeps its own.
 double time_decode(const Bytes& frame, int rounds) {
     std::vector<double> samples;
+    FrameBuffer buffer;
     for (int i = 0; i < rounds; ++i) {
-        FrameBuffer buffer;
         buffer.append(frame);
         const auto started = Clock::now();
         auto decoded = decode_frame(buffer);

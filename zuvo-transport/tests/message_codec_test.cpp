@@ -254,6 +254,29 @@ TEST(RoundTrip, ExtremeIntegersUseTheirFullWidth) {
               hex("FF FF FF FF FF FF FF FF FF 01 00 00 00"));
 }
 
+TEST(RoundTrip, EveryIntegerWidthReadsBackWithOrWithoutBytesBehind) {
+    // The smallest and the largest value of each width from one byte to ten;
+    // with a word of bytes behind it, a value of up to eight is read at once.
+    for (int width = 1; width <= 10; ++width) {
+        const std::uint64_t smallest = width == 1 ? 0 : std::uint64_t{1} << (7 * (width - 1));
+        const std::uint64_t largest = width == 10 ? std::numeric_limits<std::uint64_t>::max()
+                                                  : (std::uint64_t{1} << (7 * width)) - 1;
+        for (const std::uint64_t value : {smallest, largest}) {
+            for (const bool bytes_behind : {false, true}) {
+                SCOPED_TRACE(std::to_string(value) + (bytes_behind ? " with bytes behind" : ""));
+                auto bytes = encoded(DaemonLogEntry{value, "", "", ""});
+                ASSERT_EQ(bytes.size(), static_cast<std::size_t>(width) + 3);
+                if (bytes_behind) {
+                    bytes.insert(bytes.end(), 8, 0xFF);
+                }
+                auto decoded = decode<DaemonLogEntry>(bytes);
+                ASSERT_TRUE(decoded.has_value()) << decoded.error();
+                EXPECT_EQ(decoded->timestamp, value);
+            }
+        }
+    }
+}
+
 TEST(RoundTrip, PacketLossTravelsAsItsRawBits) {
     for (std::uint64_t bits :
          {std::uint64_t{0x7FF8000000000123}, std::uint64_t{0xFFF0000000000000},
@@ -336,6 +359,17 @@ std::vector<FaultCase> faults() {
         {"LogCountAboveU32", request("06 80 80 80 80 10"), "does not fit u32"},
         {"LogCountLongerThanFiveBytes", request("06 80 80 80 80 80 00"),
          "longer than 5 bytes for u32"},
+        // The same faults with a word of body behind them.
+        {"PortLongerThanThreeBytesWithBytesBehind",
+         request("00 00 00 00 00 01 02 03 04 80 80 80 00 00 00 00 8C 0B 00"),
+         "integer longer than 3 bytes for u16"},
+        {"PortAbove65535WithBytesBehind",
+         request("00 00 00 00 00 01 02 03 04 80 80 04 00 00 00 8C 0B 00"),
+         "integer does not fit u16"},
+        {"LogCountAboveU32WithBytesBehind", request("06 80 80 80 80 10 00 00 00"),
+         "integer does not fit u32"},
+        {"LogCountLongerThanFiveBytesWithBytesBehind", request("06 80 80 80 80 80 00 00 00"),
+         "integer longer than 5 bytes for u32"},
         {"TimestampLongerThanTenBytes",
          concat({id_bytes(), hex("00 03 80 80 80 80 80 80 80 80 80 80 00")}),
          "longer than 10 bytes for u64"},
@@ -389,6 +423,19 @@ TEST(DecodeBounds, PlausibleCountReservesAtMostOneMebibyte) {
     ASSERT_FALSE(decoded.has_value());
     EXPECT_NE(decoded.error().find("invalid IP address index 2"), std::string::npos);
     EXPECT_LE(probe.largest(), 1024u * 1024u);
+}
+
+TEST(DecodeBounds, LogCountIsNotTakenOnTrust) {
+    // Three hundred thousand lines claimed, a million bytes of empty ones
+    // behind the count: a quarter of a million lines, then the body ends.
+    Bytes body = response("00 01 03 E0 A7 12");
+    body.pop_back(); // the timestamp byte: the lines run to the end
+    body.insert(body.end(), 1'000'000, 0x00);
+    testing::AllocationProbe probe;
+    auto decoded = decode<Envelope>(body);
+    ASSERT_FALSE(decoded.has_value());
+    EXPECT_EQ(decoded.error(), "unexpected end of body while reading u64");
+    EXPECT_LT(probe.largest(), 1024u);
 }
 
 } // namespace

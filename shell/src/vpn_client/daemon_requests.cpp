@@ -68,7 +68,7 @@ Request<std::string> request_public_key(Client client) {
     co_return std::move(key->key);
 }
 
-Request<std::vector<transport::DaemonLogEntry>> request_logs(Client client, std::uint32_t count) {
+Request<transport::DaemonLogList> request_logs(Client client, std::uint32_t count) {
     DaemonCommand command{DaemonCommand::GetLogs{count}};
     auto logs = co_await get<ResponseData::Logs>(std::move(client), std::move(command));
     if (!logs) {

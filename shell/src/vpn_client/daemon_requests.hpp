@@ -24,7 +24,7 @@ template <class T> using Request = boost::asio::awaitable<DaemonResult<T>>;
 Request<transport::DaemonStatus> request_status(Client client);
 Request<transport::ResponseData::Keypair> request_keypair(Client client);
 Request<std::string> request_public_key(Client client);
-Request<std::vector<transport::DaemonLogEntry>> request_logs(Client client, std::uint32_t count);
+Request<transport::DaemonLogList> request_logs(Client client, std::uint32_t count);
 Request<transport::DnsFilters> request_dns_filters(Client client);
 Request<bool> request_allow_local_network(Client client);
 Request<std::string> request_version(Client client);

@@ -78,7 +78,7 @@ std::string keypair_json(const transport::ResponseData::Keypair& keypair) {
         .finish();
 }
 
-std::string log_entries_json(std::span<const transport::DaemonLogEntry> entries) {
+std::string log_entries_json(const transport::DaemonLogList& entries) {
     // Every entry is written onto the one text, whose room is made for all of
     // them at once: the keys, the number and the quotes take some 70 bytes.
     std::size_t size = 2;

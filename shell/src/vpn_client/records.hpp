@@ -6,7 +6,6 @@
 #include "zuvo-transport/src/client/messages.hpp"
 
 #include <chrono>
-#include <span>
 #include <string>
 
 namespace zuvo::shell {
@@ -28,7 +27,7 @@ std::string status_sync_json(const transport::DaemonStatus& status);
 std::string keypair_json(const transport::ResponseData::Keypair& keypair);
 
 // An array of `UiLogEntry` (`timestamp`, `level`, `target`, `message`), in order.
-std::string log_entries_json(std::span<const transport::DaemonLogEntry> entries);
+std::string log_entries_json(const transport::DaemonLogList& entries);
 
 // The six switches from `ads` to `social`.
 std::string dns_filters_json(const transport::DnsFilters& filters);

@@ -1,5 +1,6 @@
 #include "zuvo-transport/src/client/message_codec.hpp"
 
+#include "zuvo-transport/src/client/leb128.hpp"
 #include "zuvo-transport/src/client/utf8.hpp"
 
 #include <algorithm>
@@ -21,20 +22,12 @@ constexpr std::uint8_t message_id_length = 16;
 
 // ---- Writing ----
 
-void put_varint(std::uint64_t value, Bytes& out) {
-    while (value >= 0x80) {
-        out.push_back(static_cast<std::uint8_t>(value | 0x80));
-        value >>= 7;
-    }
-    out.push_back(static_cast<std::uint8_t>(value));
-}
-
 void put_bool(bool value, Bytes& out) {
     out.push_back(value ? 1 : 0);
 }
 
-void put_text(const std::string& text, Bytes& out) {
-    put_varint(text.size(), out);
+void put_text(std::string_view text, Bytes& out) {
+    put_leb128(text.size(), out);
     out.insert(out.end(), text.begin(), text.end());
 }
 
@@ -46,13 +39,13 @@ void put_f64(double value, Bytes& out) {
 }
 
 void put(std::uint16_t value, Bytes& out) {
-    put_varint(value, out);
+    put_leb128(value, out);
 }
 void put(std::uint32_t value, Bytes& out) {
-    put_varint(value, out);
+    put_leb128(value, out);
 }
 void put(std::uint64_t value, Bytes& out) {
-    put_varint(value, out);
+    put_leb128(value, out);
 }
 void put(double value, Bytes& out) {
     put_f64(value, out);
@@ -66,8 +59,20 @@ void put(const SocketAddress& value, Bytes& out) {
 void put(const IpAddress& value, Bytes& out) {
     encode(value, out);
 }
-void put(const DaemonLogEntry& value, Bytes& out) {
-    encode(value, out);
+void put(const DaemonLogView& value, Bytes& out) {
+    put_leb128(value.timestamp, out);
+    put_text(value.level, out);
+    put_text(value.target, out);
+    put_text(value.message, out);
+}
+
+// Line by line rather than the block as it is: a decoded block keeps whatever
+// longer forms of its numbers the sender used.
+void put(const DaemonLogList& values, Bytes& out) {
+    put_leb128(values.size(), out);
+    for (const auto& value : values) {
+        put(value, out);
+    }
 }
 
 template <typename T> void put(const std::optional<T>& value, Bytes& out) {
@@ -78,7 +83,7 @@ template <typename T> void put(const std::optional<T>& value, Bytes& out) {
 }
 
 template <typename T> void put(const std::vector<T>& values, Bytes& out) {
-    put_varint(values.size(), out);
+    put_leb128(values.size(), out);
     for (const auto& value : values) {
         put(value, out);
     }
@@ -130,6 +135,21 @@ class Reader {
         }
         const std::uint8_t* next = bytes_.data() + position_;
         const std::size_t available = remaining();
+        // A length of a text is mostly one byte.
+        if (available > 0 && next[0] < 0x80) {
+            ++position_;
+            return next[0];
+        }
+        // A timestamp takes six: with a word's worth of body left, a value of
+        // up to eight bytes is read at once. Anything else, faults included,
+        // takes the bytewise road below.
+        if (available >= 8) {
+            if (const auto read = word_varint(next);
+                read.size <= max_bytes && read.size != 0 && read.value <= max_value) {
+                position_ += read.size;
+                return read.value;
+            }
+        }
         std::uint64_t value = 0;
         for (std::size_t i = 0; i < max_bytes; ++i) {
             if (i == available) {
@@ -191,24 +211,57 @@ class Reader {
         return std::bit_cast<double>(bits);
     }
 
-    // A text, into `out` (whose room is reused).
-    void text(std::string& out) {
+    // A text, checked, as a view of the body (empty after a fault).
+    [[gnu::always_inline]] std::string_view text() {
         const auto size = length();
         if (!failed() && remaining() < size) {
             fail_end_of_body("text");
         }
         if (failed()) {
-            out.clear();
-            return;
+            return {};
         }
-        const auto* data = reinterpret_cast<const char*>(bytes_.data() + position_);
-        if (!is_valid_utf8({data, static_cast<std::size_t>(size)})) {
+        const std::string_view text(reinterpret_cast<const char*>(bytes_.data() + position_),
+                                    static_cast<std::size_t>(size));
+        if (!is_valid_utf8(text)) {
             fail("text is not valid UTF-8");
-            out.clear();
-            return;
+            return {};
         }
         position_ += size;
-        out.assign(data, size);
+        return text;
+    }
+
+    // Where the reader stands, for the bytes of a stretch it has read.
+    const std::uint8_t* here() const { return bytes_.data() + position_; }
+
+    // Steps over one log line when it is of the common kind, checking it as
+    // the fields would: a timestamp of up to eight bytes and three ASCII texts
+    // of under 128 bytes, with a word of body left at the start. Gives false,
+    // having read nothing, for any other line; those (and every fault) take
+    // the field-by-field road.
+    bool skip_plain_log_line() {
+        const std::uint8_t* next = here();
+        const std::uint8_t* const end = bytes_.data() + bytes_.size();
+        if (end - next < 8) {
+            return false;
+        }
+        const auto timestamp = word_varint(next);
+        if (timestamp.size == 0) {
+            return false;
+        }
+        next += timestamp.size;
+        for (int i = 0; i < 3; ++i) {
+            if (next == end || *next >= 0x80) {
+                return false;
+            }
+            const std::size_t size = *next++;
+            if (static_cast<std::size_t>(end - next) < size ||
+                !utf8_detail::is_ascii({reinterpret_cast<const char*>(next), size})) {
+                return false;
+            }
+            next += size;
+        }
+        position_ = static_cast<std::size_t>(next - bytes_.data());
+        return true;
     }
 
     // How many elements of `element_size` bytes to reserve for a list of `count`:
@@ -222,6 +275,32 @@ class Reader {
     }
 
   private:
+    struct WordVarint {
+        std::uint64_t value = 0;
+        std::size_t size = 0; // 0 when the value does not end within the word
+    };
+
+    // The LEB128 at the front of eight bytes: the stop byte is the first whose
+    // high bit is clear, and the seven-bit groups before it are packed
+    // together in three steps, pairs, then fours, then the two halves.
+    static WordVarint word_varint(const std::uint8_t* next) {
+        static_assert(std::endian::native == std::endian::little);
+        std::uint64_t word;
+        std::memcpy(&word, next, sizeof word);
+        const std::uint64_t stops = ~word & 0x8080808080808080u;
+        if (stops == 0) {
+            return {};
+        }
+        const auto size = static_cast<std::size_t>(std::countr_zero(stops) + 1) / 8;
+        const std::uint64_t kept =
+            size == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * size)) - 1;
+        std::uint64_t x = word & kept & 0x7F7F7F7F7F7F7F7Fu;
+        x = (x & 0x007F007F007F007Fu) | ((x & 0x7F007F007F007F00u) >> 1);
+        x = (x & 0x00003FFF00003FFFu) | ((x & 0x3FFF00003FFF0000u) >> 2);
+        x = (x & 0x000000000FFFFFFFu) | ((x & 0x0FFFFFFF00000000u) >> 4);
+        return {x, size};
+    }
+
     [[gnu::cold, gnu::noinline]] void fail_end_of_body(std::string_view what) {
         fail(fmt::format("unexpected end of body while reading {}", what));
     }
@@ -259,7 +338,7 @@ void read(Reader& reader, double& out) {
     out = reader.f64();
 }
 void read(Reader& reader, std::string& out) {
-    reader.text(out);
+    out = reader.text();
 }
 void read(Reader& reader, IpAddress& out);
 void read(Reader& reader, SocketAddress& out);
@@ -342,6 +421,30 @@ void read(Reader& reader, DaemonLogEntry& out) {
     read(reader, out.level);
     read(reader, out.target);
     read(reader, out.message);
+}
+
+// The lines are checked as they are read; the stretch of the body that holds
+// them, already in the list's own form, then becomes its block in one copy.
+void read(Reader& reader, DaemonLogList& out) {
+    const auto count = reader.length();
+    const auto* const start = reader.here();
+    const auto* last = start;
+    for (std::uint64_t i = 0; i < count && !reader.failed(); ++i) {
+        last = reader.here();
+        if (!reader.skip_plain_log_line()) {
+            (void)reader.u64();
+            (void)reader.text();
+            (void)reader.text();
+            (void)reader.text();
+        }
+    }
+    if (reader.failed()) {
+        out.clear();
+        return;
+    }
+    out = DaemonLogList(std::string(reinterpret_cast<const char*>(start),
+                                    static_cast<std::size_t>(reader.here() - start)),
+                        count, static_cast<std::size_t>(last - start));
 }
 
 void read(Reader& reader, ConnectionState& out) {
@@ -451,7 +554,7 @@ void read(Reader& reader, Envelope& out) {
 // ---- Encoding ----
 
 void encode(const IpAddress& value, Bytes& out) {
-    put_varint(value.index(), out);
+    put_leb128(value.index(), out);
     std::visit(
         [&](const auto& address) {
             out.insert(out.end(), address.octets.begin(), address.octets.end());
@@ -461,7 +564,7 @@ void encode(const IpAddress& value, Bytes& out) {
 
 void encode(const SocketAddress& value, Bytes& out) {
     encode(value.ip, out);
-    put_varint(value.port, out);
+    put_leb128(value.port, out);
 }
 
 void encode(const DnsFilters& value, Bytes& out) {
@@ -486,14 +589,11 @@ void encode(const VpnConfig& value, Bytes& out) {
 }
 
 void encode(const DaemonLogEntry& value, Bytes& out) {
-    put(value.timestamp, out);
-    put(value.level, out);
-    put(value.target, out);
-    put(value.message, out);
+    put(DaemonLogView(value), out);
 }
 
 void encode(const ConnectionState& value, Bytes& out) {
-    put_varint(value.value.index(), out);
+    put_leb128(value.value.index(), out);
     if (const auto* error = std::get_if<ConnectionState::Error>(&value.value)) {
         put(error->message, out);
     }
@@ -517,7 +617,7 @@ void encode(const DaemonStatus& value, Bytes& out) {
 }
 
 void encode(const DaemonCommand& value, Bytes& out) {
-    put_varint(value.value.index(), out);
+    put_leb128(value.value.index(), out);
     std::visit(
         [&]<typename C>(const C& command) {
             using D = DaemonCommand;
@@ -537,7 +637,7 @@ void encode(const DaemonCommand& value, Bytes& out) {
 }
 
 void encode(const ResponseData& value, Bytes& out) {
-    put_varint(value.value.index(), out);
+    put_leb128(value.value.index(), out);
     std::visit(
         [&]<typename V>(const V& data) {
             using R = ResponseData;
@@ -564,7 +664,7 @@ void encode(const ResponseData& value, Bytes& out) {
 }
 
 void encode(const DaemonResponse& value, Bytes& out) {
-    put_varint(value.value.index(), out);
+    put_leb128(value.value.index(), out);
     if (const auto* ok = std::get_if<DaemonResponse::Ok>(&value.value)) {
         put_bool(ok->data.has_value(), out);
         if (ok->data) {
@@ -576,7 +676,7 @@ void encode(const DaemonResponse& value, Bytes& out) {
 }
 
 void encode(const Message& value, Bytes& out) {
-    put_varint(value.value.index(), out);
+    put_leb128(value.value.index(), out);
     if (const auto* request = std::get_if<Message::Request>(&value.value)) {
         encode(request->command, out);
     } else {
@@ -585,7 +685,7 @@ void encode(const Message& value, Bytes& out) {
 }
 
 void encode(const Envelope& value, Bytes& out) {
-    put_varint(message_id_length, out);
+    put_leb128(message_id_length, out);
     out.insert(out.end(), value.id.begin(), value.id.end());
     encode(value.message, out);
     put(value.timestamp, out);

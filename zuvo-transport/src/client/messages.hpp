@@ -5,6 +5,7 @@
 // order, so `value.index()` is the variant's index on the wire.
 
 #include "zuvo-transport/src/client/addresses.hpp"
+#include "zuvo-transport/src/client/daemon_log_list.hpp"
 
 #include <array>
 #include <cstdint>
@@ -95,6 +96,8 @@ struct DaemonLogEntry {
     std::string target{};
     std::string message{};
     bool operator==(const DaemonLogEntry&) const = default;
+    // The line as a view, for adding it to a DaemonLogList.
+    operator DaemonLogView() const { return {timestamp, level, target, message}; }
 };
 
 struct DaemonCommand {
@@ -171,7 +174,7 @@ struct ResponseData {
         bool operator==(const PublicKey&) const = default;
     };
     struct Logs {
-        std::vector<DaemonLogEntry> entries;
+        DaemonLogList entries;
         bool operator==(const Logs&) const = default;
     };
     struct ReservedFlag {

@@ -6,19 +6,17 @@
 
 namespace zuvo::transport {
 
-bool is_valid_utf8(std::string_view text) {
+namespace utf8_detail {
+
+bool is_valid_non_ascii_utf8(std::string_view text) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size) {
-        // Most texts are ASCII: skip eight such bytes at a time.
-        if (size - i >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + i, sizeof word);
-            if ((word & 0x8080808080808080u) == 0) {
-                i += 8;
-                continue;
-            }
+        // Skip eight ASCII bytes at a time.
+        if (size - i >= 8 && is_ascii(text.substr(i, 8))) {
+            i += 8;
+            continue;
         }
         const std::uint8_t lead = bytes[i];
         if (lead < 0x80) {
@@ -64,5 +62,7 @@ bool is_valid_utf8(std::string_view text) {
     }
     return true;
 }
+
+} // namespace utf8_detail
 
 } // namespace zuvo::transport

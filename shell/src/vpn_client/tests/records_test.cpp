@@ -159,8 +159,7 @@ TEST(OtherRecords, KeepTheirKeyOrderAndTexts) {
               R"({"ads":true,"trackers":false,"malware":true,"adult":false,)"
               R"("gambling":true,"social":false})");
     EXPECT_EQ(zuvo::shell::log_entries_json({}), "[]");
-    const std::vector<DaemonLogEntry> logs = {{2, "INFO", "a", "one"},
-                                              {1, "WARN", "b", "two\n\\\x01"}};
+    const DaemonLogList logs = {{2, "INFO", "a", "one"}, {1, "WARN", "b", "two\n\\\x01"}};
     EXPECT_EQ(zuvo::shell::log_entries_json(logs),
               R"([{"timestamp":2,"level":"INFO","target":"a","message":"one"},)"
               R"({"timestamp":1,"level":"WARN","target":"b","message":"two\n\\\u0001"}])");
