@@ -1,12 +1,15 @@
 #include "shell/src/lib/command_arguments.hpp"
 
+#include <utility>
+
 namespace zuvo::shell {
 
-void answer_command(const CommandResult& result, const appshell::Responder& responder) {
+void answer_command(CommandResult result, const appshell::Responder& responder) {
+    // Moved on, not copied: an answer may be a large JSON text (a long log).
     if (result) {
-        responder.resolve(result->text);
+        responder.resolve(std::move(result->text));
     } else {
-        responder.reject(result.error());
+        responder.reject(std::move(result.error()));
     }
 }
 

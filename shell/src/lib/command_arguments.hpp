@@ -11,6 +11,6 @@ namespace zuvo::shell {
 using appshell::CommandArguments;
 
 // Resolves with the JSON value, or rejects with the error text.
-void answer_command(const CommandResult& result, const appshell::Responder& responder);
+void answer_command(CommandResult result, const appshell::Responder& responder);
 
 } // namespace zuvo::shell

@@ -322,8 +322,8 @@ const CommandRow* find_command(std::string_view name) {
 awaitable<void> run_task_command(TaskBody body, appshell::Invocation invocation,
                                  appshell::AppHandle app) {
     CommandArguments args(invocation.command, invocation.payload);
-    const auto result = co_await body(std::move(args), std::move(app));
-    answer_command(result, invocation.responder);
+    auto result = co_await body(std::move(args), std::move(app));
+    answer_command(std::move(result), invocation.responder);
 }
 
 } // namespace
