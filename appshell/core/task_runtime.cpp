@@ -20,10 +20,21 @@ std::size_t default_workers() {
 // Blocking look-ups are rare and short; a handful of threads is plenty.
 constexpr std::size_t blocking_threads = 8;
 
+// The scheduler hint for "one thread": completions stay with the thread that
+// produced them and nothing wakes a second thread on their account. It keeps
+// its locks, so several threads may run the scheduler.
+constexpr int keep_work_on_its_thread = 1;
+
 } // namespace
 
 TaskRuntime::TaskRuntime(std::size_t workers, std::size_t blocking_threads)
-    : workers_(workers), blocking_(blocking_threads) {}
+    : workers_(keep_work_on_its_thread), keep_running_(workers_.get_executor()),
+      blocking_(blocking_threads) {
+    threads_.reserve(workers);
+    for (std::size_t i = 0; i < workers; ++i) {
+        threads_.emplace_back([this] { workers_.run(); });
+    }
+}
 
 TaskRuntime::~TaskRuntime() {
     stop();
@@ -48,9 +59,14 @@ void TaskRuntime::spawn(boost::asio::awaitable<void> task) {
 }
 
 void TaskRuntime::stop() {
+    keep_running_.reset();
     workers_.stop();
     blocking_.stop();
-    workers_.join();
+    for (auto& thread : threads_) {
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
     blocking_.join();
 }
 

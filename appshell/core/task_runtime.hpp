@@ -2,9 +2,13 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <cstddef>
-#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace appshell {
 
@@ -12,6 +16,15 @@ namespace appshell {
 // program starts, plus a separate pool for blocking calls (name look-ups) so that
 // they never occupy a worker. Created once, on first use, and kept for the life of
 // the process.
+//
+// The workers share one scheduler that keeps the work a worker starts on that
+// worker: what a task resumes, posts or spawns, and the completions of the
+// sockets and timers it waits on, run on the thread that got them rather than
+// waking an idle one for each. A request and its answer thus cross no more
+// threads than they must. Work that comes from outside the runtime (the
+// page's thread starting a command) wakes an idle worker, so tasks started
+// together still run side by side. A task never blocks its worker waiting for
+// work it started itself: that work would wait behind it.
 class TaskRuntime {
   public:
     explicit TaskRuntime(std::size_t workers, std::size_t blocking_threads);
@@ -32,7 +45,11 @@ class TaskRuntime {
     void stop();
 
   private:
-    boost::asio::thread_pool workers_;
+    boost::asio::io_context workers_;
+    // Keeps the workers running while no task is pending; gone once stopped.
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>>
+        keep_running_;
+    std::vector<std::thread> threads_;
     boost::asio::thread_pool blocking_;
 };
 
