@@ -69,7 +69,8 @@ class DaemonLink {
         io_.run();
     }
 
-    boost::asio::io_context io_;
+    // Run by this thread alone, and told so.
+    boost::asio::io_context io_{1};
     std::optional<transport::TransportClient> client_;
 };
 

@@ -76,9 +76,9 @@ transport_connect(std::string path, PipeDirectory directory) {
 
 asio::awaitable<std::expected<void, TransportError>> TransportClient::send_buffered() {
     // What the socket takes at once is written here, which for a request is
-    // all of it: an asynchronous write that completes at once still goes
-    // through the runtime's queue, and that costs another thread's wake-up.
-    // Only a remainder the socket cannot take now is awaited.
+    // all of it: an asynchronous write that completes at once still makes a
+    // round through the runtime's queue. Only a remainder the socket cannot
+    // take now is awaited.
     std::size_t written = 0;
     boost::system::error_code error;
     while (written < write_buffer_.size() && !error) {
@@ -130,16 +130,12 @@ asio::awaitable<std::expected<std::optional<Envelope>, TransportError>> Transpor
             worth_decoding_ = false;
         }
 
-        // What has arrived is read here; only an empty socket is awaited. An
-        // asynchronous read that completes at once still goes through the
-        // runtime's queue and wakes another thread for it.
+        // One attempt per read: the runtime reads at once what has arrived and
+        // waits only on an empty socket, and after a read that emptied the
+        // socket it waits without trying, so an answer costs no failed read.
         const auto space = read_buffer_.prepare();
-        boost::system::error_code error;
-        std::size_t count = socket_.read_some(asio::buffer(space.data(), space.size()), error);
-        if (error == asio::error::would_block || error == asio::error::try_again) {
-            std::tie(error, count) = co_await socket_.async_read_some(
-                asio::buffer(space.data(), space.size()), use_tuple);
-        }
+        auto [error, count] =
+            co_await socket_.async_read_some(asio::buffer(space.data(), space.size()), use_tuple);
         if (error && error != asio::error::eof) {
             error_reported_ = true;
             co_return std::unexpected(TransportError::from(error));
