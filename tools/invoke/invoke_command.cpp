@@ -3,8 +3,9 @@
 #include "common/json/writer.hpp"
 #include "shell/src/lib/invoke_handler.hpp"
 
-#include <future>
+#include <atomic>
 #include <memory>
+#include <optional>
 
 namespace zuvo::invoke {
 
@@ -27,11 +28,20 @@ void start_command(const std::string& command, std::string args_json,
 
 std::string invoke_command(const std::string& command, std::string args_json,
                            const appshell::AppHandle& app) {
-    auto answered = std::make_shared<std::promise<appshell::InvokeAnswer>>();
-    auto answer = answered->get_future();
-    start_command(command, std::move(args_json), app,
-                  [answered](appshell::InvokeAnswer a) { answered->set_value(std::move(a)); });
-    return answer_line(answer.get());
+    // The answer is handed over through one flag that the waiting thread
+    // sleeps on: no shared state to set up, no lock around it.
+    struct Handover {
+        std::optional<appshell::InvokeAnswer> answer;
+        std::atomic<bool> given{false};
+    };
+    auto handover = std::make_shared<Handover>();
+    start_command(command, std::move(args_json), app, [handover](appshell::InvokeAnswer answer) {
+        handover->answer.emplace(std::move(answer));
+        handover->given.store(true, std::memory_order_release);
+        handover->given.notify_one();
+    });
+    handover->given.wait(false, std::memory_order_acquire);
+    return answer_line(*handover->answer);
 }
 
 } // namespace zuvo::invoke
