@@ -3,6 +3,7 @@
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/defer.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/execution/context.hpp>
 #include <boost/asio/execution_context.hpp>
 #include <boost/asio/query.hpp>
@@ -60,10 +61,19 @@ class BellService : public boost::asio::execution_context::service {
 
 namespace {
 
-void resume(boost::asio::any_io_executor executor,
-            boost::asio::any_completion_handler<void()> handler) {
+// After the ringing thread's current work, on the waiter's executor.
+void resume_later(boost::asio::any_io_executor executor,
+                  boost::asio::any_completion_handler<void()> handler) {
     boost::asio::defer(executor,
                        [handler = std::move(handler)]() mutable { std::move(handler)(); });
+}
+
+// Right here when the ringing thread is one of the waiter's executor, else as
+// resume_later.
+void resume_now(boost::asio::any_io_executor executor,
+                boost::asio::any_completion_handler<void()> handler) {
+    boost::asio::dispatch(executor,
+                          [handler = std::move(handler)]() mutable { std::move(handler)(); });
 }
 
 } // namespace
@@ -99,7 +109,7 @@ void Bell::ring() {
         return;
     }
     lock.unlock();
-    resume(std::move(woken->executor), std::move(woken->handler));
+    resume_now(std::move(woken->executor), std::move(woken->handler));
 }
 
 boost::asio::awaitable<void> Bell::wait() {
@@ -117,7 +127,8 @@ boost::asio::awaitable<void> Bell::wait() {
             if (rung_) {
                 rung_ = false;
                 lock.unlock();
-                resume(std::move(executor), std::move(handler));
+                // Not from inside the wait's own start.
+                resume_later(std::move(executor), std::move(handler));
                 return;
             }
             waiter_.emplace(Waiter{std::move(executor), std::move(handler)});

@@ -3,13 +3,15 @@
 // A wake-up call for one waiting task, which any thread may give. A ring while
 // nobody waits is kept for the next wait; rings in between fold into one.
 //
-// The woken task resumes on its own executor as a continuation of the ringing
-// thread's current work: on a runtime thread it runs there as soon as that
-// work suspends, without waking another thread (Boost's channels post every
-// completion as new work, which wakes an idle thread each time). Nothing is
-// ever cancelled: a cancelled receive corrupts Boost 1.81's channel. A task
-// still waiting when the runtime shuts down is dropped with the runtime's
-// other pending operations.
+// The woken task resumes inside ring() when the ringing thread is one of its
+// executor's: the connection task's answer goes on to its caller, and a
+// caller's command to the connection task, without a round through the
+// runtime's queue or another thread (Boost's channels post every completion as
+// new work). From any other thread it is posted. So ring() is called with no
+// lock held, by code ready to find the woken task run on, or suspended again,
+// when ring() returns. Nothing is ever cancelled: a cancelled
+// receive corrupts Boost 1.81's channel. A task still waiting when the runtime
+// shuts down is dropped with the runtime's other pending operations.
 
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/any_io_executor.hpp>
