@@ -3,8 +3,9 @@
 #include "common/json/writer.hpp"
 #include "shell/src/lib/invoke_handler.hpp"
 
-#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace zuvo::invoke {
@@ -28,19 +29,22 @@ void start_command(const std::string& command, std::string args_json,
 
 std::string invoke_command(const std::string& command, std::string args_json,
                            const appshell::AppHandle& app) {
-    // The answer is handed over through one flag that the waiting thread
-    // sleeps on: no shared state to set up, no lock around it.
+    // The answer is handed over under a lock the waiting thread sleeps on:
+    // no one-time setting of a shared state as a promise makes, and no
+    // spinning before the sleep as an atomic wait does.
     struct Handover {
+        std::mutex mutex;
+        std::condition_variable given;
         std::optional<appshell::InvokeAnswer> answer;
-        std::atomic<bool> given{false};
     };
     auto handover = std::make_shared<Handover>();
     start_command(command, std::move(args_json), app, [handover](appshell::InvokeAnswer answer) {
+        std::lock_guard lock(handover->mutex);
         handover->answer.emplace(std::move(answer));
-        handover->given.store(true, std::memory_order_release);
         handover->given.notify_one();
     });
-    handover->given.wait(false, std::memory_order_acquire);
+    std::unique_lock lock(handover->mutex);
+    handover->given.wait(lock, [&] { return handover->answer.has_value(); });
     return answer_line(*handover->answer);
 }
 

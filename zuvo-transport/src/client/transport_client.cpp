@@ -131,8 +131,8 @@ asio::awaitable<std::expected<std::optional<Envelope>, TransportError>> Transpor
         }
 
         // One attempt per read: the runtime reads at once what has arrived and
-        // waits only on an empty socket, and after a read that emptied the
-        // socket it waits without trying, so an answer costs no failed read.
+        // waits only on an empty socket. A read of our own before it would
+        // make two attempts of every read that has to wait.
         const auto space = read_buffer_.prepare();
         auto [error, count] =
             co_await socket_.async_read_some(asio::buffer(space.data(), space.size()), use_tuple);
