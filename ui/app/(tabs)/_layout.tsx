@@ -1,3 +1,6 @@
-import { TabsLayout } from "@/tabs/TabsLayout";
+import { tabsLayoutModule } from "@/boot/deferredModules";
 
-export default TabsLayout;
+export default function TabsRoute() {
+  const { TabsLayout } = tabsLayoutModule();
+  return <TabsLayout />;
+}

@@ -1,6 +1,6 @@
 // Runs once per page: no context menu, Promise.withResolvers where the web view
 // lacks it, and font preloading so that the first frame draws in the right faces.
-import { useEffect, useState } from "react";
+import { useLayoutEffect, useState } from "react";
 
 const FONTS: readonly [family: string, weight: number][] = [
   ["Inter-Regular", 400],
@@ -96,7 +96,7 @@ export function platformInit(): Promise<void> {
 
 export function usePlatformInit(): boolean {
   const [done, setDone] = useState(false);
-  useEffect(() => {
+  useLayoutEffect(() => {
     let live = true;
     platformInit().then(() => live && setDone(true));
     return () => {
