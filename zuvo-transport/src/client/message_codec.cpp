@@ -249,16 +249,22 @@ class Reader {
             return false;
         }
         next += timestamp.size;
+        const std::uint8_t* const texts = next;
         for (int i = 0; i < 3; ++i) {
-            if (next == end || *next >= 0x80) {
+            if (next == end) {
                 return false;
             }
             const std::size_t size = *next++;
-            if (static_cast<std::size_t>(end - next) < size ||
-                !utf8_detail::is_ascii({reinterpret_cast<const char*>(next), size})) {
+            if (static_cast<std::size_t>(end - next) < size) {
                 return false;
             }
             next += size;
+        }
+        // The three lengths and texts are ASCII throughout exactly when each
+        // length is one byte, as taken above, and each text is ASCII.
+        if (!utf8_detail::is_ascii(
+                {reinterpret_cast<const char*>(texts), static_cast<std::size_t>(next - texts)})) {
+            return false;
         }
         position_ = static_cast<std::size_t>(next - bytes_.data());
         return true;
