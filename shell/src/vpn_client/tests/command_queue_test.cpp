@@ -5,8 +5,12 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace zuvo::shell {
 namespace {
@@ -284,6 +288,58 @@ TEST(Bell, ATaskStillWaitingIsDroppedWithTheRuntime) {
     }
     EXPECT_EQ(held.use_count(), 1);
     EXPECT_EQ(*held, 0);
+}
+
+// Whoever rings, the woken task goes on on its own runtime's thread: at once
+// when the ring comes from that thread, posted to it from any other.
+TEST(Bell, TheWokenTaskGoesOnOnItsOwnRuntime) {
+    asio::io_context io;
+    auto keep_running = asio::make_work_guard(io);
+    Bell bell(io.get_executor());
+    std::promise<std::thread::id> resumed_on;
+    asio::co_spawn(
+        io,
+        [](Bell& bell, std::promise<std::thread::id>& resumed_on) -> asio::awaitable<void> {
+            co_await bell.wait();
+            resumed_on.set_value(std::this_thread::get_id());
+        }(bell, resumed_on),
+        asio::detached);
+    std::promise<std::thread::id> runtime_thread;
+    std::promise<void> waiting;
+    asio::post(io, [&] {
+        runtime_thread.set_value(std::this_thread::get_id());
+        waiting.set_value();
+    });
+    std::thread runtime([&] { io.run(); });
+    waiting.get_future().wait();
+
+    bell.ring(); // from outside the runtime
+    EXPECT_EQ(resumed_on.get_future().get(), runtime_thread.get_future().get());
+    keep_running.reset();
+    runtime.join();
+}
+
+// A ring on the runtime's thread has the woken task run before ring() returns,
+// which the ringers rely on finding.
+TEST(Bell, ARingOnTheRuntimeRunsTheWokenTaskBeforeItReturns) {
+    asio::io_context io;
+    Bell bell(io.get_executor());
+    bool woken = false;
+    asio::co_spawn(
+        io,
+        [](Bell& bell, bool& woken) -> asio::awaitable<void> {
+            co_await bell.wait();
+            woken = true;
+        }(bell, woken),
+        asio::detached);
+    io.poll();
+    std::optional<bool> seen_after_ring;
+    asio::post(io, [&] {
+        bell.ring();
+        seen_after_ring = woken;
+    });
+    io.poll();
+    EXPECT_EQ(seen_after_ring, std::optional<bool>(true));
 }
 
 } // namespace
