@@ -36,6 +36,13 @@ using zuvo::transport::DaemonCommand;
 constexpr int pairs = 7;
 constexpr auto rate_block = std::chrono::seconds(2);
 
+// The goals the figures are held against: the command's round trip at most
+// this many times the bare one, and this many calls per second sustained from
+// `goal_callers` callers, none lost.
+constexpr double goal_ratio = 2.0;
+constexpr double goal_rate = 10'000;
+constexpr int goal_callers = 8;
+
 rusage usage() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -147,7 +154,8 @@ void latency(const appshell::AppHandle& app, zuvo::bench::DaemonLink& link) {
     std::printf("  %-38s %s\n", "transport_request GetStatus (bare)", bare.text().c_str());
     std::printf("  %-38s %s\n", "vpn_get_status through the dispatcher", command.text().c_str());
     std::printf("  %-38s %s\n", "  its 99th percentile", command_p99.text().c_str());
-    std::printf("  %-38s %s\n", "ratio command / bare", ratio.text().c_str());
+    std::printf("  %-38s %s (goal at most %.2f)\n", "ratio command / bare", ratio.text().c_str(),
+                goal_ratio);
     std::printf("  %-38s %s, bare %s\n", "context switches per call (this process)",
                 command_switches.text(1).c_str(), bare_switches.text(1).c_str());
 
@@ -193,6 +201,11 @@ void rates(const appshell::AppHandle& app, zuvo::bench::DaemonLink& link,
                     static_cast<unsigned long long>(answered),
                     static_cast<unsigned long long>(lost),
                     static_cast<unsigned long long>(received));
+        if (callers == goal_callers) {
+            std::printf("      against the goal of %.0f/s: ratio %.2f [%.2f-%.2f]\n", goal_rate,
+                        command.median() / goal_rate, command.low() / goal_rate,
+                        command.high() / goal_rate);
+        }
     }
 }
 

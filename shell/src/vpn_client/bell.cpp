@@ -102,14 +102,24 @@ std::optional<Bell::Waiter> Bell::take_waiter() {
 }
 
 void Bell::ring() {
-    std::unique_lock lock(mutex_);
+    if (auto woken = take_for_ring()) {
+        resume_later(std::move(woken->executor), std::move(woken->handler));
+    }
+}
+
+void Bell::ring_here() {
+    if (auto woken = take_for_ring()) {
+        resume_now(std::move(woken->executor), std::move(woken->handler));
+    }
+}
+
+std::optional<Bell::Waiter> Bell::take_for_ring() {
+    std::lock_guard lock(mutex_);
     auto woken = take_waiter();
     if (!woken) {
         rung_ = true;
-        return;
     }
-    lock.unlock();
-    resume_now(std::move(woken->executor), std::move(woken->handler));
+    return woken;
 }
 
 boost::asio::awaitable<void> Bell::wait() {

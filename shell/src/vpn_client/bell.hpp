@@ -3,15 +3,16 @@
 // A wake-up call for one waiting task, which any thread may give. A ring while
 // nobody waits is kept for the next wait; rings in between fold into one.
 //
-// The woken task resumes inside ring() when the ringing thread is one of its
-// executor's: the connection task's answer goes on to its caller, and a
-// caller's command to the connection task, without a round through the
-// runtime's queue or another thread (Boost's channels post every completion as
-// new work). From any other thread it is posted. So ring() is called with no
-// lock held, by code ready to find the woken task run on, or suspended again,
-// when ring() returns. Nothing is ever cancelled: a cancelled
-// receive corrupts Boost 1.81's channel. A task still waiting when the runtime
-// shuts down is dropped with the runtime's other pending operations.
+// ring() resumes the woken task on its own executor once the ringing thread's
+// current work suspends: on a runtime thread it runs there, without waking
+// another thread (Boost's channels post every completion as new work, which
+// wakes an idle thread each time), and the ringer goes on first. ring_here()
+// runs the woken task inside the call when the ringing thread is one of its
+// executor's, so that it starts before the ringer goes on; from any other
+// thread it is posted. Either is called with no lock held. Nothing is ever
+// cancelled: a cancelled receive corrupts Boost 1.81's channel. A task still
+// waiting when the runtime shuts down is dropped with the runtime's other
+// pending operations.
 
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/any_io_executor.hpp>
@@ -31,6 +32,7 @@ class Bell {
     ~Bell();
 
     void ring();
+    void ring_here();
 
     // Returns once rung: at once, without suspending, when a ring came since
     // the last wait. One task waits at a time.
@@ -46,6 +48,8 @@ class Bell {
 
     // Takes the waiting task, if any, leaving none.
     std::optional<Waiter> take_waiter();
+    // The waiting task to resume, or none, the ring then kept for the next wait.
+    std::optional<Waiter> take_for_ring();
 
     std::mutex mutex_;
     bool rung_ = false;

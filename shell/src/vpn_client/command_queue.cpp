@@ -20,9 +20,11 @@ boost::asio::awaitable<bool> CommandQueue::send(QueuedCommand command) {
             const bool was_empty = elements_.empty();
             elements_.push_back(std::move(command));
             lock.unlock();
-            // A receiver that finds elements never waits, so only the first one rings.
+            // A receiver that finds elements never waits, so only the first one
+            // rings. An idle connection task sends the command before its
+            // caller goes on to wait for the reply.
             if (was_empty) {
-                receiver_.ring();
+                receiver_.ring_here();
             }
             co_return true;
         }

@@ -319,27 +319,38 @@ TEST(Bell, TheWokenTaskGoesOnOnItsOwnRuntime) {
     runtime.join();
 }
 
-// A ring on the runtime's thread has the woken task run before ring() returns,
-// which the ringers rely on finding.
-TEST(Bell, ARingOnTheRuntimeRunsTheWokenTaskBeforeItReturns) {
-    asio::io_context io;
-    Bell bell(io.get_executor());
-    bool woken = false;
-    asio::co_spawn(
-        io,
-        [](Bell& bell, bool& woken) -> asio::awaitable<void> {
-            co_await bell.wait();
-            woken = true;
-        }(bell, woken),
-        asio::detached);
-    io.poll();
-    std::optional<bool> seen_after_ring;
-    asio::post(io, [&] {
-        bell.ring();
-        seen_after_ring = woken;
-    });
-    io.poll();
-    EXPECT_EQ(seen_after_ring, std::optional<bool>(true));
+// On the runtime's own thread, ring() lets the ringer go on first and the woken
+// task run after it; ring_here() runs the woken task before it returns.
+TEST(Bell, OnTheRuntimeTheWokenTaskRunsAfterTheRingerOrAtOnce) {
+    const struct {
+        const char* name;
+        void (Bell::*ring)();
+        bool run_before_return;
+    } cases[] = {
+        {"ring", &Bell::ring, false},
+        {"ring_here", &Bell::ring_here, true},
+    };
+    for (const auto& c : cases) {
+        asio::io_context io;
+        Bell bell(io.get_executor());
+        bool woken = false;
+        asio::co_spawn(
+            io,
+            [](Bell& bell, bool& woken) -> asio::awaitable<void> {
+                co_await bell.wait();
+                woken = true;
+            }(bell, woken),
+            asio::detached);
+        io.poll();
+        std::optional<bool> seen_on_return;
+        asio::post(io, [&] {
+            (bell.*c.ring)();
+            seen_on_return = woken;
+        });
+        io.poll();
+        EXPECT_EQ(seen_on_return, std::optional<bool>(c.run_before_return)) << c.name;
+        EXPECT_TRUE(woken) << c.name;
+    }
 }
 
 } // namespace
