@@ -24,7 +24,8 @@ const upstreamResolve = config.resolver.resolveRequest;
 config.resolver.resolveRequest = (context, moduleName, platform) => {
   const target =
     scriptCuts.zodLocalesTarget(__dirname, context.originModulePath, moduleName) ??
-    scriptCuts.crashClientTarget(__dirname, context.originModulePath, moduleName);
+    scriptCuts.crashClientTarget(__dirname, context.originModulePath, moduleName) ??
+    scriptCuts.gestureAnimationTarget(__dirname, context.originModulePath, moduleName);
   if (target !== null) return { type: "sourceFile", filePath: target };
   return (upstreamResolve ?? context.resolveRequest)(context, moduleName, platform);
 };

@@ -6,7 +6,11 @@
 //   only the English messages the library installs by default stay;
 // - the crash client's entries: the page starts the client, reports to it and wraps
 //   its root in the client's error boundary; the entries' other parts (session
-//   replay, user feedback, tracing, router integrations) stay out.
+//   replay, user feedback, tracing, router integrations) stay out;
+// - the animation library: only the gesture library's optional bridge asks for it, and
+//   the page's gestures do without it (their handlers run on the JavaScript thread and
+//   drive React Native's own Animated), so the bridge gets an empty module instead of
+//   a fifth of the script.
 const crypto = require("node:crypto");
 const fs = require("node:fs");
 const path = require("node:path");
@@ -16,6 +20,8 @@ const ATTRIBUTES_SPECIFIER = "@sentry/conventions/attributes";
 const CLIENT_PACKAGES = "node_modules/@sentry";
 const CRASH_CLIENT_REACT = /\/node_modules\/@sentry\/react\//;
 const ZOD_LOCALES = /\/node_modules\/zod\/v4\/(classic|core|mini)\/[^/]+\.js$/;
+const GESTURE_ANIMATION_BRIDGE =
+  /\/node_modules\/react-native-gesture-handler\/lib\/(module|commonjs)\/handlers\/gestures\/reanimatedWrapper\.js$/;
 
 function listScripts(folder) {
   if (!fs.existsSync(folder)) return [];
@@ -105,6 +111,13 @@ function crashClientTarget(projectRoot, originModulePath, moduleName) {
   return null;
 }
 
+/** Where the gesture library's bridge finds the animation library instead, or null. */
+function gestureAnimationTarget(projectRoot, originModulePath, moduleName) {
+  if (moduleName !== "react-native-reanimated") return null;
+  if (!GESTURE_ANIMATION_BRIDGE.test(originModulePath.replaceAll("\\", "/"))) return null;
+  return path.join(projectRoot, "metro/gestureAnimationBridge.js");
+}
+
 /** Names what the cuts depend on, for the transform cache's key. */
 function selectionKey(projectRoot) {
   const names = attributeNames(projectRoot);
@@ -116,6 +129,7 @@ module.exports = {
   crashClientTarget,
   cutAttributes,
   cutExportList,
+  gestureAnimationTarget,
   importedAttributeNames,
   selectionKey,
   zodLocalesTarget,

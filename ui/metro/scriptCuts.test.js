@@ -6,6 +6,7 @@ import {
   crashClientTarget,
   cutAttributes,
   cutExportList,
+  gestureAnimationTarget,
   importedAttributeNames,
   zodLocalesTarget,
 } from "./scriptCuts";
@@ -157,5 +158,25 @@ describe("the crash client's entries", () => {
         }
       }
     }
+  });
+});
+
+describe("the gesture library's bridge to the animation library", () => {
+  const bridge = path.join(uiRoot, "metro/gestureAnimationBridge.js");
+  const gestures = path.join(uiRoot, "node_modules/react-native-gesture-handler/lib");
+  const wrapper = "handlers/gestures/reanimatedWrapper.js";
+
+  test.each([
+    ["react-native-reanimated", path.join(gestures, "module", wrapper), bridge],
+    ["react-native-reanimated", path.join(gestures, "commonjs", wrapper), bridge],
+    ["react-native-reanimated", path.join(gestures, "module/components/Swipeable.js"), null],
+    ["react-native-reanimated", path.join(uiRoot, "src/x.ts"), null],
+    ["react-native-worklets", path.join(gestures, "module", wrapper), null],
+  ])("%s from %s resolves to %s", (name, origin, target) => {
+    expect(gestureAnimationTarget(uiRoot, origin, name)).toBe(target);
+  });
+
+  test("is still where the cut expects it", () => {
+    expect(fs.existsSync(path.join(gestures, "module", wrapper))).toBe(true);
   });
 });

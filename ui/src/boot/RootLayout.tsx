@@ -1,7 +1,7 @@
 import { observer } from "mobx-react-lite";
 import { useEffect, useLayoutEffect, useState } from "react";
 import { StyleSheet } from "react-native";
-// The root view alone: the package's index brings the gesture and animation libraries.
+// The root view alone: the package's index brings the whole gesture library.
 import GestureHandlerRootView from "react-native-gesture-handler/lib/module/components/GestureHandlerRootView";
 import { SafeAreaProvider } from "react-native-safe-area-context";
 

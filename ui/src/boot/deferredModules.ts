@@ -1,8 +1,8 @@
 // What the page needs only once its root store runs: the root store with every store,
-// the running page around the route stack, and the tab layout with the gesture and
-// animation libraries. Evaluating them is a large part of the page's start, so the root
-// layout has it done while the boot waits on the shell rather than before the splash
-// is drawn. Whoever needs a module first evaluates it.
+// the running page around the route stack, and the tab layout with the gesture library.
+// Evaluating them is a large part of the page's start, so the root layout has it done
+// while the boot waits on the shell rather than before the splash is drawn. Whoever
+// needs a module first evaluates it.
 function once<T>(load: () => T): () => T {
   let module: T | undefined;
   return () => (module ??= load());
