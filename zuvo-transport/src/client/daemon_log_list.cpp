@@ -16,11 +16,6 @@ std::string_view take_text(const char*& next) {
     return text;
 }
 
-void put_text(std::string_view text, std::string& out) {
-    put_leb128(text.size(), out);
-    out.append(text);
-}
-
 } // namespace
 
 void DaemonLogList::iterator::read() {
@@ -60,10 +55,7 @@ DaemonLogList& DaemonLogList::operator=(DaemonLogList&& other) noexcept {
 
 void DaemonLogList::push_back(const DaemonLogView& line) {
     last_ = block_.size();
-    put_leb128(line.timestamp, block_);
-    put_text(line.level, block_);
-    put_text(line.target, block_);
-    put_text(line.message, block_);
+    put_log_line(line, block_);
     ++count_;
 }
 

@@ -6,6 +6,8 @@
 // its length), and reads a line when it is visited. Copying a list copies the
 // block; nothing in it refers outside the list.
 
+#include "zuvo-transport/src/client/leb128.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -24,6 +26,14 @@ struct DaemonLogView {
     std::string_view message{};
     bool operator==(const DaemonLogView&) const = default;
 };
+
+// Appends `line` in its wire form: the timestamp, then the three texts.
+template <typename Bytes> void put_log_line(const DaemonLogView& line, Bytes& out) {
+    put_leb128(line.timestamp, out);
+    put_leb128_text(line.level, out);
+    put_leb128_text(line.target, out);
+    put_leb128_text(line.message, out);
+}
 
 class DaemonLogList {
   public:

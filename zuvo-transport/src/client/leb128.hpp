@@ -5,6 +5,7 @@
 // last.
 
 #include <cstdint>
+#include <string_view>
 
 namespace zuvo::transport {
 
@@ -16,6 +17,12 @@ template <typename Bytes> void put_leb128(std::uint64_t value, Bytes& out) {
         value >>= 7;
     }
     out.push_back(static_cast<Byte>(value));
+}
+
+// Appends `text` behind its length, as every text travels.
+template <typename Bytes> void put_leb128_text(std::string_view text, Bytes& out) {
+    put_leb128(text.size(), out);
+    out.insert(out.end(), text.begin(), text.end());
 }
 
 // Reads a value from bytes already found well formed, and steps past it.

@@ -26,11 +26,6 @@ void put_bool(bool value, Bytes& out) {
     out.push_back(value ? 1 : 0);
 }
 
-void put_text(std::string_view text, Bytes& out) {
-    put_leb128(text.size(), out);
-    out.insert(out.end(), text.begin(), text.end());
-}
-
 void put_f64(double value, Bytes& out) {
     auto bits = std::bit_cast<std::uint64_t>(value);
     for (int i = 0; i < 8; ++i) {
@@ -51,7 +46,7 @@ void put(double value, Bytes& out) {
     put_f64(value, out);
 }
 void put(const std::string& value, Bytes& out) {
-    put_text(value, out);
+    put_leb128_text(value, out);
 }
 void put(const SocketAddress& value, Bytes& out) {
     encode(value, out);
@@ -60,10 +55,7 @@ void put(const IpAddress& value, Bytes& out) {
     encode(value, out);
 }
 void put(const DaemonLogView& value, Bytes& out) {
-    put_leb128(value.timestamp, out);
-    put_text(value.level, out);
-    put_text(value.target, out);
-    put_text(value.message, out);
+    put_log_line(value, out);
 }
 
 // Line by line rather than the block as it is: a decoded block keeps whatever
