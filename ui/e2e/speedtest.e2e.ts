@@ -170,12 +170,17 @@ describe("the speed-test screen", () => {
     await setShellModel(page, { speedtestEvents: PASSING_RUN });
     await clickSwitch(page);
     await expect.poll(() => text(page, "speedtest-ping-value")).toBe("11");
+    // The start also cancels the run before it when that one has not answered yet.
+    const cancelsBefore = (await commandsCalled(page, "speedtest_cancel")).length;
     await clickSwitch(page);
-    await expect.poll(() => commandsCalled(page, "speedtest_cancel")).toEqual(["speedtest_cancel"]);
+    await expect
+      .poll(async () => (await commandsCalled(page, "speedtest_cancel")).length)
+      .toBe(cancelsBefore + 1);
     expect(await phase(page)).toBe("");
     // Longer than the click target's pause between presses, and than two events.
     await page.page.waitForTimeout(600);
     expect(await text(page, "speedtest-ping-value")).toBe("11");
+    expect(await commandsCalled(page, "speedtest_cancel")).toHaveLength(cancelsBefore + 1);
     await clickSwitch(page);
     await expect.poll(() => text(page, "speedtest-ping-value")).toBe("--");
     expect((await calls(page)).filter((c) => c.cmd === "speedtest_start")).toHaveLength(3);
