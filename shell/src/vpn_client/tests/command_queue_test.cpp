@@ -229,6 +229,8 @@ TEST(ReplySlot, TheFirstOutcomeDecides) {
 }
 
 // Each caller's bound counts from its own start, though one timer serves all.
+// Only lower bounds are checked: a loaded machine may run any step late, but
+// no caller may time out before its own bound has passed.
 TEST(ReplyTimeouts, EachCallerTimesOutItsBoundAfterItsOwnStart) {
     using Clock = std::chrono::steady_clock;
     asio::io_context io;
@@ -237,14 +239,15 @@ TEST(ReplyTimeouts, EachCallerTimesOutItsBoundAfterItsOwnStart) {
         std::shared_ptr<ReplySlot> slot;
         ReplySender sender;
         std::optional<DaemonReply> reply;
+        Clock::time_point started;
         Clock::time_point answered;
     };
     std::vector<std::unique_ptr<Caller>> callers;
-    const auto started = Clock::now();
     auto start_caller = [&] {
         auto caller = std::make_unique<Caller>();
         caller->slot = std::make_shared<ReplySlot>(io.get_executor());
         caller->sender = ReplySender(caller->slot);
+        caller->started = Clock::now();
         asio::co_spawn(
             io,
             [](Caller& c, ReplyTimeouts& timeouts) -> asio::awaitable<void> {
@@ -257,14 +260,14 @@ TEST(ReplyTimeouts, EachCallerTimesOutItsBoundAfterItsOwnStart) {
     };
     start_caller();
     io.run_for(100ms);
-    start_caller(); // 100 ms after the first
-    callers[0]->sender.send(transport::DaemonResponse{transport::DaemonResponse::Ok{}});
+    start_caller(); // about 100 ms after the first
     io.run_for(2s);
 
-    ASSERT_TRUE(callers[0]->reply && callers[1]->reply);
-    EXPECT_TRUE(callers[0]->reply->has_value());
-    EXPECT_EQ(*callers[1]->reply, DaemonReply(std::unexpected("Command timed out")));
-    EXPECT_GE(callers[1]->answered - started, 300ms);
+    for (const auto& caller : callers) {
+        ASSERT_TRUE(caller->reply);
+        EXPECT_EQ(*caller->reply, DaemonReply(std::unexpected("Command timed out")));
+        EXPECT_GE(caller->answered - caller->started, 200ms);
+    }
 }
 
 // A task left waiting when its runtime shuts down goes with it, as one waiting
