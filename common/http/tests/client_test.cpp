@@ -335,9 +335,11 @@ TEST_F(HttpClient, ReadAllTimeOutEndsAStalledBody) {
                                         "request or response body error: operation timed out"}));
 }
 
+// The pieces come a second apart, far past the 50 ms waits below, so a busy
+// machine running the test late cannot let the first piece in before them.
 TEST_F(HttpClient, ChunkTimeOutEndsOnlyThatWait) {
     server.route("GET", "/pause", [](Exchange& ex) {
-        return stream_pieces(ex, {"first", "second"}, 300ms);
+        return stream_pieces(ex, {"first", "second"}, 1s);
     });
     auto outcome = run([&]() -> asio::awaitable<std::vector<std::string>> {
         std::vector<std::string> seen;
@@ -368,7 +370,7 @@ TEST_F(HttpClient, ChunkTimeOutEndsOnlyThatWait) {
 
 TEST_F(HttpClient, ACancelledChunkWaitLeavesTheBodyReadable) {
     server.route("GET", "/pause", [](Exchange& ex) {
-        return stream_pieces(ex, {"first", "second"}, 300ms);
+        return stream_pieces(ex, {"first", "second"}, 1s);
     });
     using namespace asio::experimental::awaitable_operators;
     auto outcome = run([&]() -> asio::awaitable<std::string> {
