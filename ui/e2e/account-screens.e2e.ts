@@ -410,21 +410,32 @@ describe("screens in every language", () => {
   it("writes the PNG of each screen in German, English and Turkish", async () => {
     const premium = await emailAccount("shots", true);
     const guest = await guestAccount();
-    const shots: { name: string; route: string; device?: Device; ready: string }[] = [
+    // `through`: the button on the route's screen that opens the shot's screen. Screens that
+    // decide at opening who may see them are reached so, once the account screen knows the
+    // user: opened by their route at start, they would decide before the account is known.
+    const shots: {
+      name: string;
+      route: string;
+      device?: Device;
+      through?: string;
+      ready: string;
+    }[] = [
       { name: "account-guest", route: ROUTES.account, device: guest, ready: "account-login-code" },
       { name: "account-email", route: ROUTES.account, device: premium, ready: "subscription-card" },
       { name: "account-signed-out", route: ROUTES.account, ready: "login-identifier" },
       { name: "login", route: ROUTES.login, ready: "login-identifier" },
       {
         name: "assign-email",
-        route: "(tabs)/(account)/assign-email",
+        route: ROUTES.account,
         device: guest,
+        through: "account-add-email",
         ready: "assign-email-email",
       },
       {
         name: "change-password",
-        route: "(tabs)/(account)/change-password",
+        route: ROUTES.account,
         device: premium,
+        through: "account-change-password",
         ready: "change-password-current",
       },
       { name: "reset-password", route: ROUTES.resetPassword, ready: "reset-password-token" },
@@ -447,6 +458,10 @@ describe("screens in every language", () => {
           else localStorage.removeItem("user.token");
         }, shot.device?.token ?? "");
         await page.page.goto(`${server.url}${shot.route}`);
+        if (shot.through) {
+          await shown(page, shot.through);
+          await press(page, shot.through);
+        }
         await shown(page, shot.ready);
         if (shot.name === "login") await type(page, "login-identifier", premium.email);
         await screenshot(page, shot.name, language);

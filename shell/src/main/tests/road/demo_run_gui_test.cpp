@@ -115,9 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Ending{"QuitFromTheTray",
                [](pid_t, const TestTrayHost& host, const zuvo::tools::TrayItemRef& item) {
-                   ASSERT_TRUE(eventually([&] {
-                       return zuvo::road::click_tray(host, item, TrayRow::quit);
-                   })) << zuvo::road::tray_menu_problem(host, item);
+                   ASSERT_TRUE(zuvo::road::quit_through_tray(host, item))
+                       << zuvo::road::tray_menu_problem(host, item);
                },
                true},
         // A terminal's Ctrl-C goes to every process of the foreground group.

@@ -1,6 +1,7 @@
 #include "shell/src/main/tests/road/page_report.hpp"
 
 #include "appshell/tray/icon_pixmap.hpp"
+#include "shell/src/main/tests/road/patience.hpp"
 #include "shell/src/tray_menu/state_icons.hpp"
 
 #include <array>
@@ -74,6 +75,11 @@ bool click_tray(const tools::TestTrayHost& host, const tools::TrayItemRef& item,
     const auto menu = host.menu_layout(item);
     return menu && menu->children.size() == menu_rows &&
            host.click(item, menu->children[std::to_underlying(row)].id).has_value();
+}
+
+bool quit_through_tray(const tools::TestTrayHost& host, const tools::TrayItemRef& item) {
+    return eventually(
+        [&] { return click_tray(host, item, TrayRow::quit) || !host.menu_layout(item); });
 }
 
 std::string tray_menu_problem(const tools::TestTrayHost& host, const tools::TrayItemRef& item) {

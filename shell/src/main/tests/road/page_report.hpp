@@ -30,6 +30,10 @@ PageReport read_page_report(const tools::TestTrayHost& host, const tools::TrayIt
 // Clicks a row of the tray's menu; false when the menu is not all there.
 bool click_tray(const tools::TestTrayHost& host, const tools::TrayItemRef& item, TrayRow row);
 
+// Clicks the quit row until it is taken. The client may end before its answer to
+// the click goes out: a click after which the menu has left the bus has reached it.
+bool quit_through_tray(const tools::TestTrayHost& host, const tools::TrayItemRef& item);
+
 // Why the tray's menu cannot be clicked now, for a failure's message.
 std::string tray_menu_problem(const tools::TestTrayHost& host, const tools::TrayItemRef& item);
 

@@ -419,7 +419,8 @@ void Road::daemon_faults() {
 // while every stand-in still answers.
 void Road::quit_from_tray() {
     const auto children = zuvo::road::descendants(program_->pid());
-    ASSERT_TRUE(click(TrayRow::quit)) << zuvo::road::tray_menu_problem(*host_, *item_);
+    ASSERT_TRUE(zuvo::road::quit_through_tray(*host_, *item_))
+        << zuvo::road::tray_menu_problem(*host_, *item_);
     ASSERT_TRUE(eventually([&] { return !program_->running(); }));
     EXPECT_EQ(program_->exit_code(), 0);
     EXPECT_TRUE(eventually([&] { return std::ranges::none_of(children, zuvo::road::alive); }))
