@@ -2,10 +2,8 @@
 // fake bridge's HTTP forwarding. Every test opens its own page (a device of its own)
 // at the route it needs; the service keeps its accounts for the whole file, so each
 // test makes the accounts it uses. The screens in every language are written as PNGs
-// beside the exported page (<build>/ui/screenshots).
+// where the build asks for them (<build>/ui/screenshots).
 import { randomBytes } from "node:crypto";
-import { mkdirSync } from "node:fs";
-import path from "node:path";
 
 import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -13,15 +11,13 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { FakeCall } from "../src/testing/fakeShell";
 
 import {
-  DIST,
   launchBrowser,
   openPage,
   startServer,
   fakeAccountServiceForFile,
   type OpenedPage,
 } from "./harness";
-
-export const SCREENSHOTS = path.join(path.dirname(DIST), "screenshots");
+import { saveScreenshot } from "./screenshots";
 
 const service = fakeAccountServiceForFile();
 let server: Awaited<ReturnType<typeof startServer>>;
@@ -32,7 +28,6 @@ let serial = 0;
 beforeAll(async () => {
   server = await startServer();
   browser = await launchBrowser();
-  mkdirSync(SCREENSHOTS, { recursive: true });
 });
 
 afterAll(async () => {
@@ -183,7 +178,7 @@ async function signInWithEmail(page: OpenedPage, email: string, password: string
 async function screenshot(page: OpenedPage, name: string, language = "en_US"): Promise<void> {
   // Let the fade-ins settle so the picture shows the screen at rest.
   await page.page.waitForTimeout(400);
-  await page.page.screenshot({ path: path.join(SCREENSHOTS, `${name}.${language}.png`) });
+  await saveScreenshot(page.page, `${name}.${language}`);
 }
 
 describe("sign-in", () => {

@@ -11,7 +11,7 @@ import {
   startServer,
   type OpenedPage,
 } from "./harness";
-import { saveScreenshot } from "./screenshots";
+import { saveScreenshot, settled } from "./screenshots";
 import {
   LANGUAGES,
   bootVpnPage,
@@ -145,6 +145,7 @@ describe("the speed-test screen", () => {
     await expect.poll(() => cards.count()).toBe(1);
     expect(await cards.first().innerText()).toContain("93 Mbps");
     expect(await cards.first().innerText()).toMatch(/↑41 Mbps · 11 ms$/);
+    await settled(page.page.getByTestId("leaderboard"));
     await saveScreenshot(page.page, "speedtest-leaderboard");
     await page.page.getByTestId("leaderboard-close").click();
     await page.page.getByTestId("leaderboard").waitFor({ state: "detached" });
@@ -197,7 +198,7 @@ describe("pictures of the speed-test screen", () => {
     await saveScreenshot(page.page, `speedtest-${language}`);
     await page.page.getByTestId("trophy-button").click();
     await page.page.getByTestId("score-card").waitFor();
-    await page.page.waitForTimeout(300);
+    await settled(page.page.getByTestId("leaderboard"));
     await saveScreenshot(page.page, `speedtest-leaderboard-${language}`);
   });
 });
