@@ -259,15 +259,17 @@ TEST(ReplyTimeouts, EachCallerTimesOutItsBoundAfterItsOwnStart) {
         callers.push_back(std::move(caller));
     };
     start_caller();
+    // Answered in time, before the runtime has run at all; the timer, set for this
+    // caller's limit, still fires there and must then serve the second caller.
+    callers[0]->sender.send(transport::DaemonResponse{transport::DaemonResponse::Ok{}});
     io.run_for(100ms);
-    start_caller(); // about 100 ms after the first
+    start_caller(); // at least 100 ms after the first
     io.run_for(2s);
 
-    for (const auto& caller : callers) {
-        ASSERT_TRUE(caller->reply);
-        EXPECT_EQ(*caller->reply, DaemonReply(std::unexpected("Command timed out")));
-        EXPECT_GE(caller->answered - caller->started, 200ms);
-    }
+    ASSERT_TRUE(callers[0]->reply && callers[1]->reply);
+    EXPECT_TRUE(callers[0]->reply->has_value());
+    EXPECT_EQ(*callers[1]->reply, DaemonReply(std::unexpected("Command timed out")));
+    EXPECT_GE(callers[1]->answered - callers[1]->started, 200ms);
 }
 
 // A task left waiting when its runtime shuts down goes with it, as one waiting
