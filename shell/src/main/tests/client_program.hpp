@@ -17,14 +17,15 @@ extern char** environ;
 
 namespace zuvo::testing {
 
-// Points HOME and the XDG data and cache folders into `home`, a fresh folder, so that
-// the program starts as on a new machine.
+// Points HOME and the XDG data, cache and configuration folders into `home`, a fresh
+// folder, so that the program starts as on a new machine.
 inline void use_fresh_home(const std::filesystem::path& home) {
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
 }
 
 // The test's environment with `changes` ("NAME=value") in place of the inherited

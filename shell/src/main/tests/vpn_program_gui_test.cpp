@@ -4,44 +4,22 @@
 // server and brings the tunnel up with the configuration the page builds for it;
 // the disconnect item brings it down; a daemon restart while connected ends
 // connected again without a click.
-#include "shell/src/main/tests/client_program.hpp"
 #include "shell/src/main/tests/invoke_command.hpp"
-#include "shell/src/main/tests/process.hpp"
-#include "tools/fake-account-service/fake_account_service.hpp"
-#include "tools/fake-account-service/ping_listener.hpp"
+#include "shell/src/main/tests/program_test.hpp"
 #include "tools/fake-account-service/sample_servers.hpp"
-#include "tools/fake-daemon/fake_daemon_process.hpp"
-#include "tools/tray-host/test_tray_host.hpp"
-#include "zuvo_build_settings.hpp"
 
 #include <boost/json.hpp>
-#include <filesystem>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
-using zuvo::fake_account::FakeAccountService;
-using zuvo::fake_account::PingListener;
-using zuvo::fake_daemon::FakeDaemonProcess;
-using zuvo::testing::ClientProgram;
 using zuvo::testing::eventually;
 using zuvo::testing::invoke;
-using zuvo::testing::port_of;
-using zuvo::testing::run_command;
-using zuvo::tools::shown_label;
-using zuvo::tools::TestTrayHost;
-using zuvo::tools::TrayItemRef;
 namespace json = boost::json;
-
-constexpr auto patience = 60s;
-// The tray menu's rows: open, separator, connect, speed test, settings, separator, quit.
-constexpr std::size_t connect_row = 2;
 
 // The routes of a tunnel that leaves the local network alone: every public IPv4
 // block, the DNS network, global IPv6.
@@ -96,70 +74,33 @@ std::string expected_config(const json::object& server, const std::string& devic
                        fmt::join(texts(wireguard.at("addresses")), ","), fmt::join(allowed, ","));
 }
 
-// The fake account service's accounts, through its control interface.
-json::array accounts(const FakeAccountService& service) {
-    const auto result = run_command("curl -s " + service.base_url() + "/control/accounts");
-    return json::parse(result.output).at("accounts").as_array();
-}
-
-class VpnProgramGui : public ::testing::Test {
+class VpnProgramGui : public zuvo::testing::ProgramTest {
   protected:
-    void SetUp() override {
-        home_ = std::filesystem::temp_directory_path() / ("zuvo-vpn-" + std::to_string(::getpid()));
-        zuvo::testing::use_fresh_home(home_);
-        std::filesystem::create_directories(pipe_dir_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(home_, ignored);
-    }
-
-    // The connect item's label, as a desktop shows it.
-    std::string connect_label(const TestTrayHost& host, const TrayItemRef& item) const {
-        const auto menu = host.menu_layout(item);
-        if (!menu || menu->children.size() != 7) {
-            return "";
-        }
-        return shown_label(menu->children[connect_row].label);
-    }
-
-    bool click_connect(const TestTrayHost& host, const TrayItemRef& item) const {
-        const auto menu = host.menu_layout(item);
+    bool click_connect() const {
+        const auto menu = host_->menu_layout(*item_);
         return menu && menu->children.size() == 7 &&
-               host.click(item, menu->children[connect_row].id).has_value();
+               host_->click(*item_, menu->children[connect_row].id).has_value();
     }
-
-    std::filesystem::path home_;
-    const std::filesystem::path pipe_dir_ = zuvo::build_settings::pipe_dir;
 };
 
 TEST_F(VpnProgramGui, TheTrayConnectsDisconnectsAndADaemonRestartReconnects) {
-    auto daemon = FakeDaemonProcess::start({"--dir", pipe_dir_.native()});
-    ASSERT_TRUE(daemon) << daemon.error();
-    // An installed daemon has its key pair. It lets the local network bypass the tunnel,
-    // as the page does by default, so the routes do not depend on which of them wins.
+    ASSERT_NO_FATAL_FAILURE(start_daemon());
+    // A key pair whose public half the test knows. The daemon lets the local network
+    // bypass the tunnel, as the page does by default, so the routes do not depend on
+    // which of them wins.
     const auto device_key = text(invoke(pipe_dir_, "vpn_generate_keypair").at("public_key"));
     invoke(pipe_dir_, "vpn_set_allow_local_network", R"({"allow":true})");
-
-    FakeAccountService service({.port = port_of(zuvo::build_settings::website_url)});
-    PingListener pings(zuvo::fake_account::sample_server_addresses(),
-                       static_cast<std::uint16_t>(zuvo::build_settings::server_ping_port));
-    auto host = TestTrayHost::start();
-    ASSERT_TRUE(host) << host.error();
-    ClientProgram program;
-    ASSERT_TRUE(program.started());
-
-    const auto item = (*host)->wait_for_item(patience);
-    ASSERT_TRUE(item) << "the page never brought the tray";
+    ASSERT_NO_FATAL_FAILURE(start_page_stand_ins());
+    ASSERT_NO_FATAL_FAILURE(start_program());
 
     // Once the page has registered and chosen a server, the connect item names it.
     std::string label;
     const auto names_a_server = [&] {
-        label = connect_label(**host, *item);
+        label = connect_label();
         return label.find(" 127.0.1.") != std::string::npos;
     };
     ASSERT_TRUE(eventually(names_a_server, patience)) << "connect item: " << label;
-    const auto guests = accounts(service);
+    const auto guests = accounts();
     ASSERT_EQ(guests.size(), 1u) << json::serialize(guests);
     EXPECT_TRUE(guests[0].at("email").is_null());
 
@@ -170,11 +111,11 @@ TEST_F(VpnProgramGui, TheTrayConnectsDisconnectsAndADaemonRestartReconnects) {
         const auto server = server_at(before.substr(before.rfind(' ') + 1));
         ASSERT_FALSE(server.empty()) << before;
         EXPECT_TRUE(server.at("free").as_bool());
-        ASSERT_TRUE(click_connect(**host, *item));
+        ASSERT_TRUE(click_connect());
         ASSERT_TRUE(
-            eventually([&] { return daemon->must("state").starts_with("tunnel=up"); }, patience))
-            << daemon->must("state");
-        EXPECT_EQ(daemon->must("config"), expected_config(server, device_key));
+            eventually([&] { return daemon_->must("state").starts_with("tunnel=up"); }, patience))
+            << daemon_->must("state");
+        EXPECT_EQ(daemon_->must("config"), expected_config(server, device_key));
         // The item now offers to disconnect from that server.
         ASSERT_TRUE(eventually([&] { return names_a_server() && label != before; }, patience));
         EXPECT_TRUE(label.ends_with(text(server.at("ip")))) << label;
@@ -186,10 +127,10 @@ TEST_F(VpnProgramGui, TheTrayConnectsDisconnectsAndADaemonRestartReconnects) {
     }
     // The disconnect item brings the tunnel down.
     const auto connected_label = label;
-    ASSERT_TRUE(click_connect(**host, *item));
+    ASSERT_TRUE(click_connect());
     EXPECT_TRUE(
-        eventually([&] { return daemon->must("state").starts_with("tunnel=down"); }, patience))
-        << daemon->must("state");
+        eventually([&] { return daemon_->must("state").starts_with("tunnel=down"); }, patience))
+        << daemon_->must("state");
     ASSERT_TRUE(eventually([&] { return names_a_server() && label != connected_label; }, patience));
 
     // Connected again, a daemon restart ends connected without a click.
@@ -197,13 +138,13 @@ TEST_F(VpnProgramGui, TheTrayConnectsDisconnectsAndADaemonRestartReconnects) {
     if (HasFatalFailure()) {
         return;
     }
-    const auto config = daemon->must("config");
-    daemon->must("restart 500");
-    EXPECT_TRUE(daemon->must("state").starts_with("tunnel=down"));
+    const auto config = daemon_->must("config");
+    daemon_->must("restart 500");
+    EXPECT_TRUE(daemon_->must("state").starts_with("tunnel=down"));
     EXPECT_TRUE(
-        eventually([&] { return daemon->must("state").starts_with("tunnel=up"); }, patience))
-        << daemon->must("state");
-    EXPECT_EQ(daemon->must("config"), config);
+        eventually([&] { return daemon_->must("state").starts_with("tunnel=up"); }, patience))
+        << daemon_->must("state");
+    EXPECT_EQ(daemon_->must("config"), config);
 }
 
 } // namespace

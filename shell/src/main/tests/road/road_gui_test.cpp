@@ -6,57 +6,40 @@
 // One program start carries every step: the first start, connecting, picking another
 // location while connected, a speed test, the daemon's faults with the recovery from
 // each (printed as a table), and quitting from the tray.
-#include "shell/src/main/tests/client_program.hpp"
 #include "shell/src/main/tests/home_page.hpp"
-#include "shell/src/main/tests/process.hpp"
+#include "shell/src/main/tests/program_test.hpp"
 #include "shell/src/main/tests/road/daemon_requests.hpp"
 #include "shell/src/main/tests/road/fault_matrix.hpp"
 #include "shell/src/main/tests/road/page_report.hpp"
 #include "shell/src/main/tests/road/patience.hpp"
 #include "shell/src/main/tests/road/processes.hpp"
-#include "tools/fake-account-service/fake_account_service.hpp"
-#include "tools/fake-account-service/ping_listener.hpp"
 #include "tools/fake-account-service/sample_servers.hpp"
-#include "tools/fake-daemon/fake_daemon_process.hpp"
 #include "tools/fake-update-server/fake_update_server_process.hpp"
 #include "tools/speedtest-server/speedtest_server.hpp"
-#include "tools/tray-host/test_tray_host.hpp"
-#include "zuvo_build_settings.hpp"
 
 #include <boost/json.hpp>
-#include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
-#include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
-using zuvo::fake_account::FakeAccountService;
-using zuvo::fake_account::PingListener;
-using zuvo::fake_daemon::FakeDaemonProcess;
 using zuvo::fake_update::FakeUpdateServerProcess;
 using zuvo::road::Clock;
 using zuvo::road::eventually;
 using zuvo::road::FaultRow;
 using zuvo::road::PageReport;
-using zuvo::road::patience;
 using zuvo::road::since;
 using zuvo::road::TrayRow;
 using zuvo::speedtest_server::SpeedtestServer;
 using zuvo::testing::HomePage;
 using zuvo::testing::port_of;
-using zuvo::testing::run_command;
-using zuvo::tools::TestTrayHost;
-using zuvo::tools::TrayItemRef;
 namespace json = boost::json;
 
 // The sample tree's server at this address, or an empty object.
@@ -109,23 +92,8 @@ bool some_file_holds(const std::filesystem::path& folder, const std::string& tex
     return false;
 }
 
-class Road : public ::testing::Test {
+class Road : public zuvo::testing::ProgramTest {
   protected:
-    void SetUp() override {
-        home_ = std::filesystem::temp_directory_path() / ("zuvo-road-" + std::to_string(getpid()));
-        std::filesystem::remove_all(home_);
-        std::filesystem::create_directories(home_);
-        ::setenv("HOME", home_.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (home_ / "cache").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-        // A locale without a language: the page speaks English.
-        ::setenv("LANG", "C.UTF-8", 1);
-        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) {
-            ::unsetenv(name);
-        }
-        std::filesystem::create_directories(pipe_dir_);
-    }
     void TearDown() override {
         if (HasFailure() && daemon_) {
             std::cout << "The daemon's last requests:\n";
@@ -134,15 +102,7 @@ class Road : public ::testing::Test {
                           << request.kind << "\n";
             }
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(home_, ignored);
-    }
-
-    // The fake daemon as an installed one is: with its key pair, in the build's pipe folder.
-    void start_daemon() {
-        auto started = FakeDaemonProcess::start({"--dir", pipe_dir_.native(), "--keypair"});
-        ASSERT_TRUE(started) << started.error();
-        daemon_.emplace(std::move(*started));
+        ProgramTest::TearDown();
     }
 
     PageReport report() const { return zuvo::road::read_page_report(*host_, *item_); }
@@ -172,11 +132,6 @@ class Road : public ::testing::Test {
                                           : config.substr(start, config.find(' ', start) - start);
     }
 
-    json::array accounts() const {
-        const auto answer = run_command("curl -s " + service_->base_url() + "/control/accounts");
-        return json::parse(answer.output).at("accounts").as_array();
-    }
-
   public:
     void first_start();
     void connect_from_tray();
@@ -186,28 +141,17 @@ class Road : public ::testing::Test {
     void quit_from_tray();
 
   protected:
-    std::filesystem::path home_;
-    const std::filesystem::path pipe_dir_ = zuvo::build_settings::pipe_dir;
     // The request the daemon's log was last read to.
     std::uint64_t last_seen_ = 0;
-    std::optional<FakeDaemonProcess> daemon_;
-    std::optional<FakeAccountService> service_;
-    std::optional<PingListener> pings_;
     std::optional<FakeUpdateServerProcess> updates_;
     std::optional<SpeedtestServer> speed_;
     std::optional<HomePage> page_;
-    std::unique_ptr<TestTrayHost> host_;
-    std::optional<TrayItemRef> item_;
-    std::optional<zuvo::testing::ClientProgram> program_;
 };
 
 // 1. The first start registers a guest, shows the server tree, and the tray offers to
 // connect to the server the page chose.
 void Road::first_start() {
-    program_.emplace();
-    ASSERT_TRUE(program_->started());
-    item_ = host_->wait_for_item(patience);
-    ASSERT_TRUE(item_) << "the page never brought the tray";
+    ASSERT_NO_FATAL_FAILURE(start_program());
     const auto window = zuvo::testing::find_visible_window("ZUVO", patience);
     ASSERT_FALSE(window.empty()) << "no visible window named ZUVO";
     page_.emplace(window);
@@ -432,11 +376,8 @@ void Road::quit_from_tray() {
 }
 
 TEST_F(Road, FromTheFirstStartThroughASpeedTestAndDaemonFaultsToQuitting) {
-    start_daemon();
-    service_.emplace(
-        FakeAccountService::Options{.port = port_of(zuvo::build_settings::website_url)});
-    pings_.emplace(zuvo::fake_account::sample_server_addresses(),
-                   static_cast<std::uint16_t>(zuvo::build_settings::server_ping_port));
+    ASSERT_NO_FATAL_FAILURE(start_daemon());
+    ASSERT_NO_FATAL_FAILURE(start_page_stand_ins());
     auto updates = FakeUpdateServerProcess::start(
         {"--port", std::to_string(port_of(zuvo::build_settings::ota_base_url)), "--release-port",
          std::to_string(port_of(ZUVO_UPDATER_BASE_URL))});
@@ -448,9 +389,6 @@ TEST_F(Road, FromTheFirstStartThroughASpeedTestAndDaemonFaultsToQuitting) {
                                  .provider_body_limit = 4 << 20,
                                  .provider_rate = 2 << 20});
     updates_.emplace(std::move(*updates));
-    auto host = TestTrayHost::start();
-    ASSERT_TRUE(host) << host.error();
-    host_ = std::move(*host);
 
     for (const auto& [name, step] : std::vector<std::pair<const char*, void (Road::*)()>>{
              {"first start", &Road::first_start},
