@@ -89,7 +89,9 @@ set(ZUVO_OTA_PUBLIC_KEY "${zuvo_ota_public_key_default}" CACHE STRING "Bundle ma
 # bundle update server and 47806 the program update server (both
 # tools/fake-update-server). Tests that listen on these ports, or start the real
 # program against them (or the fake daemon in the build's pipe folder), hold the
-# CTest resource lock "zuvo-test-ports".
+# CTest resource lock "zuvo-test-ports"; scripts/test runs CTest in a network
+# namespace of its own (scripts/private-network), so that the runs of two checkouts
+# on one machine each have these ports to themselves.
 if(ZUVO_TEST_BUILD)
   set(zuvo_website_url_default "http://127.0.0.1:47801")
   set(zuvo_geoip_endpoint_default "http://127.0.0.1:47801/geoip")
