@@ -5,36 +5,16 @@
 // where the build asks for them (<build>/ui/screenshots).
 import { randomBytes } from "node:crypto";
 
-import type { Browser } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
 import type { FakeCall } from "../src/testing/fakeShell";
 
-import {
-  launchBrowser,
-  openPage,
-  startServer,
-  fakeAccountServiceForFile,
-  type OpenedPage,
-} from "./harness";
-import { saveScreenshot } from "./screenshots";
+import { fakeAccountServiceForFile, pageSession, type OpenedPage } from "./harness";
+import { saveScreenshot, settled } from "./screenshots";
 
 const service = fakeAccountServiceForFile();
-let server: Awaited<ReturnType<typeof startServer>>;
-let browser: Browser;
-const opened: OpenedPage[] = [];
+const session = pageSession();
 let serial = 0;
-
-beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  for (const page of opened) await page.context.close();
-  await browser?.close();
-  await server?.close();
-});
 
 const ROUTES = {
   account: "(tabs)/(account)",
@@ -63,8 +43,9 @@ interface Device {
 }
 
 /** Opens the page as a device of its own at `route`. */
-async function open(route: string, device: Device = {}): Promise<OpenedPage> {
-  const page = await openPage(browser, `${server.url}${route}`, {
+function open(route: string, device: Device = {}): Promise<OpenedPage> {
+  return session.open({
+    path: route,
     forwardHttp: true,
     shell: {
       settings: service().settings,
@@ -75,9 +56,6 @@ async function open(route: string, device: Device = {}): Promise<OpenedPage> {
     },
     storage: { "app.locale": device.language ?? "en_US" },
   });
-  await page.context.grantPermissions(["clipboard-read", "clipboard-write"]);
-  opened.push(page);
-  return page;
 }
 
 /** Sends one request to the service's API as the page would, answering its JSON. */
@@ -175,9 +153,9 @@ async function signInWithEmail(page: OpenedPage, email: string, password: string
   await press(page, "login-submit");
 }
 
-async function screenshot(page: OpenedPage, name: string, language = "en_US"): Promise<void> {
-  // Let the fade-ins settle so the picture shows the screen at rest.
-  await page.page.waitForTimeout(400);
+/** A picture of the screen once `testID`'s element has come to rest from its fade-in. */
+async function screenshot(page: OpenedPage, testID: string, name: string, language = "en_US") {
+  await settled(visible(page, testID).first());
   await saveScreenshot(page.page, `${name}.${language}`);
 }
 
@@ -452,21 +430,22 @@ describe("screens in every language", () => {
           if (token) localStorage.setItem("user.token", token);
           else localStorage.removeItem("user.token");
         }, shot.device?.token ?? "");
-        await page.page.goto(`${server.url}${shot.route}`);
+        await page.page.goto(`${page.root}${shot.route}`);
         if (shot.through) {
           await shown(page, shot.through);
           await press(page, shot.through);
         }
         await shown(page, shot.ready);
         if (shot.name === "login") await type(page, "login-identifier", premium.email);
-        await screenshot(page, shot.name, language);
+        await screenshot(page, shot.ready, shot.name, language);
         if (shot.name === "premium-free") {
           await press(page, "premium-get");
           await shown(page, "connect-code-panel");
-          await screenshot(page, "premium-connect-code", language);
+          await screenshot(page, "connect-code-panel", "premium-connect-code", language);
         }
       }
     };
     await Promise.all(["de_DE", "en_US", "tr_TR"].map(walk));
-  });
+    // Eleven starts of the page in each language: more than one test's usual minute.
+  }, 180_000);
 });

@@ -1,11 +1,10 @@
 // The account client in the exported page against the real fake account service: the fake
 // bridge forwards the HTTP plugin's requests to the program.
-import { afterAll, beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 
 import {
   fakeAccountServiceForFile,
-  openPage,
-  pageAndBrowserForFile,
+  pageSession,
   type LoggedRequest,
   type OpenedPage,
 } from "./harness";
@@ -14,24 +13,18 @@ const KEY = "dGhpcyBpcyB0aGUgZGFlbW9uJ3MgcHVibGljIGtleSE=";
 const SESSION_EXPIRED = "Your session has expired. Please sign in again.";
 
 const service = fakeAccountServiceForFile();
-const site = pageAndBrowserForFile();
-const opened: OpenedPage[] = [];
+const session = pageSession();
 
 beforeEach(async () => {
   await service().control("reset");
 });
 
-afterAll(async () => {
-  for (const page of opened) await page.context.close();
-});
-
 async function boot(clock = false): Promise<OpenedPage> {
-  const page = await openPage(site().browser, site().url, {
+  const page = await session.open({
     shell: { settings: service().settings, model: { publicKey: KEY, hostname: "e2e-host" } },
     forwardHttp: true,
     clock,
   });
-  opened.push(page);
   await page.page.getByTestId("screen-home").waitFor({ state: "attached" });
   await waitForRequests((log) => log.some((r) => r.path === "/api/infos" && r.reason === "init"));
   return page;

@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import type { FakeShellOptions } from "../src/testing/fakeShell";
 
@@ -76,6 +76,7 @@ describe("a booted page inside the fake shell", () => {
   beforeAll(async () => {
     page = await boot({ storage: { "app.locale": "tr_TR" } });
   });
+  afterAll(() => page.close());
 
   it("boots to the home tab, painted dark, without a policy violation", async () => {
     expect(await selectedTab(page)).toBe("home");

@@ -7,9 +7,15 @@ import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import path from "node:path";
 
-import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import {
+  chromium,
+  type Browser,
+  type BrowserContext,
+  type CDPSession,
+  type Page,
+} from "playwright-core";
 import ts from "typescript";
-import { afterAll, beforeAll } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
 
 import type {
   FakeCall,
@@ -58,6 +64,11 @@ export async function startServer(dist = DIST): Promise<{ url: string; close(): 
   const cache = new Map<string, Buffer>();
   const server: Server = createServer((req, res) => {
     const requested = decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname);
+    if (requested === `/${BLANK}`) {
+      res.writeHead(200, { "content-type": MIME[".html"], "content-security-policy": policy });
+      res.end("<!doctype html><title>blank</title>");
+      return;
+    }
     let file = path.join(dist, path.normalize(requested));
     if (!file.startsWith(dist) || !statSync(file, { throwIfNoEntry: false })?.isFile()) {
       file = path.join(dist, "index.html");
@@ -65,6 +76,8 @@ export async function startServer(dist = DIST): Promise<{ url: string; close(): 
     const type = MIME[path.extname(file)] ?? "application/octet-stream";
     const headers: Record<string, string> = { "content-type": type };
     if (type.startsWith("text/html")) headers["content-security-policy"] = policy;
+    // The export does not change while the tests run: the bundle is fetched once per tab.
+    else headers["cache-control"] = "max-age=3600, immutable";
     res.writeHead(200, headers);
     let body = cache.get(file);
     if (!body) {
@@ -143,64 +156,196 @@ async function forwardHttp(request: FakeHttpRequest): Promise<FakeHttpResponse> 
   }
 }
 
-export interface OpenedPage {
-  context: BrowserContext;
-  page: Page;
-  console: string[];
-  violations(): Promise<string[]>;
+/** What a test asks of the page it opens. */
+export interface PageOptions {
+  /** The fake shell's options; null opens the page as a plain browser would, without one. */
+  shell?: FakeShellOptions | null;
+  colorScheme?: "light" | "dark";
+  /** Local storage items, put in place before each load of the page. */
+  storage?: Record<string, string>;
+  /** Sends the HTTP plugin's requests to the real (loopback) server they name. */
+  forwardHttp?: boolean;
+  /** Fake timers in the page, installed before it loads (see Playwright's `page.clock`). */
+  clock?: boolean;
+  /** The route to open, below the page's root ("" for the start). */
+  path?: string;
 }
 
-export async function openPage(
-  browser: Browser,
-  url: string,
-  options: {
-    shell?: FakeShellOptions | null;
-    colorScheme?: "light" | "dark";
-    storage?: Record<string, string>;
-    /** Sends the HTTP plugin's requests to the real (loopback) server they name. */
-    forwardHttp?: boolean;
-    /** Fake timers in the page, installed before it loads (see Playwright's `page.clock`). */
-    clock?: boolean;
-  } = {},
-): Promise<OpenedPage> {
-  const context = await browser.newContext({
-    viewport: { width: 450, height: 715 },
-    colorScheme: options.colorScheme ?? "dark",
+export interface OpenedPage {
+  page: Page;
+  /** The page's console lines and errors since it was opened. */
+  console: string[];
+  /** The page's root address, "http://127.0.0.1:PORT/". */
+  root: string;
+  violations(): Promise<string[]>;
+  /** Gives the page back; a page opened in a test is given back when the test ends. */
+  close(): Promise<void>;
+}
+
+const VIEWPORT = { width: 450, height: 715 };
+// A document of the page server's with no script, where a tab waits between two tests.
+const BLANK = "__blank";
+
+/** Collects the page's policy violations from its first script on. */
+const VIOLATIONS_SCRIPT = `(function () {
+  var seen = [];
+  window.__cspViolations = seen;
+  document.addEventListener("securitypolicyviolation", function (e) {
+    seen.push(e.violatedDirective + " " + e.blockedURI);
   });
-  const page = await context.newPage();
-  const messages: string[] = [];
-  page.on("console", (message) => messages.push(`${message.type()}: ${message.text()}`));
-  page.on("pageerror", (error) => messages.push(`pageerror: ${error.message}`));
-  await page.addInitScript(() => {
-    const seen: string[] = [];
-    (window as unknown as { __cspViolations: string[] }).__cspViolations = seen;
-    document.addEventListener("securitypolicyviolation", (e) =>
-      seen.push(`${e.violatedDirective} ${e.blockedURI}`),
-    );
-  });
-  if (options.storage) {
-    await page.addInitScript((items) => {
-      for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
-    }, options.storage);
+})();`;
+
+function storageScript(items: Record<string, string>): string {
+  return `(function (items) {
+  for (var key in items) localStorage.setItem(key, items[key]);
+})(${JSON.stringify(items)});`;
+}
+
+/**
+ * A device of its own: a browser context with one tab, kept from test to test. Its
+ * renderer, its cached bundle and the bundle's compiled code outlive a test, so that the
+ * next test's page starts without fetching or compiling it again; its storage and its
+ * scripts do not.
+ */
+class Tab {
+  console: string[] = [];
+  /** The scripts the current test's page gets before its own, by CDP identifier. */
+  private scripts: string[] = [];
+  /** Fake timers stay in a page for good: such a tab serves one test only. */
+  clocked = false;
+
+  private constructor(
+    readonly context: BrowserContext,
+    readonly page: Page,
+    private readonly cdp: CDPSession,
+  ) {
+    page.on("console", (message) => this.console.push(`${message.type()}: ${message.text()}`));
+    page.on("pageerror", (error) => this.console.push(`pageerror: ${error.message}`));
   }
-  let shell = options.shell;
-  if (options.forwardHttp && shell !== null) {
+
+  static async open(browser: Browser): Promise<Tab> {
+    const context = await browser.newContext({ viewport: VIEWPORT, colorScheme: "dark" });
+    await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+    const page = await context.newPage();
     await page.exposeBinding(HTTP_FORWARDER, (_source, request: FakeHttpRequest) =>
       forwardHttp(request),
     );
-    shell = { ...shell, httpForwarder: HTTP_FORWARDER };
+    // Scripts for new documents take effect only in a session with the domain enabled.
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Page.enable");
+    return new Tab(context, page, cdp);
   }
-  if (options.clock) await page.clock.install();
-  if (shell !== null) await page.addInitScript(fakeShellScript(shell ?? {}));
-  await page.goto(url);
+
+  async load(root: string, options: PageOptions): Promise<void> {
+    this.console = [];
+    await this.page.emulateMedia({ colorScheme: options.colorScheme ?? "dark" });
+    const scripts = [VIOLATIONS_SCRIPT];
+    if (options.storage) scripts.push(storageScript(options.storage));
+    const shell = options.shell === undefined ? {} : options.shell;
+    if (shell !== null) {
+      scripts.push(
+        fakeShellScript(options.forwardHttp ? { ...shell, httpForwarder: HTTP_FORWARDER } : shell),
+      );
+    }
+    for (const source of scripts) {
+      const { identifier } = await this.cdp.send("Page.addScriptToEvaluateOnNewDocument", {
+        source,
+      });
+      this.scripts.push(identifier);
+    }
+    if (options.clock) {
+      this.clocked = true;
+      await this.page.clock.install();
+    }
+    await this.page.goto(root + (options.path ?? ""));
+  }
+
+  /** Leaves the page for the blank document with empty storage, ready for the next test. */
+  async reset(root: string): Promise<void> {
+    for (const identifier of this.scripts.splice(0)) {
+      await this.cdp.send("Page.removeScriptToEvaluateOnNewDocument", { identifier });
+    }
+    await this.page.goto(root + BLANK);
+    await this.page.evaluate(() => {
+      localStorage.clear();
+      sessionStorage.clear();
+    });
+    this.console = [];
+  }
+}
+
+/**
+ * The exported page served and one Chromium started for the test file that calls this at
+ * its top level, both stopped after its last test. Each `open` is a page of a device of its
+ * own (empty storage, the fake shell as asked); a page opened in a test is given back when
+ * the test ends, one opened in a `beforeAll` when it is closed or the file ends. Tabs given
+ * back start the next page without loading the bundle again.
+ */
+export function pageSession() {
+  let server: Awaited<ReturnType<typeof startServer>> | undefined;
+  let browser: Browser | undefined;
+  const idle: Tab[] = [];
+  const busy = new Set<Tab>();
+  // The tabs the running test opened; none between tests.
+  let ofTest: Tab[] | null = null;
+
+  const root = () => {
+    if (!server) throw new Error("the page server has not started");
+    return server.url;
+  };
+
+  async function giveBack(tab: Tab): Promise<void> {
+    if (!busy.delete(tab)) return;
+    try {
+      if (tab.clocked) throw new Error("a tab with fake timers serves one test");
+      await tab.reset(root());
+      idle.push(tab);
+    } catch {
+      await tab.context.close().catch(() => {});
+    }
+  }
+
+  beforeAll(async () => {
+    server = await startServer();
+    browser = await launchBrowser();
+  });
+  beforeEach(() => {
+    ofTest = [];
+  });
+  afterEach(async () => {
+    const tabs = ofTest ?? [];
+    ofTest = null;
+    await Promise.all(tabs.map(giveBack));
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
   return {
-    context,
-    page,
-    console: messages,
-    violations: () =>
-      page.evaluate(() => (window as unknown as { __cspViolations: string[] }).__cspViolations),
+    async open(options: PageOptions = {}): Promise<OpenedPage> {
+      if (!browser) throw new Error("the browser has not started");
+      const tab = idle.pop() ?? (await Tab.open(browser));
+      busy.add(tab);
+      ofTest?.push(tab);
+      await tab.load(root(), options);
+      return {
+        page: tab.page,
+        get console() {
+          return tab.console;
+        },
+        root: root(),
+        violations: () =>
+          tab.page.evaluate(
+            () => (window as unknown as { __cspViolations: string[] }).__cspViolations,
+          ),
+        close: () => giveBack(tab),
+      };
+    },
   };
 }
+
+export type PageSession = ReturnType<typeof pageSession>;
 
 /** One line of the fake account service's request log. */
 export interface LoggedRequest {
@@ -307,27 +452,6 @@ export function fakeAccountServiceForFile(args: string[] = []): () => FakeAccoun
   };
 }
 
-/**
- * The exported page served and Chromium started for the test file that calls this at its
- * top level, both stopped after its last test.
- */
-export function pageAndBrowserForFile(): () => { url: string; browser: Browser } {
-  let server: Awaited<ReturnType<typeof startServer>> | undefined;
-  let browser: Browser | undefined;
-  beforeAll(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-  });
-  return () => {
-    if (!server || !browser) throw new Error("the page server and the browser have not started");
-    return { url: server.url, browser };
-  };
-}
-
 type FakeOnPage = {
   __ZUVO__: {
     calls: FakeCall[];
@@ -368,17 +492,6 @@ export function setShellFailure(page: OpenedPage, cmd: string, text: string | nu
     },
     [cmd, text] as const,
   );
-}
-
-/** Opens pages on the file's page server and browser (closed with the browser). */
-export function pageSession() {
-  const site = pageAndBrowserForFile();
-  return {
-    open(options: Parameters<typeof openPage>[2] = {}): Promise<OpenedPage> {
-      const { url, browser } = site();
-      return openPage(browser, url, options);
-    },
-  };
 }
 
 /** Runs tools/speedtest-server for the test file that calls this at its top level. */

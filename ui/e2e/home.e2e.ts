@@ -1,16 +1,9 @@
 // The home screen on Chromium with the fake bridge and the fake account service's server
 // tree: the location picker's choices reach the VPN store, the switch drives a scripted
 // tunnel, and a picture of each state is left for a person to look at.
-import type { Browser } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import {
-  fakeAccountServiceForFile,
-  launchBrowser,
-  setShellModel,
-  startServer,
-  type OpenedPage,
-} from "./harness";
+import { fakeAccountServiceForFile, pageSession, setShellModel, type OpenedPage } from "./harness";
 import { saveScreenshot } from "./screenshots";
 import {
   LANGUAGES,
@@ -25,34 +18,18 @@ import {
 } from "./vpnPage";
 
 const service = fakeAccountServiceForFile();
-let server: Awaited<ReturnType<typeof startServer>>;
-let browser: Browser;
+const session = pageSession();
 let data: Awaited<ReturnType<typeof serverData>>;
-const opened: OpenedPage[] = [];
 
 // As in the test build: the flag service is https, and nothing answers there.
 const NO_FLAGS = { flagImageUrl: "https://127.0.0.1:9/flags" };
 
 beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
   data = await serverData(service());
 });
 
-afterAll(async () => {
-  for (const page of opened) await page.context.close();
-  await browser?.close();
-  await server?.close();
-});
-
-async function boot(options: BootOptions = {}): Promise<OpenedPage> {
-  const page = await bootVpnPage(browser, server.url, service(), {
-    data,
-    settings: NO_FLAGS,
-    ...options,
-  });
-  opened.push(page);
-  return page;
+function boot(options: BootOptions = {}): Promise<OpenedPage> {
+  return bootVpnPage(session, service(), { data, settings: NO_FLAGS, ...options });
 }
 
 /** The values of the open list's rows, "auto" for Automatic, in order. */
@@ -82,6 +59,7 @@ describe("the location picker", () => {
     page = await boot();
     await page.page.getByTestId("location-picker").waitFor();
   });
+  afterAll(() => page.close());
 
   it("lists the countries by name, after Automatic, and shows flags' stand-ins", async () => {
     expect(await shown(page, "country")).toBe("Automatic");

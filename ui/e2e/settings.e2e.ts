@@ -1,5 +1,5 @@
 import type { Locator } from "playwright-core";
-import { beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import type { FakeShellOptions } from "../src/testing/fakeShell";
 
@@ -54,6 +54,7 @@ describe("the settings screen", () => {
   beforeAll(async () => {
     page = await boot();
   });
+  afterAll(() => page.close());
 
   it("shows every row of this host in order", async () => {
     const ids = await page.page

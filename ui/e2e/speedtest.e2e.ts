@@ -1,14 +1,12 @@
 // The speed-test screen on Chromium with the fake bridge playing the native test's
 // events, and the speed-test server answering the public-address trace.
-import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import {
   fakeAccountServiceForFile,
-  launchBrowser,
+  pageSession,
   speedtestServerForFile,
   setShellModel,
-  startServer,
   type OpenedPage,
 } from "./harness";
 import { saveScreenshot, settled } from "./screenshots";
@@ -22,10 +20,8 @@ import {
 } from "./vpnPage";
 
 const service = fakeAccountServiceForFile();
+const session = pageSession();
 const speedtestServer = speedtestServerForFile();
-let server: Awaited<ReturnType<typeof startServer>>;
-let browser: Browser;
-const opened: OpenedPage[] = [];
 
 const figures = (ping: number, download?: number, upload?: number) => ({
   provider: "OVH",
@@ -64,20 +60,9 @@ const FAILING_RUN = [
   },
 ];
 
-beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  for (const page of opened) await page.context.close();
-  await browser?.close();
-  await server?.close();
-});
-
 async function bootOnSpeedtest(options: BootOptions = {}): Promise<OpenedPage> {
   const base = speedtestServer().url;
-  const page = await bootVpnPage(browser, server.url, service(), {
+  const page = await bootVpnPage(session, service(), {
     ...options,
     settings: {
       speedtestProviders: { Cloudflare: base, OVH: base, Linode: base },
@@ -85,7 +70,6 @@ async function bootOnSpeedtest(options: BootOptions = {}): Promise<OpenedPage> {
     },
     model: { speedtestEvents: PASSING_RUN, speedtestStepMs: 250, ...options.model },
   });
-  opened.push(page);
   await page.page.getByTestId("tab-speedtest").click();
   await page.page.getByTestId("speed-gauge").waitFor();
   return page;
@@ -99,6 +83,10 @@ const phase = async (page: OpenedPage) => {
 };
 const values = async (page: OpenedPage) =>
   Promise.all(["ping", "download", "upload"].map((box) => text(page, `speedtest-${box}-value`)));
+
+/** Holds the scripted run before its event of this index, or lets it go on. */
+const holdAt = (page: OpenedPage, index: number | null) =>
+  setShellModel(page, { speedtestHoldAt: index });
 
 /** The coloured pieces of the gauge's progress arc that are drawn. */
 function arcColours(page: OpenedPage): Promise<string[]> {
@@ -114,17 +102,22 @@ describe("the speed-test screen", () => {
   beforeAll(async () => {
     page = await bootOnSpeedtest();
   });
+  afterAll(() => page.close());
 
   it("runs a test to done, with its gauge, boxes and the address it ran from", async () => {
     expect(await values(page)).toEqual(["--", "--", "--"]);
+    // The run waits at each step the test looks at, however late the page draws it.
+    await holdAt(page, 4);
     await clickSwitch(page);
     await expect.poll(() => phase(page)).toBe("Trying another server...");
+    await holdAt(page, 7);
     await expect.poll(() => phase(page)).toBe("Download");
     await expect.poll(() => text(page, "speedtest-download-value")).toBe("80");
     // The needle has swept past the second quarter of the dial.
     await expect
       .poll(() => arcColours(page))
       .toEqual(expect.arrayContaining(["#8B8CAE", "#6B9E8A", "#6B8CAE"]));
+    await holdAt(page, null);
     await expect.poll(() => phase(page)).toBe("Tested from 127.0.0.1");
     expect(await values(page)).toEqual(["11", "93", "41"]);
 

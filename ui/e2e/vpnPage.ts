@@ -1,11 +1,9 @@
 // Pages booted inside the fake shell with the fake account service's server tree:
 // the device key the fake daemon reports, the tree and WireGuard record it answers
 // for that key, stored as the page keeps them, and helpers to read what the page did.
-import type { Browser } from "playwright-core";
-
 import type { FakeCall, FakeShellOptions } from "../src/testing/fakeShell";
 
-import { openPage, type FakeAccountService, type OpenedPage } from "./harness";
+import type { FakeAccountService, OpenedPage, PageSession } from "./harness";
 
 export const DEVICE_KEY = "A".repeat(43) + "=";
 export const LANGUAGES = ["de_DE", "en_US", "tr_TR"] as const;
@@ -35,8 +33,7 @@ export interface BootOptions {
 }
 
 export async function bootVpnPage(
-  browser: Browser,
-  url: string,
+  session: PageSession,
   service: FakeAccountService,
   options: BootOptions = {},
 ): Promise<OpenedPage> {
@@ -48,7 +45,7 @@ export async function bootVpnPage(
     storage["vpn.data"] = JSON.stringify({ locations: data.locations, wireguard });
     secrets["vpn.presharedKey"] = presharedKey;
   }
-  const page = await openPage(browser, url, {
+  const page = await session.open({
     shell: {
       settings: { ...service.settings, ...settings },
       model: { publicKey: DEVICE_KEY, secrets, ...model },

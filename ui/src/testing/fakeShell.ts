@@ -68,6 +68,8 @@ export interface FakeModel {
    */
   speedtestEvents: Record<string, unknown>[];
   speedtestStepMs: number;
+  /** The run waits before sending the event of this index until the field is cleared. */
+  speedtestHoldAt: number | null;
 }
 
 /** The arguments of "plugin:http|fetch" as the page sends them. */
@@ -166,6 +168,7 @@ function defaultModel(): FakeModel {
     updateChunks: [],
     speedtestEvents: [],
     speedtestStepMs: 50,
+    speedtestHoldAt: null,
   };
 }
 
@@ -210,6 +213,7 @@ function speedtestPlayer(m: FakeModel, emit: (event: string, payload: unknown) =
     end?.();
     if (m.speedtestEvents.length === 0) return null;
     const events = [...m.speedtestEvents];
+    let sent = 0;
     return new Promise<null>((resolve) => {
       let timer: ReturnType<typeof setTimeout> | undefined;
       const finish = () => {
@@ -218,8 +222,13 @@ function speedtestPlayer(m: FakeModel, emit: (event: string, payload: unknown) =
         resolve(null);
       };
       const next = () => {
+        if (m.speedtestHoldAt === sent) {
+          timer = setTimeout(next, m.speedtestStepMs);
+          return;
+        }
         const payload = events.shift();
         if (payload === undefined) return finish();
+        sent += 1;
         emit("speedtest-progress", payload);
         timer = setTimeout(next, m.speedtestStepMs);
       };
