@@ -22,3 +22,11 @@ if(ZUVO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# libstdc++ 12 declares std::expected only when the compiler announces C++20 concepts in full
+# (__cpp_concepts >= 202002L). Clang 16, which the fuzz build uses, supports all the header
+# needs but still announces 201907L, so that build announces the newer value itself.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 19)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-U__cpp_concepts>
+                      $<$<COMPILE_LANGUAGE:CXX>:-D__cpp_concepts=202002L>)
+endif()

@@ -28,33 +28,21 @@ class Value {
     using Storage = std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t, double,
                                  std::string, Array, Object>;
 
-    Value() : storage_(nullptr) {}
-    Value(std::nullptr_t) : storage_(nullptr) {}
-    Value(bool b) : storage_(b) {}
+    Value();
+    Value(std::nullptr_t);
+    Value(bool b);
     // Integers: non-negative ones are unsigned, negative ones signed.
     template <class I>
     requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
-        Value(I i) {
-        if constexpr (std::is_signed_v<I>) {
-            if (i < 0) {
-                storage_ = static_cast<std::int64_t>(i);
-                return;
-            }
-        }
-        storage_ = static_cast<std::uint64_t>(i);
-    }
-    Value(double d) : storage_(d) {}
-    Value(std::string s) : storage_(std::move(s)) {}
-    Value(std::string_view s) : storage_(std::string(s)) {}
-    Value(const char* s) : storage_(std::string(s)) {}
-    Value(Array a) : storage_(std::move(a)) {}
-    Value(Object o) : storage_(std::move(o)) {}
+        Value(I i);
+    Value(double d);
+    Value(std::string s);
+    Value(std::string_view s);
+    Value(const char* s);
+    Value(Array a);
+    Value(Object o);
     // An absent optional is null.
-    template <class T> Value(const std::optional<T>& o) : Value() {
-        if (o) {
-            *this = Value(*o);
-        }
-    }
+    template <class T> Value(const std::optional<T>& o);
 
     bool is_null() const { return std::holds_alternative<std::nullptr_t>(storage_); }
     const bool* if_bool() const { return std::get_if<bool>(&storage_); }
@@ -85,5 +73,32 @@ struct Member {
 
     friend bool operator==(const Member&, const Member&) = default;
 };
+
+// Defined once Member is complete: building the storage needs every alternative whole.
+inline Value::Value() : storage_(nullptr) {}
+inline Value::Value(std::nullptr_t) : storage_(nullptr) {}
+inline Value::Value(bool b) : storage_(b) {}
+template <class I>
+requires(std::is_integral_v<I> && !std::is_same_v<I, bool> &&
+         !std::is_same_v<I, char>) Value::Value(I i) {
+    if constexpr (std::is_signed_v<I>) {
+        if (i < 0) {
+            storage_ = static_cast<std::int64_t>(i);
+            return;
+        }
+    }
+    storage_ = static_cast<std::uint64_t>(i);
+}
+inline Value::Value(double d) : storage_(d) {}
+inline Value::Value(std::string s) : storage_(std::move(s)) {}
+inline Value::Value(std::string_view s) : storage_(std::string(s)) {}
+inline Value::Value(const char* s) : storage_(std::string(s)) {}
+inline Value::Value(Array a) : storage_(std::move(a)) {}
+inline Value::Value(Object o) : storage_(std::move(o)) {}
+template <class T> Value::Value(const std::optional<T>& o) : Value() {
+    if (o) {
+        *this = Value(*o);
+    }
+}
 
 } // namespace zuvo::json

@@ -1,5 +1,6 @@
 #include "shell/src/vpn_client/records.hpp"
 
+#include "common/util/overloaded.hpp"
 #include "common/util/rfc3339.hpp"
 #include "shell/src/lib/json_writer.hpp"
 
@@ -9,8 +10,6 @@
 namespace zuvo::shell {
 
 namespace {
-
-template <class... F> struct Overloaded : F... { using F::operator()...; };
 
 // The leading keys that the status record and the status event share.
 JsonObjectWriter status_head(const transport::DaemonStatus& status) {

@@ -1,16 +1,11 @@
 #include "zuvo-transport/src/client/errors.hpp"
 
 #include "common/util/os_error.hpp"
+#include "common/util/overloaded.hpp"
 
 #include <fmt/format.h>
 
 namespace zuvo::transport {
-
-namespace {
-
-template <typename... F> struct Overloaded : F... { using F::operator()...; };
-
-} // namespace
 
 std::string ProtocolError::display() const {
     return std::visit(
