@@ -6,9 +6,11 @@
 // iterations and seconds so that it fits in the unit tests; sanitizers report faults and the
 // failing input is printed.
 //
-//   <target> [--iterations N] [--seconds S] [--seed N] [FILE...]
+//   <target> [--iterations N] [--seconds S] [--seed N] [FILE-OR-FOLDER...]
 //
-// With files, each one is run once (to replay a reported input) and nothing is mutated.
+// With files, each one is run once (to replay a reported input, or a whole committed corpus:
+// a folder stands for the files in it) and nothing is mutated. Built without coverage
+// instrumentation, the driver does only that.
 
 #include "common/fuzz/fuzz_dictionary.hpp"
 
@@ -19,12 +21,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <sanitizer/common_interface_defs.h>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -41,7 +48,7 @@ std::array<std::uint8_t, map_size> edges{};
 std::uintptr_t previous_block = 0;
 const Input* current_input = nullptr;
 
-void print_current_input() {
+[[maybe_unused]] void print_current_input() {
     if (current_input == nullptr) {
         return;
     }
@@ -142,9 +149,29 @@ void run(const Input& input) {
     current_input = nullptr;
 }
 
-Input read_file(const char* path) {
+Input read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The files named, a folder standing for the files in it (in name order).
+std::vector<std::filesystem::path> replay_list(const std::vector<const char*>& arguments) {
+    std::vector<std::filesystem::path> paths;
+    for (const char* argument : arguments) {
+        if (!std::filesystem::is_directory(argument)) {
+            paths.emplace_back(argument);
+            continue;
+        }
+        std::vector<std::filesystem::path> inside;
+        for (const auto& entry : std::filesystem::directory_iterator(argument)) {
+            if (entry.is_regular_file()) {
+                inside.push_back(entry.path());
+            }
+        }
+        std::sort(inside.begin(), inside.end());
+        paths.insert(paths.end(), inside.begin(), inside.end());
+    }
+    return paths;
 }
 
 } // namespace
@@ -173,14 +200,18 @@ int main(int argc, char** argv) {
             files.push_back(argv[i]);
         }
     }
+#if defined(__SANITIZE_ADDRESS__)
     __sanitizer_set_death_callback(print_current_input);
+#endif
 
     if (!files.empty()) {
-        for (const char* path : files) {
+        const auto paths = replay_list(files);
+        for (const auto& path : paths) {
+            std::fprintf(stderr, "%s\n", path.c_str());
             run(read_file(path));
         }
-        std::printf("ran %zu inputs\n", files.size());
-        return 0;
+        std::printf("ran %zu inputs\n", paths.size());
+        return paths.empty() ? 1 : 0;
     }
 
     std::array<std::uint8_t, map_size> seen{};
@@ -211,6 +242,7 @@ int main(int argc, char** argv) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(seconds));
+    const auto start = std::chrono::steady_clock::now();
     long done = 0;
     for (; done < iterations; ++done) {
         if (done % 256 == 0 && std::chrono::steady_clock::now() > deadline) {
@@ -222,6 +254,8 @@ int main(int argc, char** argv) {
             corpus.push_back(std::move(input));
         }
     }
-    std::printf("%ld inputs, corpus %zu, %zu block pairs\n", done, corpus.size(), seen_count);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::printf("%ld inputs in %.2f s, corpus %zu, %zu block pairs\n", done, took.count(),
+                corpus.size(), seen_count);
     return 0;
 }

@@ -1,11 +1,13 @@
-// One fuzz input through the frame decoder, with the invariants it must keep.
-// The entry point has libFuzzer's signature, so a libFuzzer build can use it too.
+// One fuzz input through the frame decoder, and again as a bare body through the message
+// codec, with the invariants they must keep. The entry point has libFuzzer's signature, so
+// the libFuzzer build uses the same file.
 
 #include "common/fuzz/fuzz_dictionary.hpp"
 #include "zuvo-transport/src/client/frame.hpp"
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -57,10 +59,57 @@ Outcome decode_all(FrameBuffer& buffer, std::span<const std::uint8_t> input, std
     return outcome;
 }
 
+// A log list reads back the lines it was decoded from, however it is walked or copied.
+void check_logs(const Envelope& envelope) {
+    const auto* response = std::get_if<Message::Response>(&envelope.message.value);
+    const auto* ok =
+        response ? std::get_if<DaemonResponse::Ok>(&response->response.value) : nullptr;
+    const auto* logs = ok && ok->data ? std::get_if<ResponseData::Logs>(&ok->data->value) : nullptr;
+    if (logs == nullptr) {
+        return;
+    }
+    const DaemonLogList& list = logs->entries;
+    check(static_cast<std::size_t>(std::distance(list.begin(), list.end())) == list.size(),
+          "a log list walks as many lines as it counts");
+    DaemonLogList rebuilt;
+    rebuilt.assign(list.begin(), list.end());
+    check(rebuilt == list, "a log list rebuilt line by line is equal");
+    if (!list.empty()) {
+        DaemonLogView last;
+        for (const DaemonLogView& line : list) {
+            last = line;
+        }
+        check(list.back() == last, "the last line is the one walked last");
+        check(list.front() == *list.begin(), "the first line is the one walked first");
+    }
+    DaemonLogList moved = rebuilt;
+    DaemonLogList target = std::move(moved);
+    check(target == list && moved.empty(), "a moved log list leaves an empty one");
+}
+
+// The input as a bare envelope body: what decodes encodes to bytes that decode and encode
+// to the same bytes again (values may hold NaN, so bytes are compared, not values).
+void check_body(std::span<const std::uint8_t> input) {
+    auto envelope = decode<Envelope>(input);
+    if (!envelope) {
+        check(!envelope.error().empty(), "a decoding fault has its text");
+        return;
+    }
+    check_logs(*envelope);
+    Bytes once;
+    encode(*envelope, once);
+    auto again = decode<Envelope>(once);
+    check(again.has_value(), "an encoded envelope decodes");
+    Bytes twice;
+    encode(*again, twice);
+    check(twice == once, "envelope encoding is stable");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> input(data, size);
+    check_body(input);
 
     FrameBuffer whole;
     const Outcome at_once = decode_all(whole, input, size == 0 ? 1 : size);

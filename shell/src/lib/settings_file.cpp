@@ -46,17 +46,18 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
 
 } // namespace
 
-bool read_crash_reporting_setting(const std::filesystem::path& path) {
-    const auto text = read_whole_file(path);
-    if (!text) {
-        return true;
-    }
-    if (!json::is_utf8(*text)) {
+bool crash_reporting_allowed(std::string_view text) {
+    if (!json::is_utf8(text)) {
         return true;
     }
     // Skipped members count against the nesting limit too.
-    const auto config = json::read<AppConfig>(*text, json::ReadOptions{json::SkipDepth::counted});
+    const auto config = json::read<AppConfig>(text, json::ReadOptions{json::SkipDepth::counted});
     return config ? config->crash_reporting : true;
+}
+
+bool read_crash_reporting_setting(const std::filesystem::path& path) {
+    const auto text = read_whole_file(path);
+    return text ? crash_reporting_allowed(*text) : true;
 }
 
 bool read_crash_reporting_setting() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace zuvo::shell {
 
@@ -12,5 +13,8 @@ bool read_crash_reporting_setting();
 
 // The same, for the settings file at `path` (tests).
 bool read_crash_reporting_setting(const std::filesystem::path& path);
+
+// The answer for a settings file holding `text`.
+bool crash_reporting_allowed(std::string_view text);
 
 } // namespace zuvo::shell
