@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import type { UiLogEntry } from "../src/shell/commands";
 
 import { pageSession, type OpenedPage } from "./harness";
-import { saveScreenshot } from "./screenshots";
+import { saveScreenshot, settled } from "./screenshots";
 
 const session = pageSession();
 
@@ -113,29 +113,30 @@ describe("the diagnostics screen", () => {
 describe("pictures of the screens", () => {
   it.each(["de_DE", "en_US", "tr_TR"])("in %s", async (locale) => {
     const page = await openWithDevMode(locale);
-    const shot = async (name: string) => {
-      await page.page.waitForTimeout(400);
+    // A picture once the element that moves in last has come to rest.
+    const shot = async (name: string, moving: string) => {
+      await settled(page.page.getByTestId(moving).first());
       await saveScreenshot(page.page, `${name}-${locale}`);
     };
     await page.page.getByTestId("screen-home").waitFor({ state: "attached" });
     await page.page.getByTestId("tab-settings").click();
     await page.page.getByTestId("screen-settings").waitFor();
-    await shot("settings");
+    await shot("settings", "screen-settings");
     await page.page.getByTestId("settings-about").scrollIntoViewIfNeeded();
-    await shot("settings-end");
+    await shot("settings-end", "settings-about");
     await page.page.getByTestId("settings-dns-filters").click();
     await page.page.getByTestId("settings-dns-social").waitFor();
-    await shot("settings-dns-filters");
+    await shot("settings-dns-filters", "settings-dns-social");
     await page.page.getByTestId("settings-dns-sheet-close").click();
     await page.page.getByTestId("settings-dns-sheet").waitFor({ state: "detached" });
     await page.page.getByTestId("settings-diagnostics").click();
     await page.page.getByTestId("screen-diagnostics").waitFor();
-    await shot("diagnostics-infos");
+    await shot("diagnostics-infos", "screen-diagnostics");
     await page.page.getByTestId("diagnostics-filter-all").click();
     await page.page.getByTestId("diagnostics-entry").first().waitFor();
-    await shot("diagnostics-logs");
+    await shot("diagnostics-logs", "diagnostics-entry");
     await page.page.goto(new URL("kill-switch", page.page.url()).href);
     await page.page.getByTestId("screen-kill-switch").waitFor();
-    await shot("kill-switch");
+    await shot("kill-switch", "screen-kill-switch");
   });
 });

@@ -4,7 +4,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
 import { fakeAccountServiceForFile, pageSession, setShellModel, type OpenedPage } from "./harness";
-import { saveScreenshot } from "./screenshots";
+import { saveScreenshot, settled } from "./screenshots";
 import {
   LANGUAGES,
   bootVpnPage,
@@ -262,15 +262,14 @@ describe("pictures of the home screen", () => {
 
   it.each(LANGUAGES)("in %s, with servers and without", async (language) => {
     const page = await boot({ language });
-    await page.page.getByTestId("location-picker").waitFor();
-    await page.page.waitForTimeout(300);
+    await settled(page.page.getByTestId("location-picker"));
     await saveScreenshot(page.page, `home-${language}`);
     await page.page.getByTestId("location-country").click();
     await page.page.getByTestId("location-country-panel").waitFor();
     await saveScreenshot(page.page, `home-picker-${language}`);
 
     const empty = await bootWithoutServers({ language });
-    await empty.page.waitForTimeout(300);
+    await settled(empty.page.getByTestId("no-servers"));
     await saveScreenshot(empty.page, `home-no-servers-${language}`);
   });
 });
