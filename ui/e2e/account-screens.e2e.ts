@@ -1,163 +1,32 @@
 // The account and premium screens against tools/fake-account-service, through the
 // fake bridge's HTTP forwarding. Every test opens its own page (a device of its own)
 // at the route it needs; the service keeps its accounts for the whole file, so each
-// test makes the accounts it uses. The screens in every language are written as PNGs
-// where the build asks for them (<build>/ui/screenshots).
-import { randomBytes } from "node:crypto";
-
+// test makes the accounts it uses. The pictures of the screens are account-pictures'.
 import { describe, expect, it } from "vitest";
 
-import type { FakeCall } from "../src/testing/fakeShell";
-
-import { fakeAccountServiceForFile, pageSession, type OpenedPage } from "./harness";
-import { saveScreenshot, settled } from "./screenshots";
+import {
+  ROUTES,
+  accountPages,
+  calls,
+  count,
+  press,
+  publicKey,
+  shown,
+  signInWithEmail,
+  text,
+  toasts,
+  type,
+  uniqueEmail,
+  visible,
+} from "./accountPages";
+import { fakeAccountServiceForFile, pageSession } from "./harness";
 
 const service = fakeAccountServiceForFile();
 const session = pageSession();
-let serial = 0;
-
-const ROUTES = {
-  account: "(tabs)/(account)",
-  login: "(tabs)/(account)/login",
-  resetPassword: "(tabs)/(account)/reset-password",
-  premium: "(tabs)/(home)/premium",
-  locked: "(locked)",
-} as const;
-
-/** A WireGuard public key: 32 random bytes in base64. */
-function publicKey(): string {
-  return randomBytes(32).toString("base64");
-}
-
-function uniqueEmail(name: string): string {
-  serial += 1;
-  return `${name}.${process.pid}.${serial}@example.com`;
-}
-
-interface Device {
-  /** The key the fake VPN service reports; without one the device registers no guest. */
-  publicKey?: string;
-  /** A session the device already holds in protected storage. */
-  token?: string;
-  language?: string;
-}
-
-/** Opens the page as a device of its own at `route`. */
-function open(route: string, device: Device = {}): Promise<OpenedPage> {
-  return session.open({
-    path: route,
-    forwardHttp: true,
-    shell: {
-      settings: service().settings,
-      model: {
-        publicKey: device.publicKey ?? "",
-        secrets: device.token ? { "user.token": device.token } : {},
-      },
-    },
-    storage: { "app.locale": device.language ?? "en_US" },
-  });
-}
-
-/** Sends one request to the service's API as the page would, answering its JSON. */
-async function api<T = Record<string, unknown>>(
-  route: string,
-  body: unknown,
-  token?: string,
-): Promise<T> {
-  const headers: Record<string, string> = { "content-type": "application/json" };
-  if (token) headers.authorization = `Bearer ${token}`;
-  const response = await fetch(`${service().url}/api${route}`, {
-    method: "POST",
-    headers,
-    body: JSON.stringify(body),
-  });
-  const answer = (await response.json()) as T;
-  if (!response.ok) throw new Error(`${route}: ${JSON.stringify(answer)}`);
-  return answer;
-}
-
-/** A new e-mail account and a session of it. */
-async function emailAccount(name: string, premium = false) {
-  const email = uniqueEmail(name);
-  const password = "password1";
-  await service().control("account", { email, password, premium });
-  const { token } = await api<{ token: string }>("/auth/login", { email, password });
-  return { email, password, token };
-}
-
-/** A new guest account, as a registered device makes one: its login code and session. */
-async function guestAccount() {
-  const { token } = await api<{ token: string }>("/devices/register", {
-    platform: "windows",
-    publicKey: publicKey(),
-    name: "test-device",
-  });
-  const info = await api<{ user: { login: string } }>("/infos", { reason: "test" }, token);
-  return { login: info.user.login, token };
-}
-
-function calls(page: OpenedPage): Promise<FakeCall[]> {
-  return page.page.evaluate(
-    () => (window as unknown as { __ZUVO__: { calls: FakeCall[] } }).__ZUVO__.calls,
-  );
-}
-
-async function paths(since = 0): Promise<string[]> {
-  return (await service().requests()).slice(since).map((r) => r.path);
-}
-
-async function requestCount(): Promise<number> {
-  return (await service().requests()).length;
-}
-
-/** The toasts' text on one line. */
-async function toasts(page: OpenedPage): Promise<string> {
-  return (await page.page.getByTestId("toast-stack").innerText()).replace(/\s+/g, " ");
-}
-
-/** The element of the screen on top: screens further down the stack stay in the page, hidden. */
-function visible(page: OpenedPage, testID: string) {
-  return page.page.getByTestId(testID).filter({ visible: true });
-}
-
-async function type(page: OpenedPage, testID: string, text: string): Promise<void> {
-  await visible(page, testID).fill(text);
-}
-
-async function press(page: OpenedPage, testID: string): Promise<void> {
-  await visible(page, testID).click();
-}
-
-function text(page: OpenedPage, testID: string): Promise<string> {
-  return visible(page, testID).innerText();
-}
-
-async function shown(page: OpenedPage, testID: string): Promise<void> {
-  try {
-    await visible(page, testID).first().waitFor();
-  } catch (error) {
-    // What the page said is what tells why the screen never came.
-    const said = page.console.slice(-15).join("\n");
-    throw new Error(`${String(error)}\nThe page's last messages:\n${said}`);
-  }
-}
-
-function count(page: OpenedPage, testID: string): Promise<number> {
-  return visible(page, testID).count();
-}
-
-async function signInWithEmail(page: OpenedPage, email: string, password: string) {
-  await shown(page, "login-identifier");
-  await type(page, "login-identifier", email);
-  await type(page, "login-password", password);
-  await press(page, "login-submit");
-}
-
-/** A picture of the screen once `testID`'s element has come to rest from its fade-in. */
-async function screenshot(page: OpenedPage, testID: string, name: string, language = "en_US") {
-  await settled(visible(page, testID).first());
-  await saveScreenshot(page.page, `${name}.${language}`);
-}
+const { open, api, emailAccount, guestAccount, paths, requestCount } = accountPages(
+  session,
+  service,
+);
 
 describe("sign-in", () => {
   it("signs in with an e-mail address given with blanks, then signs out to a new guest", async () => {
@@ -377,75 +246,4 @@ describe("locked group", () => {
     await shown(page, "screen-locked");
     await expect.poll(() => count(page, "locked-login")).toBe(0);
   });
-});
-
-describe("screens in every language", () => {
-  it("writes the PNG of each screen in German, English and Turkish", async () => {
-    const premium = await emailAccount("shots", true);
-    const guest = await guestAccount();
-    // `through`: the button on the route's screen that opens the shot's screen. Screens that
-    // decide at opening who may see them are reached so, once the account screen knows the
-    // user: opened by their route at start, they would decide before the account is known.
-    const shots: {
-      name: string;
-      route: string;
-      device?: Device;
-      through?: string;
-      ready: string;
-    }[] = [
-      { name: "account-guest", route: ROUTES.account, device: guest, ready: "account-login-code" },
-      { name: "account-email", route: ROUTES.account, device: premium, ready: "subscription-card" },
-      { name: "account-signed-out", route: ROUTES.account, ready: "login-identifier" },
-      { name: "login", route: ROUTES.login, ready: "login-identifier" },
-      {
-        name: "assign-email",
-        route: ROUTES.account,
-        device: guest,
-        through: "account-add-email",
-        ready: "assign-email-email",
-      },
-      {
-        name: "change-password",
-        route: ROUTES.account,
-        device: premium,
-        through: "account-change-password",
-        ready: "change-password-current",
-      },
-      { name: "reset-password", route: ROUTES.resetPassword, ready: "reset-password-token" },
-      { name: "premium-free", route: ROUTES.premium, device: guest, ready: "premium-get" },
-      { name: "premium-active", route: ROUTES.premium, device: premium, ready: "premium-already" },
-      { name: "locked", route: ROUTES.locked, ready: "screen-locked" },
-      { name: "locked-login", route: "(locked)/login", ready: "login-identifier" },
-    ];
-    // One page per language walks through the screens, the languages side by side. Each load
-    // is a fresh start of the page, signed in through a token left in local storage, where an
-    // earlier version kept it (the page moves it to protected storage at start).
-    const walk = async (language: string) => {
-      const page = await open("", { language });
-      // A page still starting would take the token meant for the next load as its own.
-      await shown(page, "screen-home");
-      for (const shot of shots) {
-        await page.page.evaluate((token) => {
-          localStorage.removeItem("user.user");
-          if (token) localStorage.setItem("user.token", token);
-          else localStorage.removeItem("user.token");
-        }, shot.device?.token ?? "");
-        await page.page.goto(`${page.root}${shot.route}`);
-        if (shot.through) {
-          await shown(page, shot.through);
-          await press(page, shot.through);
-        }
-        await shown(page, shot.ready);
-        if (shot.name === "login") await type(page, "login-identifier", premium.email);
-        await screenshot(page, shot.ready, shot.name, language);
-        if (shot.name === "premium-free") {
-          await press(page, "premium-get");
-          await shown(page, "connect-code-panel");
-          await screenshot(page, "connect-code-panel", "premium-connect-code", language);
-        }
-      }
-    };
-    await Promise.all(["de_DE", "en_US", "tr_TR"].map(walk));
-    // Eleven starts of the page in each language: more than one test's usual minute.
-  }, 180_000);
 });

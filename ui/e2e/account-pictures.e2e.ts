@@ -1,0 +1,82 @@
+// Pictures of the account and premium screens in German, English and Turkish, written as
+// PNGs where the build asks for them (<build>/ui/screenshots), against
+// tools/fake-account-service through the fake bridge's HTTP forwarding.
+import { describe, it } from "vitest";
+
+import { ROUTES, accountPages, press, screenshot, shown, type, type Device } from "./accountPages";
+import { fakeAccountServiceForFile, pageSession } from "./harness";
+
+const service = fakeAccountServiceForFile();
+const session = pageSession();
+const { open, emailAccount, guestAccount } = accountPages(session, service);
+
+describe("screens in every language", () => {
+  it("writes the PNG of each screen in German, English and Turkish", async () => {
+    const premium = await emailAccount("shots", true);
+    const guest = await guestAccount();
+    // `through`: the button on the route's screen that opens the shot's screen. Screens that
+    // decide at opening who may see them are reached so, once the account screen knows the
+    // user: opened by their route at start, they would decide before the account is known.
+    const shots: {
+      name: string;
+      route: string;
+      device?: Device;
+      through?: string;
+      ready: string;
+    }[] = [
+      { name: "account-guest", route: ROUTES.account, device: guest, ready: "account-login-code" },
+      { name: "account-email", route: ROUTES.account, device: premium, ready: "subscription-card" },
+      { name: "account-signed-out", route: ROUTES.account, ready: "login-identifier" },
+      { name: "login", route: ROUTES.login, ready: "login-identifier" },
+      {
+        name: "assign-email",
+        route: ROUTES.account,
+        device: guest,
+        through: "account-add-email",
+        ready: "assign-email-email",
+      },
+      {
+        name: "change-password",
+        route: ROUTES.account,
+        device: premium,
+        through: "account-change-password",
+        ready: "change-password-current",
+      },
+      { name: "reset-password", route: ROUTES.resetPassword, ready: "reset-password-token" },
+      { name: "premium-free", route: ROUTES.premium, device: guest, ready: "premium-get" },
+      { name: "premium-active", route: ROUTES.premium, device: premium, ready: "premium-already" },
+      { name: "locked", route: ROUTES.locked, ready: "screen-locked" },
+      { name: "locked-login", route: "(locked)/login", ready: "login-identifier" },
+    ];
+    // One page per language walks through the screens, the languages side by side. Each load
+    // is a fresh start of the page, signed in through a token left in local storage, where an
+    // earlier version kept it (the page moves it to protected storage at start).
+    const walk = async (language: string) => {
+      const page = await open("", { language });
+      // A page still starting would take the token meant for the next load as its own.
+      await shown(page, "screen-home");
+      for (const shot of shots) {
+        await page.page.evaluate((token) => {
+          localStorage.removeItem("user.user");
+          if (token) localStorage.setItem("user.token", token);
+          else localStorage.removeItem("user.token");
+        }, shot.device?.token ?? "");
+        await page.page.goto(`${page.root}${shot.route}`);
+        if (shot.through) {
+          await shown(page, shot.through);
+          await press(page, shot.through);
+        }
+        await shown(page, shot.ready);
+        if (shot.name === "login") await type(page, "login-identifier", premium.email);
+        await screenshot(page, shot.ready, shot.name, language);
+        if (shot.name === "premium-free") {
+          await press(page, "premium-get");
+          await shown(page, "connect-code-panel");
+          await screenshot(page, "connect-code-panel", "premium-connect-code", language);
+        }
+      }
+    };
+    await Promise.all(["de_DE", "en_US", "tr_TR"].map(walk));
+    // Eleven starts of the page in each language: more than one test's usual minute.
+  }, 180_000);
+});
