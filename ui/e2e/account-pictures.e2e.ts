@@ -1,7 +1,7 @@
 // Pictures of the account and premium screens in German, English and Turkish, written as
 // PNGs where the build asks for them (<build>/ui/screenshots), against
 // tools/fake-account-service through the fake bridge's HTTP forwarding.
-import { describe, it } from "vitest";
+import { beforeAll, describe, it } from "vitest";
 
 import { ROUTES, accountPages, press, screenshot, shown, type, type Device } from "./accountPages";
 import { fakeAccountServiceForFile, pageSession } from "./harness";
@@ -10,20 +10,27 @@ const service = fakeAccountServiceForFile();
 const session = pageSession();
 const { open, emailAccount, guestAccount } = accountPages(session, service);
 
+interface Shot {
+  name: string;
+  route: string;
+  device?: Device;
+  /**
+   * The button on the route's screen that opens the shot's screen. Screens that decide at
+   * opening who may see them are reached so, once the account screen knows the user:
+   * opened by their route at start, they would decide before the account is known.
+   */
+  through?: string;
+  ready: string;
+}
+
 describe("screens in every language", () => {
-  it("writes the PNG of each screen in German, English and Turkish", async () => {
-    const premium = await emailAccount("shots", true);
+  let premium: Awaited<ReturnType<typeof emailAccount>>;
+  let shots: Shot[];
+
+  beforeAll(async () => {
+    premium = await emailAccount("shots", true);
     const guest = await guestAccount();
-    // `through`: the button on the route's screen that opens the shot's screen. Screens that
-    // decide at opening who may see them are reached so, once the account screen knows the
-    // user: opened by their route at start, they would decide before the account is known.
-    const shots: {
-      name: string;
-      route: string;
-      device?: Device;
-      through?: string;
-      ready: string;
-    }[] = [
+    shots = [
       { name: "account-guest", route: ROUTES.account, device: guest, ready: "account-login-code" },
       { name: "account-email", route: ROUTES.account, device: premium, ready: "subscription-card" },
       { name: "account-signed-out", route: ROUTES.account, ready: "login-identifier" },
@@ -48,10 +55,14 @@ describe("screens in every language", () => {
       { name: "locked", route: ROUTES.locked, ready: "screen-locked" },
       { name: "locked-login", route: "(locked)/login", ready: "login-identifier" },
     ];
-    // One page per language walks through the screens, the languages side by side. Each load
-    // is a fresh start of the page, signed in through a token left in local storage, where an
-    // earlier version kept it (the page moves it to protected storage at start).
-    const walk = async (language: string) => {
+  });
+
+  // One page walks through the screens. Each load is a fresh start of the page, signed in
+  // through a token left in local storage, where an earlier version kept it (the page moves
+  // it to protected storage at start).
+  it.each(["de_DE", "en_US", "tr_TR"])(
+    "in %s",
+    async (language) => {
       const page = await open("", { language });
       // A page still starting would take the token meant for the next load as its own.
       await shown(page, "screen-home");
@@ -75,8 +86,8 @@ describe("screens in every language", () => {
           await screenshot(page, "connect-code-panel", "premium-connect-code", language);
         }
       }
-    };
-    await Promise.all(["de_DE", "en_US", "tr_TR"].map(walk));
-    // Eleven starts of the page in each language: more than one test's usual minute.
-  }, 180_000);
+    },
+    // Eleven starts of the page: more than a test's usual minute on a loaded machine.
+    120_000,
+  );
 });
