@@ -21,11 +21,12 @@ const std::string_view control_help =
                       the bytes of PATH (default: a short text); answers
                       "ok URL", the release file's address
   fault check KIND    the bundle check: none | status CODE | bad-signature |
-                      stall | cut-off
+                      stall | cut-off | no-answer (the request is never answered)
   fault file PATH KIND
                       one file of the published bundle by its path, or "*" for
                       all: none | status CODE | unavailable N (503 for the next N
-                      requests) | wrong-bytes | cut-off | stall
+                      requests) | wrong-bytes | cut-off | stall | no-answer |
+                      trickle N MS (the file in N pieces, MS apart)
   fault release KIND  the self-update check: none | no-update | status CODE |
                       bad-signature (fails at download) | stall
   fault release-file KIND
@@ -35,7 +36,8 @@ const std::string_view control_help =
                       "ok N", then N lines "METHOD PATH STATUS"
   quit                remove the control socket and exit
 A value holds no blank, except TEXT after "notes=", which takes the rest of
-the line. Faults stay until changed; a stall lasts until the server exits.
+the line. Faults stay until changed; a stalled or unanswered request is held
+until an offer or a fault changes, then its connection is closed.
 )";
 
 namespace {
@@ -100,10 +102,12 @@ std::expected<FileFault, std::string> file_fault(const std::vector<std::string>&
     using Kind = FileFault::Kind;
     const auto kind = first < words.size() ? words[first] : "";
     const auto argument = first + 1 < words.size() ? words[first + 1] : "";
-    const std::size_t arity = kind == "status" || kind == "unavailable" ? 2 : 1;
+    const std::size_t arity = kind == "status" || kind == "unavailable" ? 2
+                              : kind == "trickle"                       ? 3
+                                                                        : 1;
     if (words.size() != first + arity) {
         return std::unexpected("a file fault is none, status CODE, unavailable N, wrong-bytes, "
-                               "cut-off or stall");
+                               "cut-off, stall, no-answer or trickle N MS");
     }
     if (kind == "none") {
         return FileFault{};
@@ -130,6 +134,18 @@ std::expected<FileFault, std::string> file_fault(const std::vector<std::string>&
     }
     if (kind == "stall") {
         return FileFault{.kind = Kind::stall};
+    }
+    if (kind == "no-answer") {
+        return FileFault{.kind = Kind::no_answer};
+    }
+    if (kind == "trickle") {
+        const auto pieces = number(argument, 1, 1'000'000);
+        const auto pause = number(words[first + 2], 0, 3'600'000);
+        if (!pieces || !pause) {
+            return std::unexpected("trickle takes a number of pieces and a pause in milliseconds");
+        }
+        return FileFault{
+            .kind = Kind::trickle, .times = *pieces, .pause = std::chrono::milliseconds(*pause)};
     }
     return std::unexpected("unknown file fault " + kind);
 }
@@ -220,8 +236,9 @@ Answer fault(FakeUpdateServer& server, const Words& words) {
                 {{"none", Check::none},
                  {"bad-signature", Check::bad_signature},
                  {"stall", Check::stall},
-                 {"cut-off", Check::cut_off}},
-                "a check fault is none, status CODE, bad-signature, stall or cut-off"),
+                 {"cut-off", Check::cut_off},
+                 {"no-answer", Check::no_answer}},
+                "a check fault is none, status CODE, bad-signature, stall, cut-off or no-answer"),
             [&](CheckFault chosen) { server.set_check_fault(chosen); });
     }
     if (target == "release") {

@@ -125,23 +125,27 @@ void FakeUpdateServer::publish(const Bundle& bundle) {
 
 void FakeUpdateServer::offer_signed(const std::string& manifest_text) {
     std::lock_guard lock(mutex_);
+    ++changes_;
     offer_ = manifest_text;
     check_override_.reset();
 }
 
 void FakeUpdateServer::withdraw() {
     std::lock_guard lock(mutex_);
+    ++changes_;
     offer_.reset();
     check_override_.reset();
 }
 
 void FakeUpdateServer::answer_check(CheckAnswer answer) {
     std::lock_guard lock(mutex_);
+    ++changes_;
     check_override_ = std::move(answer);
 }
 
 void FakeUpdateServer::set_check_fault(CheckFault fault) {
     std::lock_guard lock(mutex_);
+    ++changes_;
     check_fault_ = fault;
     check_override_.reset();
 }
@@ -153,6 +157,7 @@ std::optional<Bundle> FakeUpdateServer::published() const {
 
 void FakeUpdateServer::set_fault(const std::string& digest, FileFault fault) {
     std::lock_guard lock(mutex_);
+    ++changes_;
     auto& served = files_[digest];
     served.fault = fault;
     served.served = 0;
@@ -191,11 +196,13 @@ void FakeUpdateServer::publish_release(ProgramRelease release) {
 
 void FakeUpdateServer::set_release_fault(ReleaseFault fault) {
     std::lock_guard lock(mutex_);
+    ++changes_;
     release_fault_ = fault;
 }
 
 void FakeUpdateServer::set_release_file_fault(FileFault fault) {
     std::lock_guard lock(mutex_);
+    ++changes_;
     release_file_.fault = fault;
     release_file_.served = 0;
 }
@@ -253,6 +260,9 @@ CheckAnswer FakeUpdateServer::compose_check() const {
     using Kind = CheckFault::Kind;
     if (check_fault_.kind == Kind::status) {
         return {.status = check_fault_.status};
+    }
+    if (check_fault_.kind == Kind::no_answer) {
+        return {.no_answer = true};
     }
     if (!offer_) {
         return {};
@@ -351,6 +361,12 @@ asio::awaitable<void> FakeUpdateServer::answer_release_check(test_http::Exchange
 }
 
 asio::awaitable<void> FakeUpdateServer::send(test_http::Exchange& exchange, CheckAnswer answer) {
+    if (answer.no_answer) {
+        log(exchange.request(), 0);
+        co_await hold_open(exchange);
+        exchange.close();
+        co_return;
+    }
     test_http::Headers headers{{"Content-Length", std::to_string(answer.body.size())}};
     const bool head_sent = co_await send_head(exchange, answer.status, std::move(headers));
     if (!head_sent) {
@@ -360,9 +376,7 @@ asio::awaitable<void> FakeUpdateServer::send(test_http::Exchange& exchange, Chec
         const auto half = std::string_view(answer.body).substr(0, answer.body.size() / 2);
         const bool sent = co_await exchange.send_body(half);
         if (sent && answer.stall) {
-            // Holds the connection open until the server is destroyed.
-            const auto forever = std::chrono::hours(24);
-            co_await exchange.sleep(forever);
+            co_await hold_open(exchange);
         }
         exchange.close();
         co_return;
@@ -376,6 +390,13 @@ asio::awaitable<void> FakeUpdateServer::send(test_http::Exchange& exchange, Chec
         if (!sent) {
             co_return;
         }
+    }
+}
+
+asio::awaitable<void> FakeUpdateServer::hold_open(test_http::Exchange& exchange) {
+    const auto since = changes_.load();
+    while (changes_.load() == since) {
+        co_await exchange.sleep(std::chrono::milliseconds(50));
     }
 }
 
@@ -428,11 +449,17 @@ asio::awaitable<void> FakeUpdateServer::serve_bytes(test_http::Exchange& exchang
             response.body = "not the file: " + served->bytes;
             break;
         case Kind::cut_off:
-        case Kind::stall: {
+        case Kind::stall:
+        case Kind::no_answer:
+        case Kind::trickle: {
+            const bool trickle = fault.kind == Kind::trickle;
             CheckAnswer broken{.status = 200,
                                .body = std::move(served->bytes),
+                               .pieces = trickle ? static_cast<std::size_t>(fault.times) : 1,
+                               .pause = trickle ? fault.pause : std::chrono::milliseconds(0),
                                .cut_off = fault.kind == Kind::cut_off,
-                               .stall = fault.kind == Kind::stall};
+                               .stall = fault.kind == Kind::stall,
+                               .no_answer = fault.kind == Kind::no_answer};
             co_await send(exchange, std::move(broken));
             co_return;
         }

@@ -23,6 +23,7 @@
 #include "tools/fake-update-server/signing.hpp"
 #include "tools/http-server/server.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -78,12 +79,17 @@ struct FileFault {
         wrong_bytes,
         // 200, half of the body, then the connection is closed.
         cut_off,
-        // 200, half of the body, then nothing until the server goes away.
+        // 200, half of the body, then nothing while the server's offers and faults stay.
         stall,
+        // The request is read and not answered while the server's offers and faults stay.
+        no_answer,
+        // 200, the body in `times` pieces with `pause` between them.
+        trickle,
     };
     Kind kind = Kind::none;
     int status = 404;
     int times = 0;
+    std::chrono::milliseconds pause{0};
 };
 
 // How the check is answered, exactly.
@@ -95,8 +101,10 @@ struct CheckAnswer {
     std::chrono::milliseconds pause{0};
     // Closes the connection after the first half of the body.
     bool cut_off = false;
-    // Sends the first half of the body, then nothing until the server goes away.
+    // Sends the first half of the body, then nothing while the offers and faults stay.
     bool stall = false;
+    // Reads the request and sends nothing at all while the offers and faults stay.
+    bool no_answer = false;
 };
 
 // A fault of the bundle check, applied to whatever is offered.
@@ -107,10 +115,12 @@ struct CheckFault {
         status,
         // The offer, with a signature made over other text.
         bad_signature,
-        // The offer's first half, then nothing until the server goes away.
+        // The offer's first half, then nothing while the offers and faults stay.
         stall,
         // The offer's first half, then the connection is closed.
         cut_off,
+        // The request is read and not answered while the offers and faults stay.
+        no_answer,
     };
     Kind kind = Kind::none;
     int status = 500;
@@ -136,14 +146,15 @@ struct ReleaseFault {
         status,
         // The release, with a signature made over other bytes (it fails at download).
         bad_signature,
-        // The answer's first half, then nothing until the server goes away.
+        // The answer's first half, then nothing while the offers and faults stay.
         stall,
     };
     Kind kind = Kind::none;
     int status = 500;
 };
 
-// One answered request: its method, its path (without the query) and the status sent.
+// One answered request: its method, its path (without the query) and the status sent;
+// 0 for a request held without an answer, logged as it arrives.
 struct LoggedRequest {
     std::string method;
     std::string path;
@@ -248,6 +259,9 @@ class FakeUpdateServer {
     asio::awaitable<bool> send_head(test_http::Exchange& exchange, int status,
                                     test_http::Headers headers);
     asio::awaitable<bool> respond(test_http::Exchange& exchange, test_http::Response response);
+    // Holds a stalled connection open and silent until an offer or a fault changes (or
+    // the server goes away); the caller closes it then.
+    asio::awaitable<void> hold_open(test_http::Exchange& exchange);
     void log(const test_http::Request& request, int status);
 
     CheckAnswer compose_check() const;
@@ -266,6 +280,8 @@ class FakeUpdateServer {
     ReleaseFault release_fault_;
     Served release_file_;
     std::vector<LoggedRequest> log_;
+    // Counts the changes of offers and faults: each ends the stalls begun before it.
+    std::atomic<std::uint64_t> changes_{0};
     // Last: they serve on their own threads until destroyed, before every member above.
     // The first listener's answers may name the second, so it goes first.
     std::optional<test_http::Server> release_server_;

@@ -4,7 +4,10 @@
 #include "tools/control-socket/child_process.hpp"
 #include "tools/control-socket/line_client.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <filesystem>
 #include <fmt/format.h>
 #include <sstream>
 #include <stdexcept>
@@ -30,6 +33,15 @@ std::expected<FakeUpdateServerProcess, std::string>
 FakeUpdateServerProcess::start(std::vector<std::string> options) {
     std::vector<std::string> arguments = {ZUVO_FAKE_UPDATE_SERVER_PATH};
     arguments.insert(arguments.end(), options.begin(), options.end());
+    // The default socket is named by the port, which another test run on the machine
+    // (in a network namespace of its own) may take as well.
+    if (std::ranges::find(options, "--control") == options.end()) {
+        static std::atomic<int> started{0};
+        arguments.push_back("--control");
+        arguments.push_back((std::filesystem::temp_directory_path() /
+                             fmt::format("fake-update-server-{}-{}.control", ::getpid(), started++))
+                                .string());
+    }
     auto child = control_socket::spawn_with_output(std::move(arguments));
     if (!child) {
         return std::unexpected(child.error());

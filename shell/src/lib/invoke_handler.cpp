@@ -1,6 +1,7 @@
 #include "shell/src/lib/invoke_handler.hpp"
 
 #include "appshell/core/task_runtime.hpp"
+#include "common/json/record.hpp"
 #include "shell/src/lib/app_version.hpp"
 #include "shell/src/lib/command_arguments.hpp"
 #include "shell/src/lib/command_seams.hpp"
@@ -14,6 +15,7 @@
 #include "shell/src/vpn_commands/vpn_commands.hpp"
 
 #include <array>
+#include <chrono>
 #include <fmt/format.h>
 
 namespace zuvo::shell {
@@ -75,6 +77,19 @@ std::expected<seams::TrayTextArguments, std::string> read_tray_texts(Args args,
         texts.minimize = texts.open;
     }
     return texts;
+}
+
+// A time in milliseconds that the page may leave out (or send as null).
+std::expected<std::optional<std::chrono::milliseconds>, std::string>
+optional_milliseconds(Args args, std::string_view key) {
+    auto value = args.read_optional(key, json::UnsignedReader<std::uint32_t>{});
+    if (!value) {
+        return std::unexpected(std::move(value.error()));
+    }
+    if (!*value) {
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds(**value);
 }
 
 // Task bodies that read their arguments, then run.
@@ -257,12 +272,22 @@ constexpr std::array<CommandRow, 39> command_table = {{
          if (!js_version) {
              co_return fail(std::move(js_version.error()));
          }
-         co_return co_await ota::ota_check_update(std::move(*js_version));
+         auto timeout = optional_milliseconds(args, "timeoutMs");
+         if (!timeout) {
+             co_return fail(std::move(timeout.error()));
+         }
+         co_return co_await ota::ota_check_update(std::move(*js_version), *timeout);
      }},
     {"ota_get_status", nullptr,
      [](TaskArgs, TaskApp) -> Task { co_return co_await ota::ota_get_status(); }},
     {"ota_download_update", nullptr,
-     [](TaskArgs, TaskApp) -> Task { co_return co_await ota::ota_download_update(); }},
+     [](TaskArgs args, TaskApp) -> Task {
+         auto stall_timeout = optional_milliseconds(args, "stallTimeoutMs");
+         if (!stall_timeout) {
+             co_return fail(std::move(stall_timeout.error()));
+         }
+         co_return co_await ota::ota_download_update(*stall_timeout);
+     }},
     {"ota_activate_pending", nullptr,
      [](TaskArgs, TaskApp) -> Task { co_return co_await ota::ota_activate_pending(); }},
     {"ota_reset", nullptr, [](TaskArgs, TaskApp) -> Task { co_return co_await ota::ota_reset(); }},

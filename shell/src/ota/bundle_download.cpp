@@ -7,6 +7,7 @@
 #include "shell/src/ota/file_io.hpp"
 #include "shell/src/ota/ota_manager.hpp"
 #include "shell/src/ota/ota_paths.hpp"
+#include "shell/src/ota/progress_deadline.hpp"
 
 #include <array>
 #include <boost/asio/steady_timer.hpp>
@@ -42,16 +43,18 @@ struct AttemptFailure {
     bool retry;
 };
 
-// Reads the body in pieces, hashing as it comes, within the size bound.
+// Reads the body in pieces, hashing as it comes, within the size bound. Every piece
+// is progress.
 boost::asio::awaitable<std::expected<std::pair<Bytes, std::string>, http::HttpError>>
-read_hashed_body(http::Response& response) {
+read_hashed_body(http::Response& response, ProgressDeadline& deadline) {
     Bytes body;
     Sha256 hasher;
     for (;;) {
-        auto chunk = co_await response.next_chunk();
+        auto chunk = co_await response.next_chunk(deadline.remaining());
         if (!chunk) {
             co_return std::unexpected(chunk.error());
         }
+        deadline.progressed();
         if (chunk->empty()) {
             co_return std::pair{std::move(body), to_hex(hasher.finish())};
         }
@@ -68,16 +71,18 @@ read_hashed_body(http::Response& response) {
 }
 
 boost::asio::awaitable<std::expected<Bytes, AttemptFailure>>
-attempt_download(const http::Client& http, std::string address, const OtaAsset& asset) {
+attempt_download(const http::Client& http, std::string address, const OtaAsset& asset,
+                 ProgressDeadline& deadline) {
     const auto failed = [&](std::string cause, bool retry) {
         return std::unexpected(
             AttemptFailure{fmt::format("Failed to download {}: {}", asset.path, cause), retry});
     };
     http::Request request{.method = "GET", .url = std::move(address)};
-    auto response = co_await http.send(std::move(request));
+    auto response = co_await http.send(std::move(request), deadline.remaining());
     if (!response) {
         co_return failed(response.error().display(), true);
     }
+    deadline.progressed();
     const auto status = response->status();
     if (status >= 400 && status <= 499) {
         co_return failed(http::status_display(status), false);
@@ -88,7 +93,7 @@ attempt_download(const http::Client& http, std::string address, const OtaAsset& 
     if (status < 200 || status > 299) {
         co_return failed(http::status_display(status), false);
     }
-    auto body = co_await read_hashed_body(*response);
+    auto body = co_await read_hashed_body(*response, deadline);
     if (!body) {
         co_return std::unexpected(AttemptFailure{
             fmt::format("Failed to read {}: {}", asset.path, body.error().display()), true});
@@ -127,14 +132,16 @@ copy_if_same(const std::filesystem::path& source, const std::filesystem::path& d
 } // namespace
 
 boost::asio::awaitable<std::expected<std::vector<std::uint8_t>, std::string>>
-OtaManager::download_asset(const OtaManifest& manifest, const OtaAsset& asset) {
+OtaManager::download_asset(const OtaManifest& manifest, const OtaAsset& asset,
+                           ProgressDeadline& deadline) {
     const auto address = asset_address(manifest.assets_url, asset.hash, asset.path);
     for (std::size_t attempt = 1;; ++attempt) {
-        auto outcome = co_await attempt_download(http_, address, asset);
+        auto outcome = co_await attempt_download(http_, address, asset, deadline);
         if (outcome) {
             co_return std::move(*outcome);
         }
-        if (!outcome.error().retry || attempt == attempts_per_file) {
+        // A run that has heard nothing for its whole bound ends, whatever the attempt.
+        if (!outcome.error().retry || attempt == attempts_per_file || deadline.ran_out()) {
             co_return std::unexpected(std::move(outcome.error().text));
         }
         boost::asio::steady_timer wait(co_await boost::asio::this_coro::executor,
@@ -143,7 +150,8 @@ OtaManager::download_asset(const OtaManifest& manifest, const OtaAsset& asset) {
     }
 }
 
-boost::asio::awaitable<VoidResult> OtaManager::download_pending_bundle() {
+boost::asio::awaitable<VoidResult>
+OtaManager::download_pending_bundle(std::optional<std::chrono::milliseconds> stall_bound) {
     const auto one_at_a_time = co_await download_lock_.write();
 
     std::optional<OtaManifest> held;
@@ -183,7 +191,10 @@ boost::asio::awaitable<VoidResult> OtaManager::download_pending_bundle() {
         return std::unexpected(std::move(text));
     };
     std::map<std::string, std::filesystem::path> fetched_this_run;
+    // Counted from here: the wait for the lock above is no silence of the server's.
+    ProgressDeadline deadline(stall_bound);
     for (const auto& asset : manifest.assets) {
+        deadline.progressed();
         if (auto checked = check_asset_path(asset.path); !checked) {
             co_return fail(checked.error());
         }
@@ -241,7 +252,7 @@ boost::asio::awaitable<VoidResult> OtaManager::download_pending_bundle() {
             }
             continue;
         }
-        auto bytes = co_await download_asset(manifest, asset);
+        auto bytes = co_await download_asset(manifest, asset, deadline);
         if (!bytes) {
             co_return fail(std::move(bytes.error()));
         }

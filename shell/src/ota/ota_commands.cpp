@@ -17,12 +17,13 @@ shell::CommandResult null_or_error(const VoidResult& result) {
 
 } // namespace
 
-boost::asio::awaitable<shell::CommandResult> ota_check_update(std::string js_version) {
+boost::asio::awaitable<shell::CommandResult>
+ota_check_update(std::string js_version, std::optional<std::chrono::milliseconds> timeout) {
     const auto manager = get_ota_manager();
     if (!manager) {
         co_return std::unexpected(not_initialized);
     }
-    const auto status = co_await manager->check_update(std::move(js_version));
+    const auto status = co_await manager->check_update(std::move(js_version), timeout);
     if (!status) {
         co_return std::unexpected(status.error());
     }
@@ -38,12 +39,13 @@ boost::asio::awaitable<shell::CommandResult> ota_get_status() {
     co_return shell::Json{ota_status_to_json(status)};
 }
 
-boost::asio::awaitable<shell::CommandResult> ota_download_update() {
+boost::asio::awaitable<shell::CommandResult>
+ota_download_update(std::optional<std::chrono::milliseconds> stall_timeout) {
     const auto manager = get_ota_manager();
     if (!manager) {
         co_return std::unexpected(not_initialized);
     }
-    co_return null_or_error(co_await manager->download_pending_bundle());
+    co_return null_or_error(co_await manager->download_pending_bundle(stall_timeout));
 }
 
 boost::asio::awaitable<shell::CommandResult> ota_activate_pending() {

@@ -4,6 +4,8 @@
 #include "shell/src/lib/command_result.hpp"
 
 #include <boost/asio/awaitable.hpp>
+#include <chrono>
+#include <optional>
 #include <string>
 
 // The seven bundle-update commands as the dispatcher runs them: each finds the bundle
@@ -12,11 +14,16 @@
 namespace zuvo::ota {
 
 // Asks the update server for a newer bundle; answers the status after the check.
-boost::asio::awaitable<shell::CommandResult> ota_check_update(std::string js_version);
+// `timeout` bounds the whole check; the page's boot road sets it, the silent road
+// keeps the client's own time-outs.
+boost::asio::awaitable<shell::CommandResult>
+ota_check_update(std::string js_version, std::optional<std::chrono::milliseconds> timeout = {});
 // Answers the current status.
 boost::asio::awaitable<shell::CommandResult> ota_get_status();
-// Downloads the update held by the last check; answers null.
-boost::asio::awaitable<shell::CommandResult> ota_download_update();
+// Downloads the update held by the last check; answers null. `stall_timeout` ends it
+// once it has gone that long without progress.
+boost::asio::awaitable<shell::CommandResult>
+ota_download_update(std::optional<std::chrono::milliseconds> stall_timeout = {});
 // Makes the pending bundle the active one; answers null.
 boost::asio::awaitable<shell::CommandResult> ota_activate_pending();
 // Activates, then reloads the main window from the ota origin; answers null.

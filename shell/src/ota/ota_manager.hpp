@@ -7,9 +7,11 @@
 #include "shell/src/ota/ota_settings.hpp"
 #include "shell/src/ota/ota_state.hpp"
 #include "shell/src/ota/ota_status.hpp"
+#include "shell/src/ota/progress_deadline.hpp"
 
 #include <atomic>
 #include <boost/asio/awaitable.hpp>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -51,16 +53,21 @@ class OtaManager {
     boost::asio::awaitable<OtaStatus> get_status();
 
     // Asks the update server for a newer bundle, verifies its manifest and holds it;
-    // answers the status afterwards.
+    // answers the status afterwards. `bound`, when given, limits the whole exchange
+    // with the server below the client's own time-outs.
     boost::asio::awaitable<std::expected<OtaStatus, std::string>>
-    check_update(std::string js_version);
+    check_update(std::string js_version,
+                 std::optional<std::chrono::milliseconds> bound = std::nullopt);
 
     // Puts the held update's files together in the store and records it as pending.
     // A file at hand is copied, not fetched: from an earlier copy of the bundle, the
     // compiled-in interface, this run, or the same path of the active bundle. The
     // active bundle's own folder is never replaced, not even by an update of the same
-    // hash. Runs one at a time: a second run waits for the first.
-    boost::asio::awaitable<VoidResult> download_pending_bundle();
+    // hash. Runs one at a time: a second run waits for the first. `stall_bound`, when
+    // given, ends the run once it has gone that long without progress (a response, a
+    // piece of a body, a file done), without a further attempt.
+    boost::asio::awaitable<VoidResult>
+    download_pending_bundle(std::optional<std::chrono::milliseconds> stall_bound = std::nullopt);
 
     // Removes every bundle, forgets the active and pending bundle and the held
     // manifest.
@@ -83,7 +90,7 @@ class OtaManager {
     friend class OtaManagerTestAccess;
 
     boost::asio::awaitable<std::expected<std::vector<std::uint8_t>, std::string>>
-    download_asset(const OtaManifest& manifest, const OtaAsset& asset);
+    download_asset(const OtaManifest& manifest, const OtaAsset& asset, ProgressDeadline& deadline);
 
     appshell::AppHandle app_handle_;
     OtaSettings settings_;

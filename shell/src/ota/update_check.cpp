@@ -62,7 +62,7 @@ std::expected<OtaManifest, std::string> verified_manifest(const OtaCheckResponse
 } // namespace
 
 boost::asio::awaitable<std::expected<OtaStatus, std::string>>
-OtaManager::check_update(std::string js_version) {
+OtaManager::check_update(std::string js_version, std::optional<std::chrono::milliseconds> bound) {
     std::string version;
     std::string current_hash;
     {
@@ -87,8 +87,10 @@ OtaManager::check_update(std::string js_version) {
     boost::urls::url check_url(*url);
     check_url.set_encoded_query(form_urlencoded(pairs));
 
+    // The check reports no progress: its bound covers the head and the body together.
+    const ProgressDeadline deadline(bound);
     http::Request request{.method = "GET", .url = std::string(check_url.buffer())};
-    auto response = co_await http_.send(std::move(request));
+    auto response = co_await http_.send(std::move(request), deadline.remaining());
     if (!response) {
         co_return std::unexpected("Request failed: " + response.error().display());
     }
@@ -104,7 +106,7 @@ OtaManager::check_update(std::string js_version) {
         co_return std::unexpected("Server returned " + http::status_display(status));
     }
 
-    auto body = co_await response->read_all(max_check_body);
+    auto body = co_await response->read_all(max_check_body, deadline.remaining());
     if (!body) {
         co_return std::unexpected("Failed to parse check response: " + body.error().display());
     }

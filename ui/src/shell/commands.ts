@@ -108,9 +108,11 @@ export interface Commands {
   register_tray_translations: [{ lang: string } & TrayTexts, null];
   set_tray_language: [{ lang: string }, null];
   set_window_visible_cmd: [{ visible: boolean }, null];
-  ota_check_update: [{ jsVersion: string }, OtaStatus];
+  /** `timeoutMs` bounds the whole check; without it the shell's own time-outs apply. */
+  ota_check_update: [{ jsVersion: string; timeoutMs?: number }, OtaStatus];
   ota_get_status: [NoArgs, OtaStatus];
-  ota_download_update: [NoArgs, null];
+  /** `stallTimeoutMs` ends a download that has made no progress for that long. */
+  ota_download_update: [{ stallTimeoutMs?: number }, null];
   ota_activate_pending: [NoArgs, null];
   ota_reset: [NoArgs, null];
   ota_hot_reload: [NoArgs, null];
@@ -125,9 +127,14 @@ export type CommandName = keyof Commands;
 export type CommandArgs<K extends CommandName> = Commands[K][0];
 export type CommandResult<K extends CommandName> = Commands[K][1];
 
+/** Arguments that are all optional may be left out. */
 export function command<K extends CommandName>(
   name: K,
-  ...args: CommandArgs<K> extends NoArgs ? [] : [CommandArgs<K>]
+  ...args: CommandArgs<K> extends NoArgs
+    ? []
+    : object extends CommandArgs<K>
+      ? [CommandArgs<K>?]
+      : [CommandArgs<K>]
 ): Promise<CommandResult<K>> {
   return invoke<CommandResult<K>>(name, args[0] ?? {});
 }

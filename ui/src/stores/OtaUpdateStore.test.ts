@@ -50,7 +50,10 @@ describe("the boot check", () => {
     await running;
     expect(store.isFinished).toBe(true);
     expect(otaCalls(fake)).toEqual(["ota_check_update"]);
-    expect(fake.callsTo("ota_check_update")[0].args).toEqual({ jsVersion: "0.9.0" });
+    expect(fake.callsTo("ota_check_update")[0].args).toEqual({
+      jsVersion: "0.9.0",
+      timeoutMs: 15_000,
+    });
     await vi.advanceTimersByTimeAsync(1500);
     expect(store.showUI).toBe(true);
     expect(store.hasSomething).toBe(false);
@@ -71,6 +74,18 @@ describe("the boot check", () => {
     await vi.advanceTimersByTimeAsync(2000);
     await running;
     expect(store.isFinished).toBe(true);
+  });
+
+  it("bounds its wait on the server, where the silent road keeps the shell's own", async () => {
+    const fake = shell({ ota: OFFER });
+    await new OtaUpdateStore().check();
+    expect(fake.callsTo("ota_check_update")[0].args).toMatchObject({ timeoutMs: 15_000 });
+    expect(fake.callsTo("ota_download_update")[0].args).toEqual({ stallTimeoutMs: 15_000 });
+
+    const silent = new OtaUpdateStore();
+    await silent.silentCheck();
+    expect(fake.callsTo("ota_check_update")[1].args).toEqual({ jsVersion: "0.9.0" });
+    expect(fake.callsTo("ota_download_update")[1].args).toEqual({});
   });
 
   it("activates a found bundle and relaunches; a relaunch that returns resets twice", async () => {

@@ -11,6 +11,13 @@ const logger = new Logger("ota-update", "debug");
 /** How long a boot check may run before its progress screen is due. */
 export const SHOW_UI_DELAY_MS = 1500;
 
+/**
+ * How long the boot waits on an update server that does not answer, or on a download
+ * that makes no progress, before it goes on with the bundle it has. The silent road
+ * keeps the shell's own bounds: nothing waits on it.
+ */
+export const BOOT_SERVER_WAIT_MS = 15_000;
+
 interface Terminable {
   terminate(): Promise<void>;
 }
@@ -149,7 +156,10 @@ export class OtaUpdateStore {
     this.beginCheck();
     try {
       logger.debug("Checking for OTA updates...");
-      const status = await command("ota_check_update", { jsVersion: uiAppConfig.version });
+      const status = await command("ota_check_update", {
+        jsVersion: uiAppConfig.version,
+        timeoutMs: BOOT_SERVER_WAIT_MS,
+      });
       logger.debug(`OTA check response: ${JSON.stringify(status)}`);
       if (!status.hasUpdate) {
         logger.debug("No OTA update available");
@@ -158,7 +168,7 @@ export class OtaUpdateStore {
       logger.info(`OTA update available: ${status.pendingVersion}`);
       this.beginDownload();
       logger.info("Downloading OTA update...");
-      await command("ota_download_update");
+      await command("ota_download_update", { stallTimeoutMs: BOOT_SERVER_WAIT_MS });
       logger.info("Download complete, activating...");
       await this.activateAndRelaunch();
     } catch (error) {

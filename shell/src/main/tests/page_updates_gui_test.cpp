@@ -3,8 +3,12 @@
 // downloaded, activated and the program starts anew on it; a bundle offered while the
 // page runs is downloaded in the background and applied when a close request hides
 // the window, with the page's settings carried over to the bundle's origin and the
-// tunnel left up. The bundles are a small page that reports its local storage.
+// tunnel left up. The bundles are a small page that reports its local storage. An
+// update server that holds the check or a file at start holds the start only within
+// the boot's bound: the page, a downloaded copy of the real one, goes on to its home
+// screen with its bundle store as it was, and a later silent check gets the bundle.
 #include "shell/src/main/tests/client_program.hpp"
+#include "shell/src/main/tests/home_page.hpp"
 #include "shell/src/main/tests/process.hpp"
 #include "tools/fake-account-service/fake_account_service.hpp"
 #include "tools/fake-account-service/ping_listener.hpp"
@@ -15,12 +19,17 @@
 #include "tools/tray-host/test_tray_host.hpp"
 #include "zuvo_build_settings.hpp"
 
+#include <algorithm>
 #include <boost/json.hpp>
+#include <cstdio>
+#include <expected>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -44,6 +53,12 @@ namespace json = boost::json;
 namespace settings = zuvo::build_settings;
 
 constexpr auto patience = 60s;
+// The boot waits 15 s on an update server that holds it; the rest is room for a loaded
+// machine.
+constexpr auto went_on_within = 20s;
+// A silent check that meets a server still holding its request waits the client's
+// own minute before the next one asks.
+constexpr auto silent_patience = 150s;
 
 std::string read_file(const std::filesystem::path& file) {
     std::ifstream in(file);
@@ -60,6 +75,58 @@ std::string text_at(const json::object& object, std::string_view key) {
     const auto* value = object.if_contains(key);
     return value != nullptr && value->is_string() ? std::string(value->as_string()) : "";
 }
+
+// The VPN side of the road: the fake daemon with its key pair in the build's pipe
+// folder, the account service and its servers' ping listener, the tray host.
+struct VpnPeers {
+    VpnPeers(FakeDaemonProcess started_daemon, std::unique_ptr<TestTrayHost> started_host)
+        : daemon(std::move(started_daemon)), host(std::move(started_host)) {}
+
+    FakeDaemonProcess daemon;
+    FakeAccountService service{{.port = port_of(settings::website_url)}};
+    PingListener pings{zuvo::fake_account::sample_server_addresses(),
+                       static_cast<std::uint16_t>(settings::server_ping_port)};
+    std::unique_ptr<TestTrayHost> host;
+
+    static std::expected<std::unique_ptr<VpnPeers>, std::string> start() {
+        const std::filesystem::path pipe_dir = settings::pipe_dir;
+        std::filesystem::create_directories(pipe_dir);
+        auto daemon = FakeDaemonProcess::start({"--dir", pipe_dir.native()});
+        if (!daemon) {
+            return std::unexpected(daemon.error());
+        }
+        // An installed daemon has its key pair.
+        if (zuvo::testing::run_command(fmt::format("{} --pipe-dir '{}' vpn_generate_keypair",
+                                                   ZUVO_INVOKE_PATH, pipe_dir.native()))
+                .exit_code != 0) {
+            return std::unexpected("no key pair for the daemon");
+        }
+        auto host = TestTrayHost::start();
+        if (!host) {
+            return std::unexpected(host.error());
+        }
+        return std::make_unique<VpnPeers>(std::move(*daemon), std::move(*host));
+    }
+
+    // The user connects through the tray once the page has chosen a server.
+    void connect_through_tray() const {
+        const auto item = host->wait_for_item(patience);
+        ASSERT_TRUE(item) << "the page never brought the tray";
+        const auto connect_item = [&]() -> std::optional<std::int32_t> {
+            const auto menu = host->menu_layout(*item);
+            if (!menu || menu->children.size() != 7 ||
+                shown_label(menu->children[2].label).find(" 127.0.1.") == std::string::npos) {
+                return std::nullopt;
+            }
+            return menu->children[2].id;
+        };
+        ASSERT_TRUE(eventually([&] { return connect_item().has_value(); }, patience));
+        ASSERT_TRUE(host->click(*item, *connect_item()));
+        ASSERT_TRUE(
+            eventually([&] { return daemon.must("state").starts_with("tunnel=up"); }, patience))
+            << daemon.must("state");
+    }
+};
 
 class PageUpdatesGui : public ::testing::Test {
   protected:
@@ -111,6 +178,54 @@ fetch("{}", {{method: "POST", body: JSON.stringify(Object.assign({{}}, localStor
 
     std::string stderr_text() const { return read_file(home_ / "stderr.txt"); }
 
+    // A downloaded copy of the real page as the active bundle, as an earlier update
+    // leaves it.
+    void install_active_bundle(const std::string& hash) const {
+        std::filesystem::create_directories(ota_dir() / "bundles");
+        std::filesystem::copy(ZUVO_UI_DIST_DIR, ota_dir() / "bundles" / hash,
+                              std::filesystem::copy_options::recursive);
+        std::ofstream(ota_dir() / "state.json") << fmt::format(R"({{
+  "activeBundleHash": "{}",
+  "pendingBundleHash": null,
+  "activeVersion": "0.9.0",
+  "pendingVersion": null,
+  "runtimeVersion": "8",
+  "binaryVersion": "0.9.0"
+}})",
+                                                               hash);
+    }
+
+    // The bundle store's state file and the active bundle's folder, byte for byte. A
+    // silent download under way has its staging folder beside them.
+    std::map<std::string, std::string> bundle_store(const std::string& active) const {
+        std::map<std::string, std::string> store{
+            {"state.json", read_file(ota_dir() / "state.json")}};
+        const auto folder = ota_dir() / "bundles" / active;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            store[std::filesystem::relative(entry.path(), ota_dir()).string()] =
+                entry.is_directory() ? "/" : read_file(entry.path());
+        }
+        return store;
+    }
+
+    // The entries that differ between two looks at the store, by name.
+    static std::string changes(const std::map<std::string, std::string>& before,
+                               const std::map<std::string, std::string>& after) {
+        std::string changed;
+        for (const auto& [name, bytes] : before) {
+            const auto now = after.find(name);
+            if (now == after.end() || now->second != bytes) {
+                changed += name + (now == after.end() ? " (gone)\n" : " (changed)\n");
+            }
+        }
+        for (const auto& [name, bytes] : after) {
+            if (!before.contains(name)) {
+                changed += name + " (new)\n";
+            }
+        }
+        return changed;
+    }
+
     std::filesystem::path home_;
     zuvo::test_http::Server reports_;
 };
@@ -140,39 +255,13 @@ TEST_F(PageUpdatesGui, ABundleFoundAtStartIsActivatedAndTheProgramStartsAnewOnIt
 TEST_F(PageUpdatesGui, ABundleOfferedWhileThePageRunsIsAppliedOnTheNextHideAndTheTunnelStaysUp) {
     auto server = FakeUpdateServerProcess::start({"--port", "47805", "--release-port", "47806"});
     ASSERT_TRUE(server) << server.error();
-    const std::filesystem::path pipe_dir = settings::pipe_dir;
-    std::filesystem::create_directories(pipe_dir);
-    auto daemon = FakeDaemonProcess::start({"--dir", pipe_dir.native()});
-    ASSERT_TRUE(daemon) << daemon.error();
-    // An installed daemon has its key pair.
-    ASSERT_EQ(zuvo::testing::run_command(fmt::format("{} --pipe-dir '{}' vpn_generate_keypair",
-                                                     ZUVO_INVOKE_PATH, pipe_dir.native()))
-                  .exit_code,
-              0);
-    FakeAccountService service({.port = port_of(settings::website_url)});
-    PingListener pings(zuvo::fake_account::sample_server_addresses(),
-                       static_cast<std::uint16_t>(settings::server_ping_port));
-    auto host = TestTrayHost::start();
-    ASSERT_TRUE(host) << host.error();
+    auto peers = VpnPeers::start();
+    ASSERT_TRUE(peers) << peers.error();
     ClientProgram program(home_ / "stderr.txt");
     ASSERT_TRUE(program.started());
-
-    // The user connects through the tray once the page has chosen a server.
-    const auto item = (*host)->wait_for_item(patience);
-    ASSERT_TRUE(item) << "the page never brought the tray";
-    const auto connect_item = [&]() -> std::optional<std::int32_t> {
-        const auto menu = (*host)->menu_layout(*item);
-        if (!menu || menu->children.size() != 7 ||
-            shown_label(menu->children[2].label).find(" 127.0.1.") == std::string::npos) {
-            return std::nullopt;
-        }
-        return menu->children[2].id;
-    };
-    ASSERT_TRUE(eventually([&] { return connect_item().has_value(); }, patience));
-    ASSERT_TRUE((*host)->click(*item, *connect_item()));
-    ASSERT_TRUE(
-        eventually([&] { return daemon->must("state").starts_with("tunnel=up"); }, patience))
-        << daemon->must("state");
+    (*peers)->connect_through_tray();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto& daemon = (*peers)->daemon;
 
     // Offered now, the bundle is downloaded by the next silent check and waits.
     const std::string hash = "5113e7715113e771";
@@ -206,8 +295,106 @@ TEST_F(PageUpdatesGui, ABundleOfferedWhileThePageRunsIsAppliedOnTheNextHideAndTh
     EXPECT_EQ(text_at(reported, "app.uuid"), text_at(carried, "app.uuid"));
     EXPECT_EQ(parse_object(text_at(reported, "vpn.settings")).at("enabled"), true)
         << json::serialize(reported);
-    EXPECT_TRUE(daemon->must("state").starts_with("tunnel=up")) << daemon->must("state");
+    EXPECT_TRUE(daemon.must("state").starts_with("tunnel=up")) << daemon.must("state");
     EXPECT_TRUE(program.running());
 }
+
+// Whether the page has sent the account service anything yet.
+bool account_service_asked(const FakeAccountService& service) {
+    const auto log = zuvo::testing::run_command("curl -s --max-time 10 " + service.base_url() +
+                                                "/control/requests");
+    return parse_object(log.output).contains("requests") &&
+           !parse_object(log.output).at("requests").as_array().empty();
+}
+
+struct HoldingServer {
+    const char* name;
+    // The fault the server starts with, and the line that ends it.
+    const char* fault;
+    const char* healthy;
+    // A part of the request line the server logs as it begins to hold the page.
+    const char* held_request;
+};
+
+class HoldingUpdateServer : public PageUpdatesGui,
+                            public ::testing::WithParamInterface<HoldingServer> {};
+
+TEST_P(HoldingUpdateServer, HoldsTheStartOnlyWithinTheBootsBound) {
+    const std::string active = "ac71ce00ac71ce00";
+    install_active_bundle(active);
+    const std::string offered = "0ffe7ed00ffe7ed0";
+    auto server = FakeUpdateServerProcess::start({"--port", "47805", "--release-port", "47806",
+                                                  "--dir", write_bundle("bundle").native(),
+                                                  "--version", "1.0.1", "--bundle-hash", offered});
+    ASSERT_TRUE(server) << server.error();
+    server->must(GetParam().fault);
+    auto peers = VpnPeers::start();
+    ASSERT_TRUE(peers) << peers.error();
+    const auto before = bundle_store(active);
+
+    const auto started = std::chrono::steady_clock::now();
+    ClientProgram program(home_ / "stderr.txt");
+    ASSERT_TRUE(program.started());
+    // When the server began to hold the page, and when the page went on: its stores
+    // start only after the boot check, and their first request goes to the account
+    // service.
+    const auto now = [] { return std::chrono::steady_clock::now(); };
+    std::optional<std::chrono::steady_clock::time_point> held;
+    std::optional<std::chrono::steady_clock::time_point> went_on;
+    ASSERT_TRUE(eventually(
+        [&] {
+            if (!held && fmt::format("{}", fmt::join(server->requests(), "\n"))
+                                 .find(GetParam().held_request) != std::string::npos) {
+                held = now();
+            }
+            if (held && !went_on && account_service_asked((*peers)->service)) {
+                went_on = now();
+            }
+            return went_on.has_value();
+        },
+        patience))
+        << (held ? "the page never went on\n" : "the update server was never asked\n")
+        << fmt::format("{}", fmt::join(server->requests(), "\n")) << "\n"
+        << stderr_text();
+    const auto window = find_visible_window("ZUVO", patience);
+    ASSERT_FALSE(window.empty()) << stderr_text();
+    const zuvo::testing::HomePage home(window);
+    ASSERT_TRUE(eventually([&] { return home.painted(); }, patience))
+        << "the home screen was never drawn\n"
+        << stderr_text();
+    const auto drawn = now();
+    const auto seconds = [](auto duration) {
+        return std::chrono::duration<double>(duration).count();
+    };
+    std::printf("%s: the page went on %.1f s after the server began to hold it; the home "
+                "screen was drawn %.1f s after start\n",
+                GetParam().name, seconds(*went_on - *held), seconds(drawn - started));
+    EXPECT_LT(*went_on - *held, went_on_within);
+
+    (*peers)->connect_through_tray();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(changes(before, bundle_store(active)), "");
+
+    // Once the server behaves, a silent check downloads the bundle for the next hide.
+    server->must(GetParam().healthy);
+    EXPECT_TRUE(eventually([&] { return text_at(ota_state(), "pendingBundleHash") == offered; },
+                           silent_patience))
+        << json::serialize(ota_state()) << "\n"
+        << fmt::format("{}", fmt::join(server->requests(), "\n"));
+    EXPECT_EQ(text_at(ota_state(), "activeBundleHash"), active);
+    EXPECT_TRUE(program.running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, HoldingUpdateServer,
+    ::testing::Values(HoldingServer{"check never answered", "fault check no-answer",
+                                    "fault check none", "/check 0"},
+                      HoldingServer{"file download stalled", "fault file * stall",
+                                    "fault file * none", ".html 200"}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 } // namespace

@@ -9,6 +9,7 @@
 namespace zuvo::ota {
 namespace {
 
+using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using namespace testing;
 
@@ -184,6 +185,44 @@ TEST_P(CheckFaults, AnswerTheirTextAndKeepTheHeldManifest) {
 }
 INSTANTIATE_TEST_SUITE_P(Rows, CheckFaults, ::testing::ValuesIn(check_faults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The boot road's bound: a server that holds the check ends it within the bound, far
+// below the client's own minute, with the text of the step it held.
+struct HeldCheck {
+    const char* name;
+    fake_update::CheckFault::Kind kind;
+    const char* error_prefix;
+    friend std::ostream& operator<<(std::ostream& out, const HeldCheck& c) { return out << c.name; }
+};
+
+class HeldChecks : public UpdateFixture, public ::testing::WithParamInterface<HeldCheck> {};
+
+TEST_P(HeldChecks, EndWithinTheirBoundAndKeepTheHeldManifest) {
+    server.publish({.version = "1.5.0", .bundle_hash = "aa", .assets_url = "a", .files = {}});
+    auto manager = make();
+    ASSERT_TRUE(run_task(manager->check_update("1.4.2")));
+    server.set_check_fault({.kind = GetParam().kind});
+    const auto before = tree_of(temp.path());
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto checked = run_task(manager->check_update("1.4.2", std::chrono::seconds(1)));
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    ASSERT_FALSE(checked);
+    EXPECT_THAT(checked.error(), StartsWith(GetParam().error_prefix));
+    EXPECT_THAT(checked.error(), HasSubstr("operation timed out"));
+    EXPECT_GE(took, std::chrono::seconds(1));
+    EXPECT_LT(took, std::chrono::seconds(30)) << "the client's own bound is a minute";
+    EXPECT_EQ(run_task(manager->get_status()).pending_version, "1.5.0");
+    EXPECT_EQ(tree_of(temp.path()), before);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HeldChecks,
+    ::testing::Values(HeldCheck{"never_answered", fake_update::CheckFault::Kind::no_answer,
+                                "Request failed: "},
+                      HeldCheck{"body_stalled", fake_update::CheckFault::Kind::stall,
+                                "Failed to parse check response: "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class HostileAssetsUrl : public UpdateFixture, public ::testing::WithParamInterface<std::string> {};
 

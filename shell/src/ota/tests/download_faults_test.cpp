@@ -10,6 +10,7 @@
 namespace zuvo::ota {
 namespace {
 
+using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using namespace testing;
 
@@ -338,6 +339,67 @@ TEST_F(DownloadFixture, AResetDuringADownloadLeavesNothingPending) {
     EXPECT_FALSE(run_task(manager->get_status()).has_pending);
     EXPECT_FALSE(std::filesystem::exists(bundle("bb")));
     EXPECT_FALSE(std::filesystem::exists(ota / "bundles" / ".downloading-bb"));
+}
+
+// The boot road's bound: a file that makes no progress for that long ends the run at
+// once, without another attempt, and leaves the store as it was; a slow file that
+// keeps moving is not held to it.
+struct HeldFile {
+    const char* name;
+    FileFault::Kind kind;
+    const char* error_prefix;
+    friend std::ostream& operator<<(std::ostream& out, const HeldFile& c) { return out << c.name; }
+};
+
+class HeldFiles : public DownloadFixture, public ::testing::WithParamInterface<HeldFile> {};
+
+TEST_P(HeldFiles, EndABoundedRunWithinItsBoundAndLeaveTheStoreAsItWas) {
+    auto manager = checked({{"index.html", index_page}});
+    server.set_fault(sha_index, fault(GetParam().kind));
+    const auto before = tree_of(temp.path());
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto downloaded =
+        run_task(manager->download_pending_bundle(std::chrono::milliseconds(1000)));
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    ASSERT_FALSE(downloaded);
+    EXPECT_THAT(downloaded.error(), StartsWith(GetParam().error_prefix));
+    EXPECT_THAT(downloaded.error(), HasSubstr("operation timed out"));
+    EXPECT_GE(took, std::chrono::seconds(1));
+    EXPECT_LT(took, std::chrono::seconds(30)) << "the client's own bound is a minute an attempt";
+    EXPECT_EQ(server.file_requests(sha_index), 1u) << "no further attempt";
+    EXPECT_EQ(tree_of(temp.path()), before);
+    EXPECT_EQ(run_task(OtaManagerTestAccess::state(*manager)), active);
+
+    // The next run, once the server behaves, gets the bundle.
+    server.set_fault(sha_index, {});
+    const auto again = run_task(manager->download_pending_bundle());
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(read_text(bundle("bb") / "index.html"), index_page);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, HeldFiles,
+                         ::testing::Values(HeldFile{"never_answered", FileFault::Kind::no_answer,
+                                                    "Failed to download index.html: "},
+                                           HeldFile{"body_stalled", FileFault::Kind::stall,
+                                                    "Failed to read index.html: "}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadFixture, ASlowFileThatKeepsMovingOutlastsTheBound) {
+    auto manager = checked({{"index.html", index_page}});
+    // Eight pieces 400 ms apart: 2.8 s in all, never 2 s without a piece.
+    server.set_fault(
+        sha_index,
+        {.kind = FileFault::Kind::trickle, .times = 8, .pause = std::chrono::milliseconds(400)});
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto downloaded =
+        run_task(manager->download_pending_bundle(std::chrono::milliseconds(2000)));
+
+    ASSERT_TRUE(downloaded) << downloaded.error();
+    EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(read_text(bundle("bb") / "index.html"), index_page);
+    EXPECT_EQ(server.file_requests(sha_index), 1u);
 }
 
 TEST_F(DownloadFixture, AFileListedTwiceIsFetchedOnceAndKept) {

@@ -588,6 +588,11 @@ const std::vector<BadArguments> bad_arguments = [] {
          "invalid value: integer `-1`, expected u32"},
         {"ota_version_missing", "ota_check_update", json("{}"), "jsVersion",
          missing("ota_check_update", "jsVersion")},
+        {"ota_check_bound_text", "ota_check_update",
+         json(R"({"jsVersion":"0.9.0","timeoutMs":"15000"})"), "timeoutMs",
+         "invalid type: string \"15000\", expected u32"},
+        {"ota_download_bound_fraction", "ota_download_update", json(R"({"stallTimeoutMs":1.5})"),
+         "stallTimeoutMs", "invalid type: floating point `1.5`, expected u32"},
         {"speedtest_config_object", "speedtest_start", json(R"({"config":{}})"), "config",
          "invalid type: map, expected a string"},
     };
