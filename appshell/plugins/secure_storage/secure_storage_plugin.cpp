@@ -129,9 +129,11 @@ class SecureStoragePlugin : public Plugin {
             storage_ = std::make_shared<Storage>(
                 std::unexpected(fmt::format("Failed to get app data dir: {}", folder.error())));
         } else {
+            CredentialFile file(*folder / CredentialFile::file_name);
             storage_ = std::make_shared<Storage>(
-                ProtectedStorage(SecretService(settings_.application_id),
-                                 CredentialFile(*folder / CredentialFile::file_name)));
+                settings_.file_only
+                    ? ProtectedStorage::file_only(std::move(file))
+                    : ProtectedStorage(SecretService(settings_.application_id), std::move(file)));
         }
         strand_.emplace(boost::asio::make_strand(task_runtime().blocking_executor()));
     }

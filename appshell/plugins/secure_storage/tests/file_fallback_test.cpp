@@ -2,9 +2,11 @@
 // file. Run with DBUS_SESSION_BUS_ADDRESS pointing at nothing.
 #include "plugin_fixture.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <vector>
 
 namespace secure_storage_test {
 namespace {
@@ -89,6 +91,17 @@ TEST_F(FileFallback, ValuesWrittenByAnEarlierRunAreRead) {
     EXPECT_EQ(call("get", R"({"key":"vpn.presharedKey"})"), "resolved:\"psk\"");
 }
 
+// What was moved aside from the file's place, by name.
+std::vector<std::filesystem::path> set_aside(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with("credentials.json.")) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
 struct Damaged {
     const char* name;
     std::string content;
@@ -97,15 +110,22 @@ struct Damaged {
 
 class DamagedFile : public PluginFixture, public ::testing::WithParamInterface<Damaged> {};
 
-TEST_P(DamagedFile, IsReportedAndNeverOverwritten) {
+// Kept under a name that says so, with one warning; storage goes on with a new file.
+TEST_P(DamagedFile, IsMovedAsideAndStorageGoesOn) {
     write_file(credential_file(), GetParam().content);
-    EXPECT_EQ(call("get", R"({"key":"k"})"),
-              "rejected:Failed to read credential: Credential file is damaged");
-    EXPECT_EQ(call("set", R"({"key":"k","value":"v"})"),
-              "rejected:Failed to store credential: Credential file is damaged");
-    EXPECT_EQ(call("delete", R"({"key":"k"})"),
-              "rejected:Failed to delete credential: Credential file is damaged");
-    EXPECT_EQ(read_file(credential_file()), GetParam().content);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(call("get", R"({"key":"k"})"), "resolved:null");
+    EXPECT_EQ(call("set", R"({"key":"k","value":"v"})"), "resolved:null");
+    EXPECT_EQ(call("get", R"({"key":"k"})"), "resolved:\"v\"");
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(read_file(credential_file()), R"({"k":"v"})");
+    const auto aside = set_aside(data_dir_);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(aside[0].filename().string().starts_with("credentials.json.damaged-")) << aside[0];
+    EXPECT_EQ(read_file(aside[0]), GetParam().content);
+    EXPECT_EQ(warnings, "warning: Credential file is damaged: moved to " + aside[0].string() +
+                            "; a new credential file takes its place\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Contents, DamagedFile,
@@ -115,30 +135,50 @@ INSTANTIATE_TEST_SUITE_P(Contents, DamagedFile,
                                            Damaged{"Empty", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(FileFallback, AFileDamagedTwiceKeepsBothCopies) {
+    write_file(credential_file(), "first damage");
+    EXPECT_EQ(call("get", R"({"key":"k"})"), "resolved:null");
+    write_file(credential_file(), "second damage");
+    EXPECT_EQ(call("get", R"({"key":"k"})"), "resolved:null");
+
+    auto aside = set_aside(data_dir_);
+    ASSERT_EQ(aside.size(), 2u);
+    std::vector<std::string> contents{read_file(aside[0]), read_file(aside[1])};
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"first damage", "second damage"}));
+}
+
 TEST_F(FileFallback, DamageTextsDoNotQuoteTheFile) {
     write_file(credential_file(), R"({"k":"s3cr3t)");
+    ::testing::internal::CaptureStderr();
     const std::string answer = call("get", R"({"key":"k"})");
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(answer.find("s3cr3t"), std::string::npos) << answer;
+    EXPECT_EQ(warnings.find("s3cr3t"), std::string::npos) << warnings;
 }
 
 TEST_F(FileFallback, SymbolicLinkInPlaceOfTheFileIsNotFollowed) {
     const auto target = data_dir_ / "elsewhere.json";
     write_file(target, R"({"k":"planted"})");
     std::filesystem::create_symlink(target, credential_file());
-    EXPECT_TRUE(call("get", R"({"key":"k"})")
-                    .starts_with("rejected:Failed to read credential: "
-                                 "Failed to read credential file: "));
+    EXPECT_EQ(call("get", R"({"key":"k"})"), "resolved:null");
+    EXPECT_EQ(call("set", R"({"key":"k","value":"v"})"), "resolved:null");
     EXPECT_EQ(read_file(target), R"({"k":"planted"})");
+    const auto aside = set_aside(data_dir_);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_symlink(aside[0])) << aside[0];
+    EXPECT_FALSE(std::filesystem::is_symlink(credential_file()));
 }
 
-TEST_F(FileFallback, FifoInPlaceOfTheFileIsRefusedWithoutWaitingForAWriter) {
+TEST_F(FileFallback, FifoInPlaceOfTheFileIsMovedAsideWithoutWaitingForAWriter) {
     ASSERT_EQ(::mkfifo(credential_file().c_str(), 0600), 0);
-    EXPECT_EQ(call("get", R"({"key":"k"})"),
-              "rejected:Failed to read credential: Credential file is not usable");
+    EXPECT_EQ(call("get", R"({"key":"k"})"), "resolved:null");
     // The calls behind it are not held up either.
-    EXPECT_EQ(call("set", R"({"key":"k","value":"v"})"),
-              "rejected:Failed to store credential: Credential file is not usable");
-    EXPECT_TRUE(std::filesystem::is_fifo(credential_file()));
+    EXPECT_EQ(call("set", R"({"key":"k","value":"v"})"), "resolved:null");
+    const auto aside = set_aside(data_dir_);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_fifo(aside[0]));
+    EXPECT_EQ(read_file(credential_file()), R"({"k":"v"})");
 }
 
 TEST_F(FileFallback, WithoutAFolderTheApplicationsDataFolderHoldsTheFile) {

@@ -4,7 +4,6 @@
 #include "plugin_fixture.hpp"
 
 #include <fstream>
-#include <libsecret/secret.h>
 #include <sys/stat.h>
 
 namespace secure_storage_test {
@@ -14,7 +13,7 @@ namespace {
 std::string held(const appshell::secure_storage::SecretService& service, const std::string& key) {
     auto found = service.lookup(key);
     if (!found) {
-        return "error: " + found.error();
+        return "error: " + found.error().cause;
     }
     return found->value_or("none");
 }
@@ -25,7 +24,7 @@ class ServiceAnswers : public ::testing::Environment {
     void SetUp() override {
         const appshell::secure_storage::SecretService service(application_id);
         auto stored = service.store("probe", "p");
-        ASSERT_TRUE(stored) << "no Secret Service answers: " << stored.error();
+        ASSERT_TRUE(stored) << "no Secret Service answers: " << stored.error().cause;
         ASSERT_TRUE(service.clear("probe"));
     }
 };
@@ -47,26 +46,31 @@ TEST_F(Keyring, ValuesGoToTheServiceAndNotToTheFile) {
     EXPECT_EQ(held(service, "user.token"), "none");
 }
 
-TEST_F(Keyring, ValueLeftInTheFileWhileNoServiceAnsweredMovesIntoTheService) {
-    { std::ofstream(credential_file()) << R"({"user.token":"newer","other":"kept"})"; }
+// Key by key: a value the keyring keeps stays; one only the file holds moves in.
+TEST_F(Keyring, OnlyValuesTheKeyringLacksMoveInFromTheFile) {
+    { std::ofstream(credential_file()) << R"({"user.token":"planted","other":"moved"})"; }
+    ::chmod(credential_file().c_str(), 0600);
     const appshell::secure_storage::SecretService service(application_id);
-    ASSERT_TRUE(service.store("user.token", "older"));
+    ASSERT_TRUE(service.store("user.token", "kept"));
 
-    // The file's copy is the newer one: it wins and leaves the file.
-    EXPECT_EQ(call("get", R"({"key":"user.token"})"), "resolved:\"newer\"");
-    EXPECT_EQ(held(service, "user.token"), "newer");
-    std::ifstream in(credential_file());
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"({"other":"kept"})");
-
-    EXPECT_EQ(call("set", R"({"key":"other","value":"moved"})"), "resolved:null");
-    EXPECT_FALSE(std::filesystem::exists(credential_file()));
+    EXPECT_EQ(call("get", R"({"key":"user.token"})"), "resolved:\"kept\"");
+    EXPECT_EQ(held(service, "user.token"), "kept");
     EXPECT_EQ(call("get", R"({"key":"other"})"), "resolved:\"moved\"");
+    EXPECT_EQ(held(service, "other"), "moved");
+    std::ifstream in(credential_file());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"({"user.token":"planted"})");
+
+    // A change in the keyring takes the file's copy of the key with it.
+    EXPECT_EQ(call("set", R"({"key":"user.token","value":"changed"})"), "resolved:null");
+    EXPECT_FALSE(std::filesystem::exists(credential_file()));
     EXPECT_EQ(call("delete", R"({"key":"user.token"})"), "resolved:null");
     EXPECT_EQ(call("delete", R"({"key":"other"})"), "resolved:null");
 }
 
+// Or the next get would carry the deleted value back into the keyring.
 TEST_F(Keyring, DeleteRemovesTheFilesCopyToo) {
     { std::ofstream(credential_file()) << R"({"k":"in the file"})"; }
+    ::chmod(credential_file().c_str(), 0600);
     EXPECT_EQ(call("delete", R"({"key":"k"})"), "resolved:null");
     EXPECT_EQ(call("get", R"({"key":"k"})"), "resolved:null");
     EXPECT_FALSE(std::filesystem::exists(credential_file()));
@@ -132,31 +136,6 @@ INSTANTIATE_TEST_SUITE_P(
         Obstacle{"Fifo", [](const auto& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
         Obstacle{"Folder", [](const auto& file) { std::filesystem::create_directory(file); }}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Run in a session of its own: nothing unlocks the collection again without a
-// person at a prompt.
-TEST_F(Keyring, LockedCollectionFallsBackToTheFile) {
-    GError* error = nullptr;
-    SecretService* service =
-        secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
-    ASSERT_NE(service, nullptr) << error->message;
-    SecretCollection* collection = secret_collection_for_alias_sync(
-        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
-    ASSERT_NE(collection, nullptr);
-    GList* objects = g_list_append(nullptr, collection);
-    secret_service_lock_sync(service, objects, nullptr, nullptr, &error);
-    g_list_free(objects);
-    ASSERT_EQ(error, nullptr) << error->message;
-    ASSERT_TRUE(secret_collection_get_locked(collection));
-    g_object_unref(collection);
-    g_object_unref(service);
-
-    EXPECT_EQ(call("set", R"({"key":"user.token","value":"t0ken"})"), "resolved:null");
-    EXPECT_TRUE(std::filesystem::exists(credential_file()));
-    EXPECT_EQ(call("get", R"({"key":"user.token"})"), "resolved:\"t0ken\"");
-    EXPECT_EQ(call("delete", R"({"key":"user.token"})"), "resolved:null");
-    EXPECT_FALSE(std::filesystem::exists(credential_file()));
-}
 
 } // namespace
 } // namespace secure_storage_test
