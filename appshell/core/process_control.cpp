@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fmt/format.h>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -39,12 +40,21 @@ std::expected<std::filesystem::path, std::string> running_program_path() {
         return std::unexpected(os_error("cannot read the program's path"));
     }
     program.resize(static_cast<std::size_t>(length));
-    // The suffix is the kernel's only when the running file has no name left; a
-    // file that is really called so keeps it.
     constexpr std::string_view replaced = " (deleted)";
+    if (!program.ends_with(replaced)) {
+        return std::filesystem::path(std::move(program));
+    }
+    // The kernel's mark of a file that lost its name, whether or not another link to
+    // it remains; only a file that really is called so is the running one.
     struct stat running {};
-    if (program.ends_with(replaced) && ::stat(self, &running) == 0 && running.st_nlink == 0) {
-        program.resize(program.size() - replaced.size());
+    struct stat named {};
+    if (::stat(self, &running) == 0 && ::stat(program.c_str(), &named) == 0 &&
+        running.st_dev == named.st_dev && running.st_ino == named.st_ino) {
+        return std::filesystem::path(std::move(program));
+    }
+    program.resize(program.size() - replaced.size());
+    if (::access(program.c_str(), F_OK) != 0) {
+        return std::unexpected(fmt::format("the program file {} no longer exists", program));
     }
     return std::filesystem::path(std::move(program));
 }

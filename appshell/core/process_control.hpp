@@ -11,10 +11,11 @@ namespace appshell {
 // destructors run, so threads still at work cannot trip over torn-down state.
 [[noreturn]] void end_process(int code);
 
-// The file this process runs (/proc/self/exe). When that file was replaced or
-// removed on disk since the start (an installed update, a package upgrade), the
-// kernel adds " (deleted)" to its name; the path given is the name without it,
-// where the replacement now lies.
+// The file this process was started from (/proc/self/exe). When that file was
+// replaced or removed since the start (an installed update, a package upgrade),
+// the kernel adds " (deleted)" to its name, also while another hard link keeps
+// the old file; the path given is then the name without it, where the replacement
+// now lies, and an error when nothing lies there any more.
 std::expected<std::filesystem::path, std::string> running_program_path();
 
 // The program file and arguments of this process: the file as

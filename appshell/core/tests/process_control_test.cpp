@@ -1,13 +1,17 @@
 #include "appshell/core/process_control.hpp"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Finished {
     int exit_code = -1;
@@ -50,34 +54,71 @@ TEST(ProcessControl, ReadsItsOwnCommandLine) {
     ASSERT_FALSE(line->arguments.empty());
 }
 
+// How the program's own file changes while it runs (see the probe).
 struct ProgramFileCase {
     const char* file;
-    bool replaced; // by a new file while the program runs
+    const char* change; // "", "replaced", "replaced-linked" or "deleted"
 };
 
-class ProgramPath : public testing::TestWithParam<ProgramFileCase> {};
+class ProgramFile : public testing::TestWithParam<ProgramFileCase> {
+  protected:
+    void SetUp() override {
+        std::string name = (fs::temp_directory_path() / "process-control-XXXXXX").string();
+        folder_ = ::mkdtemp(name.data());
+        program_ = folder_ / GetParam().file;
+        fs::copy_file(PROBE_PATH, program_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
 
-TEST_P(ProgramPath, NamesTheFileWhereTheProgramLies) {
-    namespace fs = std::filesystem;
-    std::string name = (fs::temp_directory_path() / "process-control-XXXXXX").string();
-    const fs::path folder = ::mkdtemp(name.data());
-    const auto program = folder / GetParam().file;
-    fs::copy_file(PROBE_PATH, program);
+    bool deleted() const { return std::string_view(GetParam().change) == "deleted"; }
 
+    fs::path folder_;
+    fs::path program_;
+};
+
+TEST_P(ProgramFile, ThePathNamesTheFileNowAtTheStartPath) {
     const auto finished =
-        run("'" + program.string() + "' program-path " + (GetParam().replaced ? "replaced" : ""));
+        run("'" + program_.string() + "' program-path '" + GetParam().change + "'");
 
     EXPECT_EQ(finished.exit_code, 0);
     // The path itself, then the program of the command line.
-    EXPECT_EQ(finished.output, program.string() + "\n" + program.string() + "\n");
-    fs::remove_all(folder);
+    const auto expected = deleted()
+                              ? "the program file " + program_.string() + " no longer exists\n"
+                              : program_.string() + "\n";
+    EXPECT_EQ(finished.output, expected + expected);
 }
 
-// The kernel's " (deleted)" goes; a file that is really called so keeps its name.
-INSTANTIATE_TEST_SUITE_P(ProcessControl, ProgramPath,
-                         testing::Values(ProgramFileCase{"zuvo-client", false},
-                                         ProgramFileCase{"zuvo-client", true},
-                                         ProgramFileCase{"zuvo-client (deleted)", false},
-                                         ProgramFileCase{"zuvo-client (deleted)", true}));
+TEST_P(ProgramFile, ANewStartRunsTheFileNowAtTheStartPath) {
+    const auto finished = run("env -u PROBE_RESTARTED '" + program_.string() + "' restart-after '" +
+                              GetParam().change + "' 2>&1");
+
+    if (deleted()) {
+        EXPECT_EQ(finished.exit_code, 1);
+        EXPECT_EQ(finished.output, "cannot start the program anew: the program file " +
+                                       program_.string() + " no longer exists\n");
+    } else {
+        EXPECT_EQ(finished.exit_code, 23) << finished.output;
+        EXPECT_EQ(finished.output,
+                  std::string("descriptor closed\n[restart-after]\n[") + GetParam().change + "]\n");
+    }
+}
+
+// The kernel's " (deleted)" goes, also while a hard link keeps the old file; a file
+// that is really called so keeps its name.
+INSTANTIATE_TEST_SUITE_P(
+    ProcessControl, ProgramFile,
+    testing::Values(ProgramFileCase{"zuvo-client", ""}, ProgramFileCase{"zuvo-client", "replaced"},
+                    ProgramFileCase{"zuvo-client", "replaced-linked"},
+                    ProgramFileCase{"zuvo-client", "deleted"},
+                    ProgramFileCase{"zuvo-client (deleted)", ""},
+                    ProgramFileCase{"zuvo-client (deleted)", "replaced"},
+                    ProgramFileCase{"zuvo-client (deleted)", "replaced-linked"}),
+    [](const auto& info) {
+        std::string name = std::string(info.param.file) + "_" + info.param.change;
+        for (auto& c : name) {
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
 
 } // namespace

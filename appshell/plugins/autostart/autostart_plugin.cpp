@@ -111,6 +111,14 @@ class AutostartPlugin final : public Plugin {
             }
             program = std::move(*running);
         }
+        // An entry for a file that is gone would start nothing at the next login.
+        struct stat status {};
+        if (::stat(program.c_str(), &status) != 0) {
+            return fail(fmt::format("{}: {}", program.string(), last_os_error()));
+        }
+        if (!S_ISREG(status.st_mode)) {
+            return fail(fmt::format("{} is not a program file", program.string()));
+        }
         const auto path = entry_path();
         if (!path) {
             return fail(path.error());

@@ -4,6 +4,7 @@
 #include "appshell/plugins/autostart/desktop_entry.hpp"
 #include "appshell/testing/recording_app.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,7 +49,13 @@ class AutostartTest : public ::testing::Test {
         return value ? value->json : "";
     }
 
-    std::unique_ptr<Plugin> plugin(fs::path program = "/opt/zuvo/zuvo-client") const {
+    // A plugin for `program`, by default a file made for the test.
+    std::unique_ptr<Plugin> plugin(fs::path program = {}) const {
+        if (program.empty()) {
+            program = folder_ / "opt" / "zuvo-client";
+            fs::create_directories(program.parent_path());
+            std::ofstream(program) << "the program";
+        }
         return make_autostart_plugin(
             {.app_id = "com.zuvo.client", .app_name = "ZUVO", .program = std::move(program)});
     }
@@ -68,9 +75,11 @@ TEST_F(AutostartTest, EnableWritesTheEntryAndDisableRemovesIt) {
                                 "Type=Application\n"
                                 "Version=1.0\n"
                                 "Name=ZUVO\n"
-                                "Exec=\"/opt/zuvo/zuvo-client\"\n"
-                                "Terminal=false\n"
-                                "StartupNotify=false\n");
+                                "Exec=\"" +
+                                    (folder_ / "opt" / "zuvo-client").string() +
+                                    "\"\n"
+                                    "Terminal=false\n"
+                                    "StartupNotify=false\n");
     EXPECT_EQ(fs::status(entry).permissions(), fs::perms(0644));
 
     EXPECT_EQ(resolved(call(*autostart, "disable")), "null");
@@ -122,14 +131,23 @@ INSTANTIATE_TEST_SUITE_P(Autostart, ConfigurationFolder,
                                                       "home/.config/autostart"}),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(AutostartTest, AfterTheProgramFileIsReplacedTheEntryStartsTheNewFile) {
+struct ChangeCase {
+    const char* change; // what the probe does to its own file first
+    bool enabled;
+};
+
+class ProgramFileChange : public AutostartTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+// The entry starts the file that now lies where the program was started from; when
+// none lies there, there is nothing to start and the call is refused.
+TEST_P(ProgramFileChange, TheEntryStartsTheFileNowAtTheStartPath) {
     const auto program = folder_ / "bin" / "zuvo-client";
     fs::create_directories(program.parent_path());
     fs::copy_file(PROBE_PATH, program);
 
-    // The probe replaces its own file, then enables; it inherits the test's folders.
+    // The probe changes its own file, then enables; it inherits the test's folders.
     std::string output;
-    if (FILE* pipe = ::popen(("'" + program.string() + "'").c_str(), "r")) {
+    if (FILE* pipe = ::popen(("'" + program.string() + "' " + GetParam().change).c_str(), "r")) {
         char buffer[256];
         while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
             output += buffer;
@@ -137,9 +155,38 @@ TEST_F(AutostartTest, AfterTheProgramFileIsReplacedTheEntryStartsTheNewFile) {
         ::pclose(pipe);
     }
 
-    EXPECT_EQ(output, "null\n");
-    const auto entry = read_file(folder_ / "config" / "autostart" / "com.zuvo.client.desktop");
-    EXPECT_NE(entry.find("\nExec=\"" + program.string() + "\"\n"), std::string::npos) << entry;
+    const auto entry = folder_ / "config" / "autostart" / "com.zuvo.client.desktop";
+    if (GetParam().enabled) {
+        EXPECT_EQ(output, "null\ntrue\n");
+        EXPECT_NE(read_file(entry).find("\nExec=\"" + program.string() + "\"\n"), std::string::npos)
+            << read_file(entry);
+    } else {
+        EXPECT_EQ(output, "rejected: Failed to enable start at login: the program file " +
+                              program.string() + " no longer exists\nfalse\n");
+        EXPECT_FALSE(fs::exists(entry));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Autostart, ProgramFileChange,
+                         ::testing::Values(ChangeCase{"replaced", true},
+                                           ChangeCase{"replaced-linked", true},
+                                           ChangeCase{"deleted", false}),
+                         [](const auto& info) {
+                             std::string name = info.param.change;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+TEST_F(AutostartTest, AProgramFileThatIsGoneIsRefused) {
+    auto autostart = plugin(folder_ / "gone" / "zuvo-client");
+
+    const auto answer = call(*autostart, "enable");
+
+    ASSERT_TRUE(std::holds_alternative<Rejected>(answer));
+    EXPECT_EQ(std::get<Rejected>(answer).error,
+              "Failed to enable start at login: " + (folder_ / "gone" / "zuvo-client").string() +
+                  ": No such file or directory (os error 2)");
+    EXPECT_EQ(resolved(call(*autostart, "is_enabled")), "false");
 }
 
 TEST_F(AutostartTest, AnEntryThatIsNotAFileIsNotEnabled) {
@@ -162,7 +209,10 @@ TEST_F(AutostartTest, AnUnwritableFolderRejectsEnableWithTheCause) {
 }
 
 TEST_F(AutostartTest, APathThatCannotBeWrittenIsRefused) {
-    auto autostart = plugin("/opt/zuvo\nExec=/bin/evil/zuvo-client");
+    const auto program = folder_ / "opt\nExec=/bin/evil" / "zuvo-client";
+    fs::create_directories(program.parent_path());
+    std::ofstream(program) << "the program";
+    auto autostart = plugin(program);
 
     const auto answer = call(*autostart, "enable");
 

@@ -1,6 +1,7 @@
-// A program whose file is replaced while it runs, as an installed update or a
-// package upgrade replaces it: it renames a new file over its own, then enables its
-// start at login and prints the answer.
+// A program whose file changes while it runs, as an installed update or a package
+// upgrade changes it: "replaced" renames a new file over its own, "replaced-linked"
+// does so while a hard link keeps the old file, "deleted" removes it. Then it
+// enables its start at login and prints the answer, and what is_enabled answers.
 #include "appshell/plugins/autostart/autostart_plugin.hpp"
 #include "appshell/testing/recording_app.hpp"
 
@@ -8,29 +9,51 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unistd.h>
 
-int main(int, char** argv) {
-    using namespace appshell;
-    const std::string self = argv[0];
+namespace {
+
+bool change_own_file(const std::string& self, std::string_view mode) {
+    if (mode == "deleted") {
+        return ::unlink(self.c_str()) == 0;
+    }
+    if (mode == "replaced-linked" && ::link(self.c_str(), (self + ".old").c_str()) != 0) {
+        return false;
+    }
     std::ofstream(self + ".new") << "the new program";
-    if (std::rename((self + ".new").c_str(), self.c_str()) != 0) {
-        std::printf("cannot replace %s\n", self.c_str());
+    return std::rename((self + ".new").c_str(), self.c_str()) == 0;
+}
+
+// The answer as one line: the JSON, or "rejected: " and the error.
+std::string call(appshell::Plugin& plugin, const char* command, const appshell::AppHandle& app) {
+    using namespace appshell;
+    std::optional<InvokeAnswer> answer;
+    plugin.invoke(command,
+                  Invocation{std::string("plugin:autostart|") + command, JsonArgs{"{}"}, "main",
+                             Responder([&](InvokeAnswer a) { answer = std::move(a); })},
+                  app);
+    if (!answer) {
+        return "no answer";
+    }
+    if (const auto* resolved = std::get_if<Resolved>(&*answer)) {
+        return resolved->json;
+    }
+    return "rejected: " + std::get<Rejected>(*answer).error;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string self = argv[0];
+    if (!change_own_file(self, argc >= 2 ? argv[1] : "replaced")) {
+        std::printf("cannot change %s\n", self.c_str());
         return 1;
     }
     auto app = appshell::testing::make_recording_handle();
-    auto plugin =
-        make_autostart_plugin({.app_id = "com.zuvo.client", .app_name = "ZUVO", .program = {}});
-    std::optional<InvokeAnswer> answer;
-    plugin->invoke("enable",
-                   Invocation{"plugin:autostart|enable", JsonArgs{"{}"}, "main",
-                              Responder([&](InvokeAnswer a) { answer = std::move(a); })},
-                   app.handle);
-    if (!answer) {
-        std::printf("no answer\n");
-    } else if (const auto* resolved = std::get_if<Resolved>(&*answer)) {
-        std::printf("%s\n", resolved->json.c_str());
-    } else {
-        std::printf("rejected: %s\n", std::get<Rejected>(*answer).error.c_str());
-    }
+    auto plugin = appshell::make_autostart_plugin(
+        {.app_id = "com.zuvo.client", .app_name = "ZUVO", .program = {}});
+    std::printf("%s\n", call(*plugin, "enable", app.handle).c_str());
+    std::printf("%s\n", call(*plugin, "is_enabled", app.handle).c_str());
     return 0;
 }
