@@ -2,10 +2,10 @@
 
 #include "common/util/os_error.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,25 +53,33 @@ StagedFile::create_beside(const std::filesystem::path& program) {
         return std::unexpected(fmt::format("Cannot create the update file beside {}: {}",
                                            program.string(), last_os_error()));
     }
+    // Held as long as the file is: the mark of a file in use (a new file is never
+    // locked by anyone else).
+    ::flock(fd, LOCK_EX | LOCK_NB);
     return StagedFile(std::filesystem::path(name), fd);
 }
 
-void StagedFile::remove_abandoned_beside(const std::filesystem::path& program,
-                                         const std::vector<std::filesystem::path>& keep) {
+void StagedFile::remove_abandoned_beside(const std::filesystem::path& program) {
     const std::string prefix = staged_prefix(program);
     std::error_code error;
     for (std::filesystem::directory_iterator entry(program.parent_path(), error), end;
          !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().filename().string();
-        if (!name.starts_with(prefix) || name.size() != prefix.size() + unique_part.size() ||
-            std::find(keep.begin(), keep.end(), entry->path()) != keep.end()) {
+        if (!name.starts_with(prefix) || name.size() != prefix.size() + unique_part.size()) {
+            continue;
+        }
+        const int fd =
+            ::open(entry->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
             continue;
         }
         struct stat status {};
-        if (::lstat(entry->path().c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-            status.st_uid == ::geteuid()) {
+        // A lock that cannot be had marks a file some run still holds.
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             ::unlink(entry->path().c_str());
         }
+        ::close(fd);
     }
 }
 

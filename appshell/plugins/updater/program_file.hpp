@@ -13,7 +13,6 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace appshell::updater {
 
@@ -25,10 +24,10 @@ class StagedFile {
 
     // Removes the staged files that earlier runs left beside `program`: a run killed
     // mid-download leaves its file, as does one that ends before a downloaded update
-    // is installed. `keep` names this run's files still in use. Only regular files of
-    // ours with the staged name go; what cannot be removed stays.
-    static void remove_abandoned_beside(const std::filesystem::path& program,
-                                        const std::vector<std::filesystem::path>& keep);
+    // is installed. A staged file is locked while its run holds it, so the files of
+    // this run and of another running one stay. Only regular files of ours with the
+    // staged name go; what cannot be removed stays.
+    static void remove_abandoned_beside(const std::filesystem::path& program);
 
     StagedFile(StagedFile&& other) noexcept;
     StagedFile& operator=(StagedFile&& other) noexcept;

@@ -158,12 +158,11 @@ class BusyMark {
 };
 
 // Downloads and verifies the update, then installs it or keeps it for "install".
-// `kept` are the files of earlier "download" calls, still waiting for "install".
 boost::asio::awaitable<std::expected<void, std::string>>
 download_update(SharedState state, Release release, std::uint64_t rid, bool install,
-                std::vector<std::filesystem::path> kept, AppHandle app) {
+                AppHandle app) {
     // Files of runs that ended mid-download, or before their "install", are of no use.
-    StagedFile::remove_abandoned_beside(state->settings.program, kept);
+    StagedFile::remove_abandoned_beside(state->settings.program);
     auto progress = [app](const updater::DownloadProgress& report) {
         (void)app.emit_event(progress_event, progress_json(report));
     };
@@ -188,14 +187,12 @@ download_update(SharedState state, Release release, std::uint64_t rid, bool inst
 // Runs the download with the busy mark set, and clears it before answering, so the
 // page's next call after the answer finds the plugin free.
 boost::asio::awaitable<void> run_download(SharedState state, BusyMark busy, Release release,
-                                          std::uint64_t rid, bool install,
-                                          std::vector<std::filesystem::path> kept, AppHandle app,
+                                          std::uint64_t rid, bool install, AppHandle app,
                                           Responder responder) {
     std::expected<void, std::string> done;
     // Whatever goes wrong, the page hears of it: unanswered, it would stay downloading.
     try {
-        done = co_await download_update(state, std::move(release), rid, install, std::move(kept),
-                                        std::move(app));
+        done = co_await download_update(state, std::move(release), rid, install, std::move(app));
     } catch (...) {
         done = std::unexpected(fmt::format("Update download failed: {}",
                                            zuvo::exception_text(std::current_exception())));
@@ -213,6 +210,13 @@ class UpdaterPlugin final : public Plugin {
     explicit UpdaterPlugin(SharedState state) : state_(std::move(state)) {}
 
     std::string name() const override { return "updater"; }
+
+    // Update files of earlier runs can be as large as a program: they go at once.
+    void setup(const AppHandle&) override {
+        if (state_->program_found) {
+            StagedFile::remove_abandoned_beside(state_->settings.program);
+        }
+    }
 
     void invoke(std::string_view command, Invocation invocation, const AppHandle& app) override {
         const Responder& responder = invocation.responder;
@@ -249,16 +253,9 @@ class UpdaterPlugin final : public Plugin {
         }
         BusyMark busy(state_);
         Release release = offer->second.release;
-        std::vector<std::filesystem::path> kept;
-        for (const auto& [id, offered] : state_->offered) {
-            if (offered.downloaded) {
-                kept.push_back(offered.downloaded->path());
-            }
-        }
         lock.unlock();
         spawn_task(run_download(state_, std::move(busy), std::move(release), *rid,
-                                command == "download_and_install", std::move(kept), app,
-                                responder));
+                                command == "download_and_install", app, responder));
     }
 
   private:

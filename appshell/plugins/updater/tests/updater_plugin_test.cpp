@@ -10,13 +10,16 @@
 #include <boost/json.hpp>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -659,6 +662,28 @@ TEST_F(UpdaterTest, StagedFilesOfEarlierRunsAreRemovedBeforeADownload) {
         EXPECT_EQ(read_file(other), "not a staged update") << other;
     }
     EXPECT_TRUE(fs::is_directory(program_folder_ / ".zuvo-client.update-d4E5f6"));
+}
+
+// An update file is as large as a program: one left by an earlier run goes at
+// start-up, not only at the next download. A file some run still holds stays.
+TEST_F(UpdaterTest, StagedFilesOfEarlierRunsAreRemovedAtStartUp) {
+    const auto stale = program_folder_ / ".zuvo-client.update-a1B2c3";
+    write_file(stale, std::string(100'000, 'x'));
+    const auto held = program_folder_ / ".zuvo-client.update-h0LD3n";
+    write_file(held, "another run's download");
+    const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const auto other = program_folder_ / ".other-tool.update-a1B2c3";
+    write_file(other, "not a staged update");
+
+    auto plugin = make_updater_plugin(settings());
+    plugin->setup(app_.handle);
+
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_EQ(read_file(held), "another run's download");
+    EXPECT_EQ(read_file(other), "not a staged update");
+    ::close(holder);
 }
 
 TEST_F(UpdaterTest, ADownloadWaitingForInstallOutlivesTheNextDownload) {
