@@ -159,6 +159,24 @@ set(ZUVO_SERVER_PING_PORT "${zuvo_server_ping_port_default}" CACHE STRING
 set(ZUVO_SILENT_UPDATE_INTERVAL_MS "${zuvo_silent_update_interval_default}" CACHE STRING
   "Interval of the page's silent bundle-update check, in milliseconds")
 
+# Where the page's protected credentials go: the user's Secret Service (a file of the
+# user's own only while none answers), or the application's data folder alone. A
+# loopback build keeps them in its data folder: scripts/run starts every run of one
+# afresh under its build folder, and the test build shares an installed client's
+# identifier, whose credentials in the keyring must stay as they are.
+if(ZUVO_TEST_BUILD OR ZUVO_DEMO_BUILD)
+  set(zuvo_credentials_in_data_folder_default ON)
+else()
+  set(zuvo_credentials_in_data_folder_default OFF)
+endif()
+option(ZUVO_CREDENTIALS_IN_DATA_FOLDER "Keep the page's credentials in the data folder only"
+  ${zuvo_credentials_in_data_folder_default})
+if(ZUVO_CREDENTIALS_IN_DATA_FOLDER)
+  set(zuvo_credentials_in_data_folder_value true)
+else()
+  set(zuvo_credentials_in_data_folder_value false)
+endif()
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/zuvo_build_settings.hpp.in
                ${CMAKE_BINARY_DIR}/generated/zuvo_build_settings.hpp @ONLY)
 add_library(zuvo_build_settings INTERFACE)

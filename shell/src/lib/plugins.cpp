@@ -137,8 +137,9 @@ std::vector<std::unique_ptr<appshell::Plugin>> program_plugins() {
     autostart.app_name = config::product_name;
     plugins.push_back(appshell::make_autostart_plugin(std::move(autostart)));
     // The page's protected credentials, and its storage carried to downloaded bundles.
-    plugins.push_back(
-        appshell::make_secure_storage_plugin({.application_id = build_settings::app_identifier}));
+    plugins.push_back(appshell::make_secure_storage_plugin(
+        {.application_id = build_settings::app_identifier,
+         .file_only = build_settings::credentials_in_data_folder}));
     plugins.push_back(ota::make_storage_carry_plugin());
     // The build's service addresses for the page.
     plugins.push_back(make_page_settings_plugin());

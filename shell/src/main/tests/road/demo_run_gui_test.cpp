@@ -1,18 +1,25 @@
 // scripts/run as a user starts it with no VPN service installed: the loopback build
 // against the stand-ins the script starts itself, under Xvfb with the test's tray
-// host as the desktop's panel. However the client ends (quit from the tray, Ctrl-C,
-// a crash), the script ends and leaves no process behind.
+// host as the desktop's panel and a keyring on the session bus. However the client
+// ends (quit from the tray, Ctrl-C, a crash), the script ends and leaves no process
+// behind; every run starts as a first run and leaves nothing outside the build.
 #include "shell/src/main/tests/client_program.hpp"
+#include "shell/src/main/tests/process.hpp"
 #include "shell/src/main/tests/road/page_report.hpp"
 #include "shell/src/main/tests/road/patience.hpp"
 #include "shell/src/main/tests/road/processes.hpp"
 #include "tools/tray-host/test_tray_host.hpp"
+#include "zuvo_build_settings.hpp"
 
+#include <algorithm>
+#include <boost/json.hpp>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -126,5 +133,111 @@ INSTANTIATE_TEST_SUITE_P(
                [](pid_t script, const auto&, const auto&) { ::kill(*client_of(script), SIGKILL); },
                false}),
     [](const auto& info) { return info.param.name; });
+
+// The fake account service's request log: method, path and whether a token came.
+struct AccountRequest {
+    std::string method;
+    std::string path;
+    bool token = false;
+};
+
+std::vector<AccountRequest> account_requests() {
+    const auto answer = zuvo::testing::run_command("curl -s --max-time 10 " +
+                                                   std::string(zuvo::build_settings::website_url) +
+                                                   "/control/requests");
+    std::error_code error;
+    const auto log = boost::json::parse(answer.output, error);
+    std::vector<AccountRequest> requests;
+    if (error || !log.is_object() || !log.as_object().contains("requests")) {
+        return requests;
+    }
+    for (const auto& entry : log.at("requests").as_array()) {
+        requests.push_back({std::string(entry.at("method").as_string()),
+                            std::string(entry.at("path").as_string()),
+                            entry.at("token").as_bool()});
+    }
+    return requests;
+}
+
+// The items of the session's keyring that carry the build's application identifier.
+std::size_t keyring_items_of_the_build() {
+    GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(attributes, const_cast<char*>("application"),
+                        const_cast<char*>(zuvo::build_settings::app_identifier));
+    GError* error = nullptr;
+    GList* items = secret_service_search_sync(nullptr, nullptr, attributes, SECRET_SEARCH_ALL,
+                                              nullptr, &error);
+    g_hash_table_unref(attributes);
+    EXPECT_EQ(error, nullptr) << (error ? error->message : "");
+    if (error != nullptr) {
+        g_error_free(error);
+    }
+    const auto count = g_list_length(items);
+    g_list_free_full(items, g_object_unref);
+    return count;
+}
+
+// What the test's own home holds that is named by the build's application identifier:
+// the client's data, settings or start-at-login entry, had the run left them there.
+std::vector<std::string> left_in_home() {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(std::getenv("HOME"), error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->path().filename().string().find(zuvo::build_settings::app_identifier) !=
+            std::string::npos) {
+            found.push_back(it->path().string());
+        }
+    }
+    return found;
+}
+
+// A demo starts afresh, and so does its account service: a token of the run before,
+// kept anywhere, would be sent, refused, and the page would tell the user that the
+// session has expired. The bus has a keyring, which the demo must leave alone.
+TEST(DemoRunTwice, EachRunStartsAsAFirstRunAndTheKeyringKeepsNothingOfIt) {
+    auto host = TestTrayHost::start();
+    ASSERT_TRUE(host) << host.error();
+    ASSERT_EQ(keyring_items_of_the_build(), 0u);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("run " + std::to_string(round));
+        const auto output = std::filesystem::temp_directory_path() /
+                            ("zuvo-demo-twice-" + std::to_string(getpid()) + ".log");
+        ChildProgram run({.command = {ZUVO_RUN_SCRIPT, "--use-build", ZUVO_BUILD_DIR},
+                          .error_file = output,
+                          .output_too = true,
+                          .own_group = true});
+        ASSERT_TRUE(run.started());
+        const auto item = (*host)->wait_for_item(patience);
+        ASSERT_TRUE(item) << "no tray came up:\n" << read_file(output);
+        const auto report = [&] { return zuvo::road::read_page_report(**host, *item); };
+        ASSERT_TRUE(eventually([&] { return report().connect_label.starts_with("Connect to "); }))
+            << read_file(output);
+
+        std::vector<AccountRequest> requests;
+        ASSERT_TRUE(eventually([&] {
+            requests = account_requests();
+            return std::ranges::any_of(requests, [](const AccountRequest& r) {
+                return r.method == "POST" && r.path == "/api/devices/register";
+            });
+        })) << "no guest registration";
+        for (const auto& request : requests) {
+            if (request.path == "/api/devices/register") {
+                break;
+            }
+            EXPECT_FALSE(request.token)
+                << request.method << " " << request.path << " carried a token of an earlier run";
+        }
+
+        ASSERT_TRUE(zuvo::road::quit_through_tray(**host, *item))
+            << zuvo::road::tray_menu_problem(**host, *item);
+        ASSERT_TRUE(eventually([&] { return !run.running(); })) << read_file(output);
+        EXPECT_EQ(run.exit_code(), 0) << read_file(output);
+        ASSERT_TRUE(eventually([&] { return (*host)->items().empty(); }));
+        std::filesystem::remove(output);
+    }
+    EXPECT_EQ(keyring_items_of_the_build(), 0u);
+    EXPECT_EQ(left_in_home(), std::vector<std::string>{});
+}
 
 } // namespace
