@@ -7,22 +7,14 @@
 // update server that holds the check or a file at start holds the start only within
 // the boot's bound: the page, a downloaded copy of the real one, goes on to its home
 // screen with its bundle store as it was, and a later silent check gets the bundle.
-#include "shell/src/main/tests/client_program.hpp"
 #include "shell/src/main/tests/home_page.hpp"
-#include "shell/src/main/tests/process.hpp"
-#include "tools/fake-account-service/fake_account_service.hpp"
-#include "tools/fake-account-service/ping_listener.hpp"
-#include "tools/fake-account-service/sample_servers.hpp"
-#include "tools/fake-daemon/fake_daemon_process.hpp"
+#include "shell/src/main/tests/program_test.hpp"
 #include "tools/fake-update-server/fake_update_server_process.hpp"
 #include "tools/http-server/server.hpp"
-#include "tools/tray-host/test_tray_host.hpp"
-#include "zuvo_build_settings.hpp"
 
 #include <algorithm>
 #include <boost/json.hpp>
 #include <cstdio>
-#include <expected>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <fstream>
@@ -31,7 +23,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 // Last: Xlib defines macros such as None and Bool.
 #include "shell/src/main/tests/close_request.hpp"
@@ -39,20 +30,12 @@
 namespace {
 
 using namespace std::chrono_literals;
-using zuvo::fake_account::FakeAccountService;
-using zuvo::fake_account::PingListener;
-using zuvo::fake_daemon::FakeDaemonProcess;
 using zuvo::fake_update::FakeUpdateServerProcess;
-using zuvo::testing::ClientProgram;
 using zuvo::testing::eventually;
 using zuvo::testing::find_visible_window;
-using zuvo::testing::port_of;
-using zuvo::tools::shown_label;
-using zuvo::tools::TestTrayHost;
 namespace json = boost::json;
 namespace settings = zuvo::build_settings;
 
-constexpr auto patience = 60s;
 // The boot waits 15 s on an update server that holds it; the rest is room for a loaded
 // machine.
 constexpr auto went_on_within = 20s;
@@ -76,72 +59,31 @@ std::string text_at(const json::object& object, std::string_view key) {
     return value != nullptr && value->is_string() ? std::string(value->as_string()) : "";
 }
 
-// The VPN side of the road: the fake daemon with its key pair in the build's pipe
-// folder, the account service and its servers' ping listener, the tray host.
-struct VpnPeers {
-    VpnPeers(FakeDaemonProcess started_daemon, std::unique_ptr<TestTrayHost> started_host)
-        : daemon(std::move(started_daemon)), host(std::move(started_host)) {}
-
-    FakeDaemonProcess daemon;
-    FakeAccountService service{{.port = port_of(settings::website_url)}};
-    PingListener pings{zuvo::fake_account::sample_server_addresses(),
-                       static_cast<std::uint16_t>(settings::server_ping_port)};
-    std::unique_ptr<TestTrayHost> host;
-
-    static std::expected<std::unique_ptr<VpnPeers>, std::string> start() {
-        const std::filesystem::path pipe_dir = settings::pipe_dir;
-        std::filesystem::create_directories(pipe_dir);
-        auto daemon = FakeDaemonProcess::start({"--dir", pipe_dir.native()});
-        if (!daemon) {
-            return std::unexpected(daemon.error());
-        }
-        // An installed daemon has its key pair.
-        if (zuvo::testing::run_command(fmt::format("{} --pipe-dir '{}' vpn_generate_keypair",
-                                                   ZUVO_INVOKE_PATH, pipe_dir.native()))
-                .exit_code != 0) {
-            return std::unexpected("no key pair for the daemon");
-        }
-        auto host = TestTrayHost::start();
-        if (!host) {
-            return std::unexpected(host.error());
-        }
-        return std::make_unique<VpnPeers>(std::move(*daemon), std::move(*host));
-    }
-
-    // The user connects through the tray once the page has chosen a server.
-    void connect_through_tray() const {
-        const auto item = host->wait_for_item(patience);
-        ASSERT_TRUE(item) << "the page never brought the tray";
-        const auto connect_item = [&]() -> std::optional<std::int32_t> {
-            const auto menu = host->menu_layout(*item);
-            if (!menu || menu->children.size() != 7 ||
-                shown_label(menu->children[2].label).find(" 127.0.1.") == std::string::npos) {
-                return std::nullopt;
-            }
-            return menu->children[2].id;
-        };
-        ASSERT_TRUE(eventually([&] { return connect_item().has_value(); }, patience));
-        ASSERT_TRUE(host->click(*item, *connect_item()));
-        ASSERT_TRUE(
-            eventually([&] { return daemon.must("state").starts_with("tunnel=up"); }, patience))
-            << daemon.must("state");
-    }
-};
-
-class PageUpdatesGui : public ::testing::Test {
+class PageUpdatesGui : public zuvo::testing::ProgramTest {
   protected:
     void SetUp() override {
-        home_ = std::filesystem::temp_directory_path() /
-                fmt::format("zuvo-updates-{}-{}", ::getpid(),
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        zuvo::testing::use_fresh_home(home_);
+        ProgramTest::SetUp();
         reports_.route("POST", "/carried",
                        zuvo::test_http::reply(
                            {.status = 204, .headers = {{"Access-Control-Allow-Origin", "*"}}}));
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(home_, ignored);
+
+    // The program with its standard error kept for the failure messages.
+    void start_program_keeping_its_errors() {
+        program_.emplace(home_ / "stderr.txt");
+        ASSERT_TRUE(program_->started());
+    }
+
+    // The user connects through the tray once the page has chosen a server.
+    void connect_through_tray() {
+        item_ = host_->wait_for_item(patience);
+        ASSERT_TRUE(item_) << "the page never brought the tray";
+        ASSERT_TRUE(eventually(
+            [&] { return connect_label().find(" 127.0.1.") != std::string::npos; }, patience));
+        ASSERT_TRUE(click_connect());
+        ASSERT_TRUE(
+            eventually([&] { return daemon_->must("state").starts_with("tunnel=up"); }, patience))
+            << daemon_->must("state");
     }
 
     // A bundle of one page that paints itself green and reports its local storage.
@@ -226,7 +168,6 @@ fetch("{}", {{method: "POST", body: JSON.stringify(Object.assign({{}}, localStor
         return changed;
     }
 
-    std::filesystem::path home_;
     zuvo::test_http::Server reports_;
 };
 
@@ -236,14 +177,13 @@ TEST_F(PageUpdatesGui, ABundleFoundAtStartIsActivatedAndTheProgramStartsAnewOnIt
                                                   "--dir", write_bundle("bundle").native(),
                                                   "--version", "1.0.1", "--bundle-hash", hash});
     ASSERT_TRUE(server) << server.error();
-    ClientProgram program(home_ / "stderr.txt");
-    ASSERT_TRUE(program.started());
+    ASSERT_NO_FATAL_FAILURE(start_program_keeping_its_errors());
 
     ASSERT_TRUE(reports_.wait_for_requests(1, patience))
         << "the bundle's page never ran; update server:\n"
         << fmt::format("{}", fmt::join(server->requests(), "\n")) << "\n"
         << stderr_text();
-    EXPECT_TRUE(program.running()) << "a relaunch replaces the process; it does not end it";
+    EXPECT_TRUE(program_->running()) << "a relaunch replaces the process; it does not end it";
     const auto state = ota_state();
     EXPECT_EQ(text_at(state, "activeBundleHash"), hash) << json::serialize(state);
     EXPECT_EQ(text_at(state, "activeVersion"), "1.0.1");
@@ -255,13 +195,10 @@ TEST_F(PageUpdatesGui, ABundleFoundAtStartIsActivatedAndTheProgramStartsAnewOnIt
 TEST_F(PageUpdatesGui, ABundleOfferedWhileThePageRunsIsAppliedOnTheNextHideAndTheTunnelStaysUp) {
     auto server = FakeUpdateServerProcess::start({"--port", "47805", "--release-port", "47806"});
     ASSERT_TRUE(server) << server.error();
-    auto peers = VpnPeers::start();
-    ASSERT_TRUE(peers) << peers.error();
-    ClientProgram program(home_ / "stderr.txt");
-    ASSERT_TRUE(program.started());
-    (*peers)->connect_through_tray();
-    ASSERT_FALSE(HasFatalFailure());
-    const auto& daemon = (*peers)->daemon;
+    ASSERT_NO_FATAL_FAILURE(start_daemon());
+    ASSERT_NO_FATAL_FAILURE(start_page_stand_ins());
+    ASSERT_NO_FATAL_FAILURE(start_program_keeping_its_errors());
+    ASSERT_NO_FATAL_FAILURE(connect_through_tray());
 
     // Offered now, the bundle is downloaded by the next silent check and waits.
     const std::string hash = "5113e7715113e771";
@@ -274,14 +211,22 @@ TEST_F(PageUpdatesGui, ABundleOfferedWhileThePageRunsIsAppliedOnTheNextHideAndTh
         << fmt::format("{}", fmt::join(server->requests(), "\n"));
     EXPECT_EQ(reports_.request_count(), 0u) << "applied before the window was hidden";
 
-    // A close request hides the window; the hidden window reloads onto the bundle.
+    // A close request hides the window; the hidden window reloads onto the bundle. The
+    // page marks the bundle for the next hide once its download has answered, which on
+    // a loaded machine may come after the state file names it: a hide before finds
+    // nothing to apply, so the request is made again (each hides the window again).
     const auto window = find_visible_window("ZUVO", 30s);
     ASSERT_FALSE(window.empty());
     std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
     ASSERT_NE(display, nullptr);
-    zuvo::testing::request_close(display.get(), std::stoul(window));
-    ASSERT_TRUE(reports_.wait_for_requests(1, patience)) << "the bundle's page never ran\n"
-                                                         << stderr_text();
+    ASSERT_TRUE(eventually(
+        [&] {
+            zuvo::testing::request_close(display.get(), std::stoul(window));
+            return reports_.wait_for_requests(1, 5s);
+        },
+        patience))
+        << "the bundle's page never ran\n"
+        << stderr_text();
     EXPECT_EQ(report_origin(), "ota://localhost");
     EXPECT_TRUE(find_visible_window("ZUVO").empty()) << "the reload showed the window";
     const auto state = ota_state();
@@ -295,12 +240,12 @@ TEST_F(PageUpdatesGui, ABundleOfferedWhileThePageRunsIsAppliedOnTheNextHideAndTh
     EXPECT_EQ(text_at(reported, "app.uuid"), text_at(carried, "app.uuid"));
     EXPECT_EQ(parse_object(text_at(reported, "vpn.settings")).at("enabled"), true)
         << json::serialize(reported);
-    EXPECT_TRUE(daemon.must("state").starts_with("tunnel=up")) << daemon.must("state");
-    EXPECT_TRUE(program.running());
+    EXPECT_TRUE(daemon_->must("state").starts_with("tunnel=up")) << daemon_->must("state");
+    EXPECT_TRUE(program_->running());
 }
 
 // Whether the page has sent the account service anything yet.
-bool account_service_asked(const FakeAccountService& service) {
+bool account_service_asked(const zuvo::fake_account::FakeAccountService& service) {
     const auto log = zuvo::testing::run_command("curl -s --max-time 10 " + service.base_url() +
                                                 "/control/requests");
     return parse_object(log.output).contains("requests") &&
@@ -328,13 +273,12 @@ TEST_P(HoldingUpdateServer, HoldsTheStartOnlyWithinTheBootsBound) {
                                                   "--version", "1.0.1", "--bundle-hash", offered});
     ASSERT_TRUE(server) << server.error();
     server->must(GetParam().fault);
-    auto peers = VpnPeers::start();
-    ASSERT_TRUE(peers) << peers.error();
+    ASSERT_NO_FATAL_FAILURE(start_daemon());
+    ASSERT_NO_FATAL_FAILURE(start_page_stand_ins());
     const auto before = bundle_store(active);
 
     const auto started = std::chrono::steady_clock::now();
-    ClientProgram program(home_ / "stderr.txt");
-    ASSERT_TRUE(program.started());
+    ASSERT_NO_FATAL_FAILURE(start_program_keeping_its_errors());
     // When the server began to hold the page, and when the page went on: its stores
     // start only after the boot check, and their first request goes to the account
     // service.
@@ -347,7 +291,7 @@ TEST_P(HoldingUpdateServer, HoldsTheStartOnlyWithinTheBootsBound) {
                                  .find(GetParam().held_request) != std::string::npos) {
                 held = now();
             }
-            if (held && !went_on && account_service_asked((*peers)->service)) {
+            if (held && !went_on && account_service_asked(*service_)) {
                 went_on = now();
             }
             return went_on.has_value();
@@ -371,8 +315,7 @@ TEST_P(HoldingUpdateServer, HoldsTheStartOnlyWithinTheBootsBound) {
                 GetParam().name, seconds(*went_on - *held), seconds(drawn - started));
     EXPECT_LT(*went_on - *held, went_on_within);
 
-    (*peers)->connect_through_tray();
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(connect_through_tray());
     EXPECT_EQ(changes(before, bundle_store(active)), "");
 
     // Once the server behaves, a silent check downloads the bundle for the next hide.
@@ -382,7 +325,7 @@ TEST_P(HoldingUpdateServer, HoldsTheStartOnlyWithinTheBootsBound) {
         << json::serialize(ota_state()) << "\n"
         << fmt::format("{}", fmt::join(server->requests(), "\n"));
     EXPECT_EQ(text_at(ota_state(), "activeBundleHash"), active);
-    EXPECT_TRUE(program.running());
+    EXPECT_TRUE(program_->running());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -87,6 +87,13 @@ class ProgramTest : public ::testing::Test {
         return tools::shown_label(menu->children[connect_row].label);
     }
 
+    // Clicks the connect item; false while the menu is not whole.
+    bool click_connect() const {
+        const auto menu = host_->menu_layout(*item_);
+        return menu && menu->children.size() == 7 &&
+               host_->click(*item_, menu->children[connect_row].id).has_value();
+    }
+
     // The fake account service's accounts, through its control interface.
     boost::json::array accounts() const {
         const auto answer = run_command("curl -s " + service_->base_url() + "/control/accounts");

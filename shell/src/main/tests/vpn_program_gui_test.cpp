@@ -74,14 +74,7 @@ std::string expected_config(const json::object& server, const std::string& devic
                        fmt::join(texts(wireguard.at("addresses")), ","), fmt::join(allowed, ","));
 }
 
-class VpnProgramGui : public zuvo::testing::ProgramTest {
-  protected:
-    bool click_connect() const {
-        const auto menu = host_->menu_layout(*item_);
-        return menu && menu->children.size() == 7 &&
-               host_->click(*item_, menu->children[connect_row].id).has_value();
-    }
-};
+using VpnProgramGui = zuvo::testing::ProgramTest;
 
 TEST_F(VpnProgramGui, TheTrayConnectsDisconnectsAndADaemonRestartReconnects) {
     ASSERT_NO_FATAL_FAILURE(start_daemon());
