@@ -1,40 +1,18 @@
 // A program that starts itself anew once through the process control and then
 // reports what the new start received: its arguments on stdout and whether the
-// descriptor it opened before the new start was still open. Its own file may be
-// changed first, as an installed update or an upgrade changes it: "replaced" (a new
-// file renamed over it), "replaced-linked" (the same, while a hard link keeps the
-// old file) or "deleted". With "program-path MODE" it reports the program path it
-// finds after the change; with "restart-after MODE" it starts anew after it.
+// descriptor it opened before the new start was still open. With "program-path
+// CHANGE" it changes its own file as an update or an upgrade does (see
+// change_program_file) and reports the program path it finds then; with
+// "restart-after CHANGE" it starts anew after the change.
 #include "appshell/core/process_control.hpp"
+#include "appshell/testing/program_file_change.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <unistd.h>
-
-namespace {
-
-// Changes the program's own file as `mode` says; the replacement is a copy of it.
-bool change_own_file(const std::string& self, std::string_view mode) {
-    if (mode == "deleted") {
-        return ::unlink(self.c_str()) == 0;
-    }
-    if (mode == "replaced-linked" && ::link(self.c_str(), (self + ".old").c_str()) != 0) {
-        return false;
-    }
-    if (mode == "replaced" || mode == "replaced-linked") {
-        std::error_code error;
-        std::filesystem::copy_file(self, self + ".new", error);
-        return !error && std::rename((self + ".new").c_str(), self.c_str()) == 0;
-    }
-    return mode.empty();
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "exit") == 0) {
@@ -43,7 +21,7 @@ int main(int argc, char** argv) {
     }
     const std::string_view mode = argc >= 3 ? argv[2] : "";
     if (argc >= 2 && std::strcmp(argv[1], "program-path") == 0) {
-        if (!change_own_file(argv[0], mode)) {
+        if (!appshell::testing::change_program_file(argv[0], mode)) {
             return 1;
         }
         const auto path = appshell::running_program_path();
@@ -57,7 +35,7 @@ int main(int argc, char** argv) {
         const int kept = open("/dev/null", O_RDONLY);
         setenv("PROBE_DESCRIPTOR", std::to_string(kept).c_str(), 1);
         if (argc >= 2 && std::strcmp(argv[1], "restart-after") == 0 &&
-            !change_own_file(argv[0], mode)) {
+            !appshell::testing::change_program_file(argv[0], mode)) {
             return 1;
         }
         const auto failed = appshell::replace_process_with_new_start();

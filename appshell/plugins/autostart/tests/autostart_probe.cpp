@@ -1,29 +1,16 @@
 // A program whose file changes while it runs, as an installed update or a package
-// upgrade changes it: "replaced" renames a new file over its own, "replaced-linked"
-// does so while a hard link keeps the old file, "deleted" removes it. Then it
-// enables its start at login and prints the answer, and what is_enabled answers.
+// upgrade changes it (see change_program_file): then it enables its start at login
+// and prints the answer, and what is_enabled answers.
 #include "appshell/plugins/autostart/autostart_plugin.hpp"
+#include "appshell/testing/program_file_change.hpp"
 #include "appshell/testing/recording_app.hpp"
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
-
-bool change_own_file(const std::string& self, std::string_view mode) {
-    if (mode == "deleted") {
-        return ::unlink(self.c_str()) == 0;
-    }
-    if (mode == "replaced-linked" && ::link(self.c_str(), (self + ".old").c_str()) != 0) {
-        return false;
-    }
-    std::ofstream(self + ".new") << "the new program";
-    return std::rename((self + ".new").c_str(), self.c_str()) == 0;
-}
 
 // The answer as one line: the JSON, or "rejected: " and the error.
 std::string call(appshell::Plugin& plugin, const char* command, const appshell::AppHandle& app) {
@@ -46,7 +33,7 @@ std::string call(appshell::Plugin& plugin, const char* command, const appshell::
 
 int main(int argc, char** argv) {
     const std::string self = argv[0];
-    if (!change_own_file(self, argc >= 2 ? argv[1] : "replaced")) {
+    if (!appshell::testing::change_program_file(self, argc >= 2 ? argv[1] : "replaced")) {
         std::printf("cannot change %s\n", self.c_str());
         return 1;
     }
