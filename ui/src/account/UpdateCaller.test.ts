@@ -46,6 +46,14 @@ describe("UpdateCaller", () => {
     expect(callback).toHaveBeenCalledTimes(3);
   });
 
+  it("completes each call with what the callback answered for it", async () => {
+    const caller = new UpdateCaller(async (reason: string) => `${reason} done`, middle);
+    await expect(Promise.all([caller.call("a"), caller.call("b")])).resolves.toEqual([
+      "a done",
+      "b done",
+    ]);
+  });
+
   it("backs off between retries and gives up after the fifth failure", async () => {
     const callback = vi.fn(() => Promise.reject(new Error("boom")));
     const caller = new UpdateCaller(callback, middle);

@@ -1,12 +1,12 @@
 // Runs the account refreshes one after the other, in arrival order, with retries and
 // back-off for a failing callback, and schedules a refresh 4 to 6 minutes after the last.
 
-export interface UpdateCall {
+export interface UpdateCall<T> {
   reason: string;
   /** Milliseconds since 1970 when the call was made. */
   timestamp: number;
   retryCount: number;
-  resolve(): void;
+  resolve(outcome: T): void;
   reject(error: unknown): void;
 }
 
@@ -14,20 +14,21 @@ function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
-export class UpdateCaller {
+/** Runs `callback` per call; a call completes with what the callback answered for it. */
+export class UpdateCaller<T = void> {
   static readonly baseInterval = 300_000;
   static readonly intervalVariance = 60_000;
   static readonly baseRetryDelay = 5_000;
   static readonly maxRetryDelay = 300_000;
   static readonly maxRetries = 5;
 
-  private readonly queue: UpdateCall[] = [];
+  private readonly queue: UpdateCall<T>[] = [];
   private processing = false;
   private stopped = false;
   private timer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(
-    private readonly callback: (reason: string) => Promise<void>,
+    private readonly callback: (reason: string) => Promise<T>,
     private readonly random: () => number = Math.random,
   ) {
     this.arm();
@@ -44,8 +45,8 @@ export class UpdateCaller {
   }
 
   /** Completes once this call has been processed; fails when it gave up. */
-  call(reason: string): Promise<void> {
-    return new Promise<void>((resolve, reject) => {
+  call(reason: string): Promise<T> {
+    return new Promise<T>((resolve, reject) => {
       this.queue.push({ reason, timestamp: Date.now(), retryCount: 0, resolve, reject });
       this.cancelTimer();
       void this.process();
@@ -76,9 +77,9 @@ export class UpdateCaller {
       while (this.queue.length > 0) {
         const entry = this.queue[0];
         try {
-          await this.callback(entry.reason);
+          const outcome = await this.callback(entry.reason);
           this.queue.shift();
-          entry.resolve();
+          entry.resolve(outcome);
         } catch (error) {
           await this.retryOrGiveUp(entry, error);
         }
@@ -89,7 +90,7 @@ export class UpdateCaller {
     this.arm();
   }
 
-  private async retryOrGiveUp(entry: UpdateCall, error: unknown): Promise<void> {
+  private async retryOrGiveUp(entry: UpdateCall<T>, error: unknown): Promise<void> {
     const { maxRetries, baseRetryDelay, maxRetryDelay } = UpdateCaller;
     entry.retryCount += 1;
     const quoted = JSON.stringify(entry.reason);

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { z } from "zod";
 
 import { redactError, redactText } from "./redact";
 
@@ -26,5 +27,43 @@ describe("redactText", () => {
     expect(redactError(new TypeError('bad {"token":"t"}'))).toBe(
       'TypeError: bad {"token":"[redacted]"}',
     );
+  });
+});
+
+describe("redactError of a validation failure", () => {
+  const failure = (schema: z.ZodType, value: unknown) => {
+    const result = schema.safeParse(value);
+    if (result.success) throw new Error("it validated");
+    return result.error;
+  };
+
+  it("keeps each issue's own code, which names what was wrong", () => {
+    const line = redactError(failure(z.object({ token: z.string() }), {}));
+    expect(line).toMatch(/^ZodError: \[/);
+    expect(line).toContain('"code":"invalid_type"');
+    expect(line).toContain('"path":["token"]');
+    expect(line).not.toContain("[redacted]");
+  });
+
+  it("keeps the codes of a union's branches", () => {
+    const line = redactError(failure(z.union([z.string(), z.number()]), true));
+    expect(line).toContain('"code":"invalid_union"');
+    expect(line.match(/"code":"invalid_type"/g)).toHaveLength(2);
+  });
+
+  it("still blanks out a credential an issue quotes, and a bearer in its message", () => {
+    const quoted = new z.ZodError([
+      {
+        code: "custom",
+        path: [],
+        message: "refused Bearer tok-secret",
+        input: { code: "connect-secret", token: "sess-secret", login: "123456789012" },
+      },
+    ]);
+    const line = redactError(quoted);
+    expect(line).toContain('"code":"custom"');
+    for (const secret of ["tok-secret", "connect-secret", "sess-secret", "123456789012"]) {
+      expect(line).not.toContain(secret);
+    }
   });
 });

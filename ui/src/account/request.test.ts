@@ -6,7 +6,8 @@ import { captureLogs, logLines } from "@/testing/logCapture";
 import { withFakeShell } from "@/testing/window";
 
 import { ApiError } from "./ApiError";
-import { request, type RequestContext } from "./request";
+import { LOG_TEXT_LIMIT } from "./logText";
+import { request, RequestTimeoutError, type RequestContext } from "./request";
 import { apiInfosSchema, apiLoginSchema, apiRegisterSchema } from "./schemas";
 
 const UNAVAILABLE = "The server is not available right now.";
@@ -29,7 +30,8 @@ function serve(answer: FakeHttpResponse | ((r: FakeHttpRequest) => Promise<FakeH
   return seen;
 }
 
-const login = () => request(context, apiLoginSchema, "/auth/login", { email: "a", password: "b" });
+const login = (signal?: AbortSignal) =>
+  request(context, apiLoginSchema, "/auth/login", { email: "a", password: "b" }, signal);
 
 async function failure(run: Promise<unknown>): Promise<unknown> {
   return run.then(
@@ -174,28 +176,58 @@ describe("request", () => {
     expect(logs).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
     const error = await pending;
-    expect(error).not.toBeInstanceOf(ApiError);
+    expect(error).toBeInstanceOf(RequestTimeoutError);
     expect(String(error)).toContain("Request timed out after 30000 ms");
     expect(logs[0].message).toBe("Request error:");
   });
 
-  it("an abort signal ends the request at once, and one sent already aborted too", async () => {
+  it("an abort signal ends the request at once, and one sent already aborted too, silently", async () => {
+    const logs = captureLogs();
     serve(() => new Promise(() => {}));
     const controller = new AbortController();
-    const call = () =>
-      failure(
-        request(
-          context,
-          apiLoginSchema,
-          "/auth/login",
-          { email: "a", password: "b" },
-          controller.signal,
-        ),
-      );
+    const call = () => failure(login(controller.signal));
     const pending = call();
     controller.abort();
     expect(await pending).toMatchObject({ name: "AbortError" });
     expect(await call()).toMatchObject({ name: "AbortError" });
+    expect(logs).toEqual([]);
+  });
+
+  it("an answer that comes after the abort logs nothing either", async () => {
+    const logs = captureLogs();
+    const controller = new AbortController();
+    serve(async () => {
+      controller.abort();
+      return { status: 200, body: '{"unexpected":true}' };
+    });
+    const error = await failure(login(controller.signal));
+    expect(error).toMatchObject({ name: "AbortError" });
+    expect(logs).toEqual([]);
+  });
+
+  const deepTree = (depth: number) => {
+    let body = '{"type":"country","id":"x","name":"x","free":true,"children":[]}';
+    for (let i = 0; i < depth; i++) {
+      body = `{"type":"country","id":"n","name":"n","free":true,"children":[${body}]}`;
+    }
+    return `{"user":null,"vpn":{"locations":[${body}]}}`;
+  };
+
+  it.each([
+    ["an invalid answer of 1 MB", `{"pad":"${"x".repeat(1 << 20)}"}`],
+    [
+      "an invalid answer of 1 MB with thousands of issues",
+      `{"vpn":{"locations":[${'{"id":5},'.repeat(2_000)}5]},"pad":"${"x".repeat(1 << 20)}"}`,
+    ],
+    ["a tree 20,000 levels deep", deepTree(20_000)],
+  ])("%s gives log lines within the bound, saying what they left out", async (_name, body) => {
+    const logs = captureLogs();
+    serve({ status: 200, body });
+    await failure(request(context, apiInfosSchema, "/infos", { reason: "r" }));
+    const lines = logLines(logs);
+    expect(lines.length).toBeGreaterThan(0);
+    for (const line of lines) expect(line.length).toBeLessThan(LOG_TEXT_LIMIT + 100);
+    expect(lines.join("\n")).toMatch(/… \(\d+ more characters\)/);
   });
 
   it("takes a single schema for both sides", async () => {

@@ -6,13 +6,22 @@ import { http } from "@/shell/plugins";
 import { Logger } from "@/utils/Logger";
 
 import { ApiError } from "./ApiError";
-import { redactError, redactText } from "./redact";
+import { answerForLog, failureForLog } from "./logText";
+import { redactText } from "./redact";
 import { apiErrorSchema, type ApiSchema } from "./schemas";
 
 const logger = new Logger("user", "info");
 
 /** A hung answer must not hold the refresh queue, and every later refresh, forever. */
 export const REQUEST_TIMEOUT_MS = 30_000;
+
+/** The service gave no answer within the request's time-out. */
+export class RequestTimeoutError extends Error {
+  constructor(readonly timeoutMs: number) {
+    super(`Request timed out after ${timeoutMs} ms`);
+    this.name = "RequestTimeoutError";
+  }
+}
 
 /** What a request needs to know of the session and the page. */
 export interface RequestContext {
@@ -38,13 +47,18 @@ function abortError(signal: AbortSignal): unknown {
   return signal.reason ?? new DOMException("The operation was aborted.", "AbortError");
 }
 
+/** The failure of a request its caller cancelled: nobody waits for its outcome. */
+export function isAbort(error: unknown): boolean {
+  return error instanceof DOMException && error.name === "AbortError";
+}
+
 /** `work`, failed by the time-out or by the abort signal, whichever comes first. */
 function bounded<T>(work: Promise<T>, timeoutMs: number, signal?: AbortSignal): Promise<T> {
   if (signal?.aborted) return Promise.reject(abortError(signal));
   return new Promise<T>((resolve, reject) => {
     const onAbort = () => finish(() => reject(abortError(signal!)));
     const timer = setTimeout(
-      () => finish(() => reject(new Error(`Request timed out after ${timeoutMs} ms`))),
+      () => finish(() => reject(new RequestTimeoutError(timeoutMs))),
       timeoutMs,
     );
     const finish = (settle: () => void) => {
@@ -64,12 +78,12 @@ function bounded<T>(work: Promise<T>, timeoutMs: number, signal?: AbortSignal): 
 function answerLine(answer: { parsed: unknown } | null, text: string | null): string {
   if (answer) {
     try {
-      return redactText(JSON.stringify(answer.parsed));
+      return answerForLog(JSON.stringify(answer.parsed));
     } catch {
       // Nested too deeply to write back; the text it came from says the same.
     }
   }
-  return text === null ? "null" : redactText(text);
+  return text === null ? "null" : answerForLog(text);
 }
 
 export async function request<Req, Res>(
@@ -107,7 +121,8 @@ export async function request<Req, Res>(
     } catch {
       logger.error(
         `Server returned non-JSON response (${response.status}):`,
-        redactText(answerText.slice(0, 200)),
+        // Redacted before the cut, which could otherwise leave the start of a secret.
+        redactText(answerText).slice(0, 200),
       );
       throw new ApiError(context.serverUnavailableText, response.status);
     }
@@ -117,8 +132,9 @@ export async function request<Req, Res>(
     }
     return responseSchema.parse(answer.parsed);
   } catch (error) {
-    if (error instanceof ApiError) throw error;
-    logger.error("Request error:", redactError(error));
+    // The caller cancelled: nothing went wrong that a log should tell.
+    if (error instanceof ApiError || signal?.aborted) throw error;
+    logger.error("Request error:", failureForLog(error));
     logger.error(answerLine(answer, answerText));
     throw error;
   }

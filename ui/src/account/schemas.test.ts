@@ -1,8 +1,12 @@
 import { describe, expect, it } from "vitest";
 
 import {
+  apiChangePasswordSchema,
   apiCreateConnectCodeSchema,
   apiInfosSchema,
+  apiLoginSchema,
+  apiRegisterSchema,
+  apiResetPasswordSchema,
   userDataSchema,
   vpnLocationSchema,
   wireguardKeySchema,
@@ -50,6 +54,34 @@ describe("account schemas", () => {
     expect(vpnLocationSchema.parse(tree)).toEqual(tree);
     const broken = { ...tree, children: [{ ...city, children: [{ ...server, free: "yes" }] }] };
     expect(vpnLocationSchema.safeParse(broken).success).toBe(false);
+  });
+
+  // Sign-in trims the password it sends; one set with outer blanks could never sign in.
+  it.each([
+    ["password1", true],
+    ["pass word", true],
+    [" password1", false],
+    ["password1 ", false],
+    ["password1\n", false],
+    ["\u00a0password1", false],
+    ["short", false],
+  ])("a new password %j is sent: %s", (password, sent) => {
+    const bodies = [
+      apiRegisterSchema.request.safeParse({ email: "a@b.example", password }),
+      apiResetPasswordSchema.request.safeParse({ token: "t", password }),
+      apiChangePasswordSchema.request.safeParse({ current_password: "x", new_password: password }),
+    ];
+    expect(bodies.map((body) => body.success)).toEqual([sent, sent, sent]);
+  });
+
+  it("sends a current or sign-in password as typed", () => {
+    expect(apiLoginSchema.request.parse({ email: "a", password: " p " }).password).toBe(" p ");
+    expect(
+      apiChangePasswordSchema.request.parse({
+        current_password: " old ",
+        new_password: "password1",
+      }).current_password,
+    ).toBe(" old ");
   });
 
   it("limits the refresh reason to 100 characters", () => {

@@ -106,6 +106,12 @@ export const appDataResponseSchema = z.object({
 
 export const apiErrorSchema = z.object({ error: z.string() });
 
+/** A password being set: one sign-in can use, which trims what it sends. */
+const newPasswordSchema = z
+  .string()
+  .min(8)
+  .refine((password) => password === password.trim(), "Starts or ends with a blank");
+
 const emptyRecord = z.object({});
 const messageAnswer = z.object({ message: z.string() });
 const tokenAnswer = z.object({ token: z.string() });
@@ -154,17 +160,17 @@ export const apiForgotPasswordSchema = {
 };
 
 export const apiResetPasswordSchema = {
-  request: z.object({ token: z.string(), password: z.string().min(8) }),
+  request: z.object({ token: z.string(), password: newPasswordSchema }),
   response: z.object({ message: z.string(), token: z.string().optional() }),
 };
 
 export const apiChangePasswordSchema = {
-  request: z.object({ current_password: z.string(), new_password: z.string().min(8) }),
+  request: z.object({ current_password: z.string(), new_password: newPasswordSchema }),
   response: messageAnswer,
 };
 
 export const apiRegisterSchema = {
-  request: z.object({ email: z.email(), password: z.string().min(8) }),
+  request: z.object({ email: z.email(), password: newPasswordSchema }),
   response: messageAnswer,
 };
 

@@ -24,6 +24,14 @@ export function isPasswordValid(password: string, minLength = PASSWORD_MIN_LENGT
   return validatePasswordStrength(password, minLength) === null;
 }
 
+/**
+ * Blanks at either end. Sign-in trims the password it sends, so a password set with them
+ * could never be used to sign in here: the forms that set one refuse them.
+ */
+export function hasOuterBlanks(password: string): boolean {
+  return password !== password.trim();
+}
+
 export function isPasswordMatch(a: string, b: string): boolean {
   return a !== "" && a === b;
 }

@@ -1,5 +1,5 @@
 import { LinearGradient } from "expo-linear-gradient";
-import type { ReactNode } from "react";
+import type { ReactNode, Ref } from "react";
 import {
   Platform,
   ScrollView,
@@ -16,10 +16,12 @@ export interface ContentProps {
   scroll?: boolean;
   style?: StyleProp<ViewStyle>;
   testID?: string;
+  /** The scroll view, for a screen that scrolls something into view. */
+  scrollRef?: Ref<ScrollView>;
   children?: ReactNode;
 }
 
-export function Content({ scroll = false, style, testID, children }: ContentProps) {
+export function Content({ scroll = false, style, testID, scrollRef, children }: ContentProps) {
   const { colors } = useTheme();
   const padding: ViewStyle = {
     paddingTop: Spacing.X8,
@@ -34,7 +36,7 @@ export function Content({ scroll = false, style, testID, children }: ContentProp
         style={styles.fade}
       />
       {scroll ? (
-        <ScrollView style={[styles.fill, style]} contentContainerStyle={padding}>
+        <ScrollView ref={scrollRef} style={[styles.fill, style]} contentContainerStyle={padding}>
           {children}
         </ScrollView>
       ) : (

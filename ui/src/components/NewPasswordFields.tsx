@@ -1,7 +1,8 @@
 import { observer } from "mobx-react-lite";
 
-import { isPasswordValid, PASSWORD_MIN_LENGTH } from "@/account/validators";
+import { hasOuterBlanks, isPasswordValid, PASSWORD_MIN_LENGTH } from "@/account/validators";
 import { useI18n } from "@/stores/hooks";
+import type { ColorRole } from "@/theme/colors";
 
 import { PasswordField } from "./PasswordField";
 
@@ -23,9 +24,23 @@ export interface NewPasswordFieldsProps {
   testID: string;
 }
 
+type Translate = (key: string, options?: Record<string, unknown>) => string;
+
+/** The hint under a new password: too short, blanks at its ends, or good; none while empty. */
+function strengthHint(password: string, t: Translate): { text: string; color: ColorRole } | null {
+  if (password === "") return null;
+  if (!isPasswordValid(password)) {
+    const text = t("validation.passwordMinLength", { minLength: PASSWORD_MIN_LENGTH });
+    return { text, color: "textWarning" };
+  }
+  if (hasOuterBlanks(password))
+    return { text: t("validation.passwordOuterBlanks"), color: "textError" };
+  return { text: t("changePassword.passwordStrengthGood"), color: "textSuccess" };
+}
+
 /**
  * A new password and its confirmation, hinting whether the password is long enough and
- * whether the two match; an empty field has no hint.
+ * free of outer blanks and whether the two match; an empty field has no hint.
  */
 export const NewPasswordFields = observer(function NewPasswordFields({
   password,
@@ -36,18 +51,14 @@ export const NewPasswordFields = observer(function NewPasswordFields({
   testID,
 }: NewPasswordFieldsProps) {
   const { t } = useI18n();
-  const long = isPasswordValid(password);
-  let strength: string | null = null;
-  if (long) strength = t("changePassword.passwordStrengthGood");
-  else if (password !== "")
-    strength = t("validation.passwordMinLength", { minLength: PASSWORD_MIN_LENGTH });
+  const strength = strengthHint(password, t);
   const match = password === confirm;
   return (
     <>
       <PasswordField
         label={t(keys.label)}
-        hint={strength}
-        hintColor={long ? "textSuccess" : "textWarning"}
+        hint={strength?.text}
+        hintColor={strength?.color}
         testID={`${testID}-new`}
         value={password}
         onChangeText={onPassword}

@@ -255,6 +255,7 @@ export const de_DE: TranslationTable = {
     hidePassword: "Passwort verbergen",
     serverUnavailable: "Der Server ist gerade nicht erreichbar. Bitte versuche es später erneut.",
     sessionExpired: "Deine Sitzung ist abgelaufen. Bitte melde dich erneut an.",
+    requestTimedOut: "Der Server hat nicht rechtzeitig geantwortet. Bitte versuche es erneut.",
   },
   tray: {
     open: "Öffnen",
@@ -418,6 +419,7 @@ export const de_DE: TranslationTable = {
   },
   validation: {
     passwordMinLength: "Mindestens %{minLength} Zeichen",
+    passwordOuterBlanks: "Das Passwort darf nicht mit einem Leerzeichen beginnen oder enden.",
   },
   daemonInstall: {
     startTitle: "VPN-Dienst starten",

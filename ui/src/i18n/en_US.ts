@@ -251,6 +251,7 @@ export const en_US = {
     hidePassword: "Hide password",
     serverUnavailable: "The server is not available right now. Please try again later.",
     sessionExpired: "Your session has expired. Please sign in again.",
+    requestTimedOut: "The server took too long to answer. Please try again.",
   },
   tray: {
     open: "Open",
@@ -413,6 +414,7 @@ export const en_US = {
   },
   validation: {
     passwordMinLength: "At least %{minLength} characters",
+    passwordOuterBlanks: "The password must not start or end with a space.",
   },
   daemonInstall: {
     startTitle: "Start VPN Service",

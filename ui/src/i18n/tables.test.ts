@@ -13,8 +13,8 @@ function leaves(node: object, prefix = ""): [string, unknown][] {
 const en = leaves(en_US);
 
 describe("translation tables", () => {
-  it("holds 410 keys, all texts", () => {
-    expect(en).toHaveLength(410);
+  it("holds 412 keys, all texts", () => {
+    expect(en).toHaveLength(412);
     for (const [, value] of en) expect(typeof value).toBe("string");
   });
 
@@ -56,12 +56,12 @@ describe("translation tables", () => {
     ["tray", 15],
     ["daemonInstall", 15],
     ["diagnostics", 14],
-    ["common", 12],
+    ["common", 13],
     ["appUpdate", 10],
     ["freeUsageExceeded", 8],
     ["update", 5],
     ["language", 2],
-    ["validation", 1],
+    ["validation", 2],
   ])("group %s has %i keys", (group, size) => {
     expect(en.filter(([key]) => key.startsWith(`${group}.`))).toHaveLength(size);
   });

@@ -251,6 +251,7 @@ export const tr_TR: TranslationTable = {
     hidePassword: "Şifreyi gizle",
     serverUnavailable: "Sunucuya şu anda ulaşılamıyor. Lütfen daha sonra tekrar dene.",
     sessionExpired: "Oturumunun süresi doldu. Lütfen tekrar giriş yap.",
+    requestTimedOut: "Sunucu zamanında yanıt vermedi. Lütfen tekrar dene.",
   },
   tray: {
     open: "Aç",
@@ -413,6 +414,7 @@ export const tr_TR: TranslationTable = {
   },
   validation: {
     passwordMinLength: "En az %{minLength} karakter",
+    passwordOuterBlanks: "Şifre boşlukla başlayamaz veya bitemez.",
   },
   daemonInstall: {
     startTitle: "VPN Hizmetini Başlat",

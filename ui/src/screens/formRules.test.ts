@@ -14,14 +14,18 @@ describe("assign e-mail", () => {
     ["a@b.co", "password1", "password2", false],
     ["a@b.co", "        ", "        ", false],
     ["", "password1", "password1", false],
+    // Sign-in trims the password: one set with outer blanks could not sign in.
+    ["a@b.co", " password1", " password1", false],
+    ["a@b.co", "password1\t", "password1\t", false],
+    ["a@b.co", "pass word1", "pass word1", true],
   ])("%j / %j / %j enables the button: %s", (email, password, confirm, expected) => {
     expect(canAssignEmail({ email, password, confirm })).toBe(expected);
   });
 
   it("sends the address trimmed and the password as typed", () => {
     expect(
-      assignEmailRequest({ email: "  a@b.co\t", password: " pass word ", confirm: " pass word " }),
-    ).toEqual({ email: "a@b.co", password: " pass word " });
+      assignEmailRequest({ email: "  a@b.co\t", password: "pass  word", confirm: "pass  word" }),
+    ).toEqual({ email: "a@b.co", password: "pass  word" });
   });
 });
 
@@ -35,6 +39,9 @@ describe("change password", () => {
     [" ", "newpassword", "newpassword", "changePassword.errorCurrentRequired"],
     ["current1", " ", " ", "changePassword.errorNewRequired"],
     ["current1", "short", "short", "validation.passwordMinLength"],
+    ["current1", " newpassword", " newpassword", "validation.passwordOuterBlanks"],
+    ["current1", "newpassword ", "newpassword ", "validation.passwordOuterBlanks"],
+    [" current1 ", "new password", "new password", null],
     ["current1", "newpassword", "newpassworx", "changePassword.errorNoMatch"],
     ["samepassword", "samepassword", "samepassword", "changePassword.errorSamePassword"],
     ["current1", "newpassword", "newpassword", null],
@@ -55,6 +62,8 @@ describe("reset password", () => {
     ["  ", "newpassword", "newpassword", false],
     ["tok", "short", "short", false],
     ["tok", "newpassword", "newpassworx", false],
+    ["tok", " newpassword", " newpassword", false],
+    ["tok", "new password", "new password", true],
   ])("token %j, %j / %j enables the button: %s", (token, password, confirm, expected) => {
     expect(canResetPassword({ token, password, confirm })).toBe(expected);
   });
@@ -70,6 +79,10 @@ describe("reset password", () => {
     expect(errors("longenough", "longenougx")).toEqual({
       password: null,
       confirm: "resetPassword.passwordsNoMatch",
+    });
+    expect(errors("longenough ", "")).toEqual({
+      password: "validation.passwordOuterBlanks",
+      confirm: null,
     });
   });
 });

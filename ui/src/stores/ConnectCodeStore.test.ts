@@ -1,5 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { request, type RequestContext } from "@/account/request";
+import type { FakeHttpResponse } from "@/testing/fakeShell";
+import { captureLogs } from "@/testing/logCapture";
+import { withFakeShell } from "@/testing/window";
+
 import {
   ConnectCodeStore,
   UNREADABLE_EXPIRY_MS,
@@ -251,5 +256,70 @@ describe("ConnectCodeStore", () => {
     const store = new ConnectCodeStore(fake.root);
     expect(await store.connectWithCode("AB12CD")).toEqual({ message: "connected" });
     expect(fake.sent[0]).toMatchObject({ path: "/connect-code/connect", body: { code: "AB12CD" } });
+  });
+});
+
+describe("ConnectCodeStore with the account client", () => {
+  const context: RequestContext = {
+    apiEndpoint: "http://127.0.0.1:9/api",
+    token: "tok",
+    language: "en_US",
+    serverUnavailableText: "unavailable",
+  };
+
+  /** The real request primitive over the fake shell; status and connect requests never answer. */
+  function clientRoot() {
+    const held: string[] = [];
+    withFakeShell({
+      http: (r): FakeHttpResponse | Promise<FakeHttpResponse> => {
+        if (r.url.endsWith("/connect-code/create")) {
+          return {
+            status: 200,
+            body: JSON.stringify({ code: "AB12CD", expires_at: IN_TEN_MINUTES }),
+          };
+        }
+        held.push(r.url.slice(context.apiEndpoint.length));
+        return new Promise(() => {});
+      },
+    });
+    const root: ConnectCodeRoot = {
+      user: {
+        request: (schema, path, body, signal) => request(context, schema, path, body, signal),
+        setToken: () => {},
+        update: async () => {},
+      },
+      toast: { success: () => {} },
+      i18n: { t: (key) => key },
+    };
+    return { root, held };
+  }
+
+  it.each([
+    ["cancel", (store: ConnectCodeStore) => store.reset()],
+    ["leaving the screen", (store: ConnectCodeStore) => store.stopPolling()],
+  ])("%s while a status request runs logs nothing at error level", async (_name, end) => {
+    const logs = captureLogs();
+    const { root, held } = clientRoot();
+    const store = new ConnectCodeStore(root);
+    await store.createConnectCode();
+    store.startPolling();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(held).toEqual(["/connect-code/status"]);
+    end(store);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(logs.filter((entry) => entry.level === "error")).toEqual([]);
+    expect(errorLines()).toEqual([]);
+  });
+
+  it("an attach cut off by leaving the screen logs nothing at error level", async () => {
+    const logs = captureLogs();
+    const { root } = clientRoot();
+    const store = new ConnectCodeStore(root);
+    await store.createConnectCode();
+    store.startPolling();
+    const attach = store.connectWithCode("AB12CD").catch((error: unknown) => error);
+    store.stopPolling();
+    expect(await attach).toMatchObject({ name: "AbortError" });
+    expect(logs.filter((entry) => entry.level === "error")).toEqual([]);
   });
 });

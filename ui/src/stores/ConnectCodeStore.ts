@@ -2,6 +2,7 @@
 // polled until the website reports it connected and hands over a session token.
 import { action, makeObservable, observable, runInAction } from "mobx";
 
+import { failureForLog } from "@/account/logText";
 import {
   apiConnectCodeConnectSchema,
   apiConnectCodeStatusSchema,
@@ -30,7 +31,7 @@ export interface ConnectCodeRoot {
       signal?: AbortSignal,
     ): Promise<Res>;
     setToken(token: string | null): void;
-    update(reason: string): Promise<void>;
+    update(reason: string): Promise<unknown>;
   };
   toast: { success(text: string): void };
   i18n: { t(key: string): string };
@@ -78,12 +79,13 @@ export class ConnectCodeStore {
   }
 
   async createConnectCode(): Promise<string> {
+    const signal = this.controller?.signal;
     try {
       const answer = await this.root.user.request(
         apiCreateConnectCodeSchema,
         "/connect-code/create",
         {},
-        this.controller?.signal,
+        signal,
       );
       const expiresAt = readExpiry(answer.expires_at);
       runInAction(() => {
@@ -94,7 +96,7 @@ export class ConnectCodeStore {
       logger.info("Connect code created");
       return answer.code;
     } catch (error) {
-      logger.error("Failed to create connect code:", error);
+      if (!signal?.aborted) logger.error("Failed to create connect code:", failureForLog(error));
       throw error;
     }
   }
@@ -115,23 +117,26 @@ export class ConnectCodeStore {
       if (answer.status === "connected" && answer.token) await this.adoptToken(answer.token);
       return answer;
     } catch (error) {
-      if (!signal?.aborted) logger.error("Failed to check connect code status:", error);
+      if (!signal?.aborted) {
+        logger.error("Failed to check connect code status:", failureForLog(error));
+      }
       throw error;
     }
   }
 
   async connectWithCode(code: string): Promise<{ message: string }> {
+    const signal = this.controller?.signal;
     try {
       const answer = await this.root.user.request(
         apiConnectCodeConnectSchema,
         "/connect-code/connect",
         { code },
-        this.controller?.signal,
+        signal,
       );
       logger.info("Connect code attached to the account");
       return answer;
     } catch (error) {
-      logger.error("Failed to connect with code:", error);
+      if (!signal?.aborted) logger.error("Failed to connect with code:", failureForLog(error));
       throw error;
     }
   }
@@ -165,7 +170,7 @@ export class ConnectCodeStore {
     try {
       await this.checkConnectCodeStatus();
     } catch (error) {
-      if (!controller.signal.aborted) logger.error("Polling error:", error);
+      if (!controller.signal.aborted) logger.error("Polling error:", failureForLog(error));
     } finally {
       if (this.checking === controller) this.checking = null;
     }

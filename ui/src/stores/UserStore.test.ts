@@ -1,4 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
+import { ZodError } from "zod";
+
+import { LOG_TEXT_LIMIT } from "@/account/logText";
 
 import type { FakeHttpRequest, FakeHttpResponse, FakeShell } from "@/testing/fakeShell";
 import { captureLogs, logLines } from "@/testing/logCapture";
@@ -241,7 +244,7 @@ describe("UserStore session life", () => {
     await vi.advanceTimersByTimeAsync(30_000);
     await first;
     expect(logLines(logs)).toContain(
-      "Network error during update (reason: init): Error: Request timed out after 30000 ms",
+      "Network error during update (reason: init): RequestTimeoutError: Request timed out after 30000 ms",
     );
     await second;
     expect(service.infosReasons()).toEqual(["init", "online"]);
@@ -294,13 +297,47 @@ describe("UserStore session life", () => {
       await user.update("first");
       const before = user.user;
       service.script("/infos", answer);
-      await user.update("r");
+      // The caller that asks learns of the failure; the refresh itself completes.
+      await expect(user.update("r")).resolves.toMatchObject({ ok: false });
       expect(logLines(logs).some((line) => line.startsWith(warning))).toBe(true);
       expect(user.user).toBe(before);
       await user.update("next");
       expect(service.infosReasons()).toEqual(["first", "r", "next"]);
     },
   );
+
+  it("tells a caller that a refresh went through", async () => {
+    const { user } = setUp();
+    await user.init();
+    await expect(user.update("init")).resolves.toEqual({ ok: true });
+  });
+
+  it("cuts a huge error text of the service in its warning", async () => {
+    const logs = captureLogs();
+    const { service, user } = setUp();
+    await user.init();
+    await user.update("init");
+    service.script("/infos", json(500, { error: "e".repeat(1 << 20) }));
+    await user.update("r");
+    const warning = logLines(logs).find((line) => line.startsWith("API error during update"))!;
+    expect(warning.length).toBeLessThan(LOG_TEXT_LIMIT + 100);
+    expect(warning).toMatch(/… \(\d+ more characters\)$/);
+  });
+
+  it("refuses to set a password with outer blanks, which sign-in could not use, and sends nothing", async () => {
+    const { service, user } = setUp();
+    await user.init();
+    await user.update("init");
+    const sent = service.seen.length;
+    for (const set of [
+      () => user.register("a@b.example", " password1"),
+      () => user.changePassword("password1", "password2 "),
+      () => user.resetPassword("reset-token", "\tpassword3"),
+    ]) {
+      await expect(set()).rejects.toBeInstanceOf(ZodError);
+    }
+    expect(service.seen.length).toBe(sent);
+  });
 
   it("keeps the user and quota when an answer leaves the user out, and clears them for null", async () => {
     const { user } = setUp();

@@ -4,7 +4,7 @@ import { ApiError } from "@/account/ApiError";
 import { subscribeAppEvents } from "@/account/appEvents";
 import { cutDeviceName } from "@/account/deviceName";
 import { isPremium, subscriptionExpiresAt } from "@/account/premium";
-import { redactError } from "@/account/redact";
+import { cutForLog, failureForLog } from "@/account/logText";
 import { request, type RequestSchema } from "@/account/request";
 import {
   apiChangePasswordSchema,
@@ -52,6 +52,9 @@ export interface AccountRoot {
   onInfoUpdate(info: ApiInfos): Promise<void>;
 }
 
+/** How a refresh went: its failure is reported in the log, and to a caller that asks. */
+export type RefreshResult = { ok: true } | { ok: false; error: unknown };
+
 function wireguardOf(metadata: Record<string, unknown>): { publicKey: string } | null {
   const vpn = metadata.vpn as { wireguard?: { publicKey: string } | null } | undefined;
   return vpn?.wireguard ?? null;
@@ -63,7 +66,7 @@ export class UserStore {
   token = "";
   user: UserData | null = null;
   quota: Quota | null = null;
-  readonly updateCaller: UpdateCaller;
+  readonly updateCaller: UpdateCaller<RefreshResult>;
   private removeAppEvents: (() => void) | null = null;
   /** Keeps the writes of the token to protected storage in the order they were made. */
   private tokenWrite: Promise<void> = Promise.resolve();
@@ -208,28 +211,29 @@ export class UserStore {
     return request(context, schema, path, body, signal);
   }
 
-  /** Completes once the refresh for `reason` has been processed. */
-  update(reason: string): Promise<void> {
+  /** Completes once the refresh for `reason` has been processed, telling how it went. */
+  update(reason: string): Promise<RefreshResult> {
     return this.updateCaller.call(reason);
   }
 
   /** The refresh; it reports its own failures and never fails. */
-  private async callUpdate(reason: string): Promise<void> {
+  private async callUpdate(reason: string): Promise<RefreshResult> {
     let current = reason;
     for (let repeated = false; ; repeated = true) {
       try {
         await this.refresh(current);
-        return;
+        return { ok: true };
       } catch (error) {
         if (!(error instanceof ApiError)) {
-          logger.warn(`Network error during update (reason: ${current}):`, redactError(error));
-          return;
+          logger.warn(`Network error during update (reason: ${current}):`, failureForLog(error));
+          return { ok: false, error };
         }
         if (error.status !== 401) {
           logger.warn(
-            `API error during update (reason: ${current}, status: ${error.status}): ${error.error}`,
+            `API error during update (reason: ${current}, status: ${error.status}): ` +
+              cutForLog(error.error),
           );
-          return;
+          return { ok: false, error };
         }
         // One new registration per refresh: a service that keeps refusing must not make
         // the device register again and again.
@@ -238,7 +242,7 @@ export class UserStore {
             `Session refused again after a new registration (reason: ${current}); ` +
               "trying again with the next refresh",
           );
-          return;
+          return { ok: false, error };
         }
         this.root.toast.warn(this.root.i18n.t("common.sessionExpired"));
         this.setToken(null);

@@ -14,8 +14,3 @@ export function goBackOr(router: Router, fallback: Href): void {
   if (router.canGoBack()) router.back();
   else router.replace(fallback);
 }
-
-/** A failure's own text, or `fallback` when it has none. */
-export function failureText(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message ? error.message : fallback;
-}

@@ -2,7 +2,7 @@ import MaterialIcons from "@expo/vector-icons/MaterialIcons";
 import * as Clipboard from "expo-clipboard";
 import { useFocusEffect, useRouter } from "expo-router";
 import { observer } from "mobx-react-lite";
-import { useCallback, useState, type ReactNode } from "react";
+import { useCallback, type ReactNode } from "react";
 import { ActivityIndicator, StyleSheet, View } from "react-native";
 
 import { isPremium } from "@/account/premium";
@@ -20,6 +20,7 @@ import { useTheme } from "@/theme/ThemeProvider";
 import { showAccount } from "@/utils/navigation";
 
 import { SubscriptionCard } from "./SubscriptionCard";
+import { useAccountAction } from "./useAccountAction";
 
 function Section({ title, children }: { title: string; children: ReactNode }) {
   return (
@@ -79,7 +80,8 @@ export const AccountScreen = observer(function AccountScreen() {
   const { t } = useI18n();
   const { colors } = useTheme();
   const router = useRouter();
-  const [refreshing, setRefreshing] = useState(false);
+  const [refreshing, performRefresh] = useAccountAction();
+  const [signingOut, performSignOut] = useAccountAction();
 
   useFocusEffect(
     useCallback(() => {
@@ -110,22 +112,17 @@ export const AccountScreen = observer(function AccountScreen() {
     }
   };
 
-  const refresh = async () => {
-    setRefreshing(true);
-    try {
-      await user.update("manual-refresh");
-    } finally {
-      setRefreshing(false);
-    }
-  };
+  const refresh = () =>
+    performRefresh({
+      fallbackKey: "common.serverUnavailable",
+      run: async () => {
+        const result = await user.update("manual-refresh");
+        if (!result.ok) throw result.error;
+      },
+    });
 
-  const signOut = async () => {
-    try {
-      await user.logout();
-    } catch (error) {
-      toast.error(error instanceof Error && error.message ? error.message : String(error));
-    }
-  };
+  const signOut = () =>
+    performSignOut({ fallbackKey: "common.serverUnavailable", run: () => user.logout() });
 
   return (
     <Content scroll testID="screen-account">
@@ -210,6 +207,7 @@ export const AccountScreen = observer(function AccountScreen() {
           icon="logout"
           color="textError"
           label={t("account.signOut")}
+          busy={signingOut}
           onPress={() => void signOut()}
         />
       </Section>

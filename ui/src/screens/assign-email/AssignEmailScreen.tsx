@@ -16,8 +16,8 @@ import { ThemedTextInput } from "@/components/ThemedTextInput";
 import { useI18n } from "@/stores/hooks";
 import { useRootStore } from "@/stores/RootStoreContext";
 import { Spacing } from "@/theme/scales";
-import { ACCOUNT_HREF, failureText, goBackOr } from "@/utils/navigation";
-import { useSubmitting } from "@/utils/useSubmitting";
+import { useAccountAction } from "@/screens/account/useAccountAction";
+import { ACCOUNT_HREF, goBackOr } from "@/utils/navigation";
 
 import { assignEmailRequest, canAssignEmail } from "./rules";
 
@@ -30,22 +30,21 @@ export const AssignEmailScreen = observer(function AssignEmailScreen() {
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
   const [confirm, setConfirm] = useState("");
-  const [submitting, run] = useSubmitting();
+  const [submitting, perform] = useAccountAction();
   if (!guestAtOpen) return <Redirect href={ACCOUNT_HREF} />;
 
   const input = { email, password, confirm };
   const submit = () =>
-    run(async () => {
-      if (!canAssignEmail(input)) return;
-      try {
+    perform({
+      fallbackKey: "assignEmail.errorFailed",
+      log: "Assign email error:",
+      run: async () => {
+        if (!canAssignEmail(input)) return;
         const request = assignEmailRequest(input);
         await user.register(request.email, request.password);
         toast.success(t("assignEmail.success"));
         goBackOr(router, ACCOUNT_HREF);
-      } catch (error) {
-        console.error("Assign email error:", error);
-        toast.error(failureText(error, t("assignEmail.errorFailed")));
-      }
+      },
     });
 
   return (

@@ -1,4 +1,4 @@
-import { isBlank, isEmail, isPasswordValid } from "@/account/validators";
+import { hasOuterBlanks, isBlank, isEmail, isPasswordValid } from "@/account/validators";
 
 export interface AssignEmailInput {
   email: string;
@@ -8,10 +8,12 @@ export interface AssignEmailInput {
 
 export function canAssignEmail({ email, password, confirm }: AssignEmailInput): boolean {
   if (isBlank(email) || isBlank(password) || isBlank(confirm)) return false;
-  return isEmail(email) && isPasswordValid(password) && password === confirm;
+  return (
+    isEmail(email) && isPasswordValid(password) && !hasOuterBlanks(password) && password === confirm
+  );
 }
 
-/** What registration sends: the address trimmed, the password as typed. */
+/** What registration sends: the address trimmed, the password as typed (it has no outer blanks). */
 export function assignEmailRequest({ email, password }: AssignEmailInput) {
   return { email: email.trim(), password };
 }

@@ -13,8 +13,8 @@ import { SubmitButton } from "@/components/SubmitButton";
 import { useI18n } from "@/stores/hooks";
 import { useRootStore } from "@/stores/RootStoreContext";
 import { Spacing } from "@/theme/scales";
-import { failureText, showAccount } from "@/utils/navigation";
-import { useSubmitting } from "@/utils/useSubmitting";
+import { useAccountAction } from "@/screens/account/useAccountAction";
+import { showAccount } from "@/utils/navigation";
 
 import { canSubmitChangePassword, changePasswordProblem } from "./rules";
 
@@ -27,26 +27,25 @@ export const ChangePasswordScreen = observer(function ChangePasswordScreen() {
   const [current, setCurrent] = useState("");
   const [next, setNext] = useState("");
   const [confirm, setConfirm] = useState("");
-  const [submitting, run] = useSubmitting();
+  const [submitting, perform] = useAccountAction();
   if (!signedInAtOpen) return <Redirect href="/(tabs)/(home)" />;
 
   const input = { current, next, confirm };
   const submit = () =>
-    run(async () => {
-      if (!canSubmitChangePassword(input)) return;
-      const problem = changePasswordProblem(input);
-      if (problem) {
-        toast.error(t(problem.key, problem.options));
-        return;
-      }
-      try {
+    perform({
+      fallbackKey: "changePassword.errorFailed",
+      log: "Change password error:",
+      run: async () => {
+        if (!canSubmitChangePassword(input)) return;
+        const problem = changePasswordProblem(input);
+        if (problem) {
+          toast.error(t(problem.key, problem.options));
+          return;
+        }
         await user.changePassword(current, next);
         toast.success(t("changePassword.success"));
         showAccount(router);
-      } catch (error) {
-        console.error("Change password error:", error);
-        toast.error(failureText(error, t("changePassword.errorFailed")));
-      }
+      },
     });
 
   return (

@@ -1,4 +1,4 @@
-import { isBlank, PASSWORD_MIN_LENGTH } from "@/account/validators";
+import { hasOuterBlanks, isBlank, PASSWORD_MIN_LENGTH } from "@/account/validators";
 
 export interface ChangePasswordInput {
   current: string;
@@ -25,6 +25,7 @@ export function changePasswordProblem({
   if (isBlank(next)) return { key: "changePassword.errorNewRequired" };
   if (next.length < PASSWORD_MIN_LENGTH)
     return { key: "validation.passwordMinLength", options: { minLength: PASSWORD_MIN_LENGTH } };
+  if (hasOuterBlanks(next)) return { key: "validation.passwordOuterBlanks" };
   if (confirm !== next) return { key: "changePassword.errorNoMatch" };
   if (next === current) return { key: "changePassword.errorSamePassword" };
   return null;

@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
+import { z } from "zod";
 
 import { ApiError } from "@/account/ApiError";
+import { RequestTimeoutError } from "@/account/request";
 
 import { LoginForm, type LoginFormDeps } from "./LoginForm";
 
@@ -10,10 +12,10 @@ function serviceError(message: string, status: number): Error {
 
 /** The account store's sign-in, held open until the test settles it. */
 function fakeDeps() {
-  const logins: { email: string; password: string; settle(error?: Error): Promise<void> }[] = [];
+  const logins: { email: string; password: string; settle(error?: unknown): Promise<void> }[] = [];
   const forgotten: string[] = [];
   const toasts: string[] = [];
-  let forgotFailure: Error | null = null;
+  let forgotFailure: unknown = null;
   const deps: LoginFormDeps = {
     user: {
       login: (email, password) =>
@@ -21,7 +23,7 @@ function fakeDeps() {
           logins.push({
             email,
             password,
-            settle: async (error) => {
+            settle: async (error?: unknown) => {
               if (error) reject(error);
               else resolve("token");
               await Promise.resolve();
@@ -49,7 +51,7 @@ function fakeDeps() {
     forgotten,
     toasts,
     successes: () => form.signIns,
-    failForgot: (error: Error) => {
+    failForgot: (error: unknown) => {
       forgotFailure = error;
     },
   };
@@ -132,9 +134,23 @@ describe("LoginForm sign-in", () => {
     expect(fake.logins).toEqual([]);
   });
 
+  const PLUGIN_FAILURE = "error sending request for url (https://x/api/auth/login): fetch failed";
+  const REFUSED_ANSWER = z.object({ token: z.string() }).safeParse({}).error!;
+
   it.each([
-    ["the failure's text", serviceError("Invalid credentials", 401), "Invalid credentials"],
-    ["the default text", new Error(""), "t(login.loginFailedMessage)"],
+    ["the service's text", serviceError("Invalid credentials", 401), "Invalid credentials"],
+    [
+      "the rate-limit text for a 429",
+      serviceError("Too Many Requests", 429),
+      "t(login.errorRateLimit)",
+    ],
+    ["that the service could not be reached", PLUGIN_FAILURE, "t(common.serverUnavailable)"],
+    [
+      "the time-out in the user's language",
+      new RequestTimeoutError(30_000),
+      "t(common.requestTimedOut)",
+    ],
+    ["the default text for an answer it cannot use", REFUSED_ANSWER, "t(login.loginFailedMessage)"],
   ])("a failed sign-in shows %s under the failure title", async (_name, error, text) => {
     const fake = fakeDeps();
     fake.form.setEmail("name@example.com");
@@ -165,7 +181,12 @@ describe("LoginForm forgotten password", () => {
   it.each([
     ["a rate limit", serviceError("Too many requests", 429), "t(login.errorRateLimit)"],
     ["another service error", serviceError("No such user", 404), "No such user"],
-    ["any other failure", new TypeError("network down"), "t(login.forgotPasswordError)"],
+    [
+      "a network failure",
+      "error sending request for url (x): fetch failed",
+      "t(common.serverUnavailable)",
+    ],
+    ["an answer it cannot use", z.string().safeParse(1).error!, "t(login.forgotPasswordError)"],
   ])("%s shows its text and keeps it as the form's error", async (_name, error, text) => {
     const fake = fakeDeps();
     fake.failForgot(error);

@@ -2,7 +2,7 @@
 // guest account's login code, which signs in by itself once typed.
 import { action, computed, makeObservable, observable, runInAction } from "mobx";
 
-import { ApiError } from "@/account/ApiError";
+import { failureText } from "@/account/failureText";
 import { isBlank, isEmail, isLoginCode } from "@/account/validators";
 import type { ToastType } from "@/components/toast/ToastQueue";
 
@@ -109,10 +109,9 @@ export class LoginForm {
         this.signIns += 1;
       });
     } catch (error) {
-      const message = error instanceof Error && error.message ? error.message : "";
       this.deps.toast.show(
         "error",
-        message || this.deps.t("login.loginFailedMessage"),
+        failureText(error, this.deps.t, "login.loginFailedMessage"),
         this.deps.t("login.loginFailed"),
       );
     } finally {
@@ -133,19 +132,12 @@ export class LoginForm {
       });
       this.deps.toast.success(this.deps.t("login.forgotPasswordSuccess"));
     } catch (error) {
-      const text = this.forgotPasswordFailure(error);
+      const text = failureText(error, this.deps.t, "login.forgotPasswordError");
       this.deps.toast.error(text);
       runInAction(() => {
         this.isSendingReset = false;
         this.error = text;
       });
     }
-  }
-
-  private forgotPasswordFailure(error: unknown): string {
-    const fallback = this.deps.t("login.forgotPasswordError");
-    if (!(error instanceof ApiError)) return fallback;
-    if (error.status === 429) return this.deps.t("login.errorRateLimit");
-    return error.error || fallback;
   }
 }

@@ -1,5 +1,6 @@
 import MaterialIcons from "@expo/vector-icons/MaterialIcons";
 import { observer } from "mobx-react-lite";
+import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, StyleSheet, View } from "react-native";
 
 import { ThemedButton } from "@/components/ThemedButton";
@@ -11,6 +12,7 @@ import type { ColorRole } from "@/theme/colors";
 import { IconSize, Spacing } from "@/theme/scales";
 import { useTheme } from "@/theme/ThemeProvider";
 import { formatTime } from "@/utils/localeFormat";
+import { setLongTimeout } from "@/vpn/longTimer";
 
 const STATUS_TEXTS: Record<ConnectCodeStatus, { key: string; color: ColorRole }> = {
   pending: { key: "premium.waitingForPayment", color: "textSecondary" },
@@ -19,18 +21,45 @@ const STATUS_TEXTS: Record<ConnectCodeStatus, { key: string; color: ColorRole }>
   invalid: { key: "premium.invalidCode", color: "primary" },
 };
 
-/** The current connect code, its status while the website is awaited, and a way out. */
-export const ConnectCodePanel = observer(function ConnectCodePanel() {
+/** Renders again just after `time`: what the clock decides is not observable. */
+function useRenderAfter(time: Date | null): void {
+  const [, setPassed] = useState(0);
+  useEffect(() => {
+    if (!time) return;
+    return setLongTimeout(() => setPassed((n) => n + 1), time.getTime() - Date.now() + 1);
+  }, [time]);
+}
+
+/**
+ * The current connect code, its status while the website is awaited, and a way out.
+ * `onShown` runs once the panel of a code has its place on the screen.
+ */
+export const ConnectCodePanel = observer(function ConnectCodePanel({
+  onShown,
+}: {
+  onShown(): void;
+}) {
   const { connectCode } = useRootStore();
   const i18n = useI18n();
   const { colors } = useTheme();
   const { code, status, expiresAt, isPolling } = connectCode;
+  const shownCode = useRef<string | null>(null);
+  useRenderAfter(expiresAt);
   if (!code) return null;
-  const shown = status ? STATUS_TEXTS[status] : null;
+  const placed = () => {
+    if (shownCode.current === code) return;
+    shownCode.current = code;
+    onShown();
+  };
+  // Past its expiry the code is of no use, whatever the service said of it last.
+  const expired = connectCode.isExpired;
+  const shownStatus: ConnectCodeStatus | null = expired ? "expired" : status;
+  const shown = shownStatus ? STATUS_TEXTS[shownStatus] : null;
   return (
     <View
       style={[styles.panel, { backgroundColor: colors.backgroundSecondary }]}
       testID="connect-code-panel"
+      onLayout={placed}
     >
       <View style={styles.row}>
         <MaterialIcons name="qr-code-2" size={IconSize.X7} color={colors.textPrimary} />
@@ -46,7 +75,7 @@ export const ConnectCodePanel = observer(function ConnectCodePanel() {
           </ThemedText>
         ) : null}
       </View>
-      {expiresAt ? (
+      {expiresAt && !expired ? (
         <ThemedText size="F12" color="textTertiary">
           {i18n.t("premium.expires", { time: formatTime(expiresAt, i18n.currentLanguage) })}
         </ThemedText>

@@ -1,10 +1,11 @@
 import MaterialIcons from "@expo/vector-icons/MaterialIcons";
 import { useFocusEffect } from "expo-router";
 import { observer } from "mobx-react-lite";
-import { useCallback } from "react";
-import { StyleSheet, View } from "react-native";
+import { useCallback, useRef } from "react";
+import { ScrollView, StyleSheet, View } from "react-native";
 
 import { isPremium } from "@/account/premium";
+import { isAbort } from "@/account/request";
 import { Header } from "@/chrome/Header";
 import { Content } from "@/components/Content";
 import { openUrl } from "@/components/openUrl";
@@ -40,6 +41,7 @@ export const PremiumScreen = observer(function PremiumScreen() {
   const { t } = useI18n();
   const { colors } = useTheme();
   const [creating, run] = useSubmitting();
+  const scroll = useRef<ScrollView>(null);
   const loggedIn = user.isLoggedIn;
   const code = connectCode.code;
   const premium = isPremium(user.user);
@@ -48,9 +50,9 @@ export const PremiumScreen = observer(function PremiumScreen() {
   useFocusEffect(
     useCallback(() => {
       if (!loggedIn || !code) return;
-      connectCode
-        .connectWithCode(code)
-        .catch((error) => console.error("Failed to auto-connect with existing code:", error));
+      connectCode.connectWithCode(code).catch((error: unknown) => {
+        if (!isAbort(error)) console.error("Failed to auto-connect with existing code:", error);
+      });
     }, [loggedIn, code, connectCode]),
   );
   useFocusEffect(
@@ -69,6 +71,8 @@ export const PremiumScreen = observer(function PremiumScreen() {
         connectCode.startPolling(POLL_INTERVAL_MS);
         await openUrl(productsUrl(created));
       } catch (error) {
+        // Left the screen meanwhile: nobody waits for the products page any more.
+        if (isAbort(error)) return;
         console.error("Failed to create connect code:", error);
         toast.error(t("premium.paymentFailed"));
       }
@@ -77,7 +81,7 @@ export const PremiumScreen = observer(function PremiumScreen() {
   return (
     <>
       <Header title={t("premium.title")} />
-      <Content scroll testID="screen-premium">
+      <Content scroll scrollRef={scroll} testID="screen-premium">
         <View style={styles.page}>
           <View style={[styles.badge, { backgroundColor: colors.primary }]}>
             <MaterialIcons name="star" size={IconSize.X4} color="#FFFFFF" />
@@ -114,7 +118,8 @@ export const PremiumScreen = observer(function PremiumScreen() {
             </ThemedText>
             <ThemedText color="textSecondary">{t("premium.priceSubtitle")}</ThemedText>
           </View>
-          <ConnectCodePanel />
+          {/* The panel pushes the button down, below the fold of a small window. */}
+          <ConnectCodePanel onShown={() => scroll.current?.scrollToEnd({ animated: true })} />
           <ThemedText size="F12" color="textTertiary" style={styles.centred}>
             {t("premium.paymentSecureWeb")}
           </ThemedText>

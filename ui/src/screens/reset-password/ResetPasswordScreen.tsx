@@ -15,8 +15,8 @@ import { useI18n } from "@/stores/hooks";
 import { useRootStore } from "@/stores/RootStoreContext";
 import { IconSize, Spacing } from "@/theme/scales";
 import { useTheme } from "@/theme/ThemeProvider";
-import { failureText, showAccount } from "@/utils/navigation";
-import { useSubmitting } from "@/utils/useSubmitting";
+import { useAccountAction } from "@/screens/account/useAccountAction";
+import { showAccount } from "@/utils/navigation";
 
 import { canResetPassword, resetPasswordErrors } from "./rules";
 
@@ -31,7 +31,7 @@ export const ResetPasswordScreen = observer(function ResetPasswordScreen() {
   const [typed, setTyped] = useState("");
   const [password, setPassword] = useState("");
   const [confirm, setConfirm] = useState("");
-  const [submitting, run] = useSubmitting();
+  const [submitting, perform] = useAccountAction();
   const signedIn = user.isLoggedIn;
   // A reset whose answer carries a session token signs in, which lands here too.
   useEffect(() => {
@@ -42,15 +42,15 @@ export const ResetPasswordScreen = observer(function ResetPasswordScreen() {
   const input = { token: given ?? typed.trim(), password, confirm };
   const errors = resetPasswordErrors(input);
   const submit = () =>
-    run(async () => {
-      if (!canResetPassword(input)) return;
-      try {
+    perform({
+      fallbackKey: "resetPassword.errorFailed",
+      titleKey: "common.error",
+      run: async () => {
+        if (!canResetPassword(input)) return;
         const answer = await user.resetPassword(input.token, password);
         toast.show("success", t("resetPassword.success"), t("common.success"));
         if (!answer.token) router.replace("/(tabs)/(home)");
-      } catch (error) {
-        toast.show("error", failureText(error, t("resetPassword.errorFailed")), t("common.error"));
-      }
+      },
     });
 
   return (
