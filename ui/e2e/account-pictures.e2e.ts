@@ -3,8 +3,18 @@
 // tools/fake-account-service through the fake bridge's HTTP forwarding.
 import { beforeAll, describe, it } from "vitest";
 
-import { ROUTES, accountPages, press, screenshot, shown, type, type Device } from "./accountPages";
-import { fakeAccountServiceForFile, pageSession } from "./harness";
+import {
+  LANGUAGES,
+  ROUTES,
+  accountPages,
+  press,
+  screenshot,
+  shown,
+  type,
+  uniqueEmail,
+  type Device,
+} from "./accountPages";
+import { fakeAccountServiceForFile, pageSession, type OpenedPage } from "./harness";
 
 const service = fakeAccountServiceForFile();
 const session = pageSession();
@@ -21,6 +31,8 @@ interface Shot {
    */
   through?: string;
   ready: string;
+  /** What the user has typed or pressed when the picture is taken. */
+  act?(page: OpenedPage): Promise<void>;
 }
 
 describe("screens in every language", () => {
@@ -34,13 +46,23 @@ describe("screens in every language", () => {
       { name: "account-guest", route: ROUTES.account, device: guest, ready: "account-login-code" },
       { name: "account-email", route: ROUTES.account, device: premium, ready: "subscription-card" },
       { name: "account-signed-out", route: ROUTES.account, ready: "login-identifier" },
-      { name: "login", route: ROUTES.login, ready: "login-identifier" },
+      {
+        name: "login",
+        route: ROUTES.login,
+        ready: "login-identifier",
+        act: (page) => type(page, "login-identifier", premium.email),
+      },
+      // The three screens that set a password, each refusing one with a blank at an end.
       {
         name: "assign-email",
         route: ROUTES.account,
         device: guest,
         through: "account-add-email",
         ready: "assign-email-email",
+        act: async (page) => {
+          await type(page, "assign-email-email", uniqueEmail("shot"));
+          await type(page, "assign-email-new", "guest-pass ");
+        },
       },
       {
         name: "change-password",
@@ -48,8 +70,19 @@ describe("screens in every language", () => {
         device: premium,
         through: "account-change-password",
         ready: "change-password-current",
+        act: async (page) => {
+          await type(page, "change-password-current", premium.password);
+          await type(page, "change-password-new", " another-pass");
+          await type(page, "change-password-confirm", " another-pass");
+          await press(page, "change-password-submit");
+        },
       },
-      { name: "reset-password", route: ROUTES.resetPassword, ready: "reset-password-token" },
+      {
+        name: "reset-password",
+        route: ROUTES.resetPassword,
+        ready: "reset-password-token",
+        act: (page) => type(page, "reset-password-new", " brand-new-pass"),
+      },
       { name: "premium-free", route: ROUTES.premium, device: guest, ready: "premium-get" },
       { name: "premium-active", route: ROUTES.premium, device: premium, ready: "premium-already" },
       { name: "locked", route: ROUTES.locked, ready: "screen-locked" },
@@ -60,7 +93,7 @@ describe("screens in every language", () => {
   // One page walks through the screens. Each load is a fresh start of the page, signed in
   // through a token left in local storage, where an earlier version kept it (the page moves
   // it to protected storage at start).
-  it.each(["de_DE", "en_US", "tr_TR"])(
+  it.each(LANGUAGES)(
     "in %s",
     async (language) => {
       const page = await open("", { language });
@@ -78,7 +111,7 @@ describe("screens in every language", () => {
           await press(page, shot.through);
         }
         await shown(page, shot.ready);
-        if (shot.name === "login") await type(page, "login-identifier", premium.email);
+        await shot.act?.(page);
         await screenshot(page, shot.ready, shot.name, language);
         if (shot.name === "premium-free") {
           await press(page, "premium-get");

@@ -5,8 +5,10 @@ import { randomBytes } from "node:crypto";
 
 import type { FakeCall } from "../src/testing/fakeShell";
 
-import type { FakeAccountService, OpenedPage, PageSession } from "./harness";
+import type { FakeAccountService, LoggedRequest, OpenedPage, PageSession } from "./harness";
 import { saveScreenshot, settled } from "./screenshots";
+
+export const LANGUAGES = ["de_DE", "en_US", "tr_TR"] as const;
 
 export const ROUTES = {
   account: "(tabs)/(account)",
@@ -34,6 +36,8 @@ export interface Device {
   /** A session the device already holds in protected storage. */
   token?: string;
   language?: string;
+  /** Fake timers in the page (Playwright's `page.clock`). */
+  clock?: boolean;
 }
 
 /** Pages and accounts of the test file's page session and fake account service. */
@@ -43,6 +47,7 @@ export function accountPages(session: PageSession, service: () => FakeAccountSer
     return session.open({
       path: route,
       forwardHttp: true,
+      clock: device.clock,
       shell: {
         settings: service().settings,
         model: {
@@ -101,7 +106,12 @@ export function accountPages(session: PageSession, service: () => FakeAccountSer
     return (await service().requests()).length;
   }
 
-  return { open, api, emailAccount, guestAccount, paths, requestCount };
+  /** The service's requests after the first `since`. */
+  async function requestsSince(since: number): Promise<LoggedRequest[]> {
+    return (await service().requests()).slice(since);
+  }
+
+  return { open, api, emailAccount, guestAccount, paths, requestCount, requestsSince };
 }
 
 export function calls(page: OpenedPage): Promise<FakeCall[]> {
@@ -144,6 +154,11 @@ export async function shown(page: OpenedPage, testID: string): Promise<void> {
 
 export function count(page: OpenedPage, testID: string): Promise<number> {
   return visible(page, testID).count();
+}
+
+/** Matches the service's log line of a request to `path` below its API. */
+export function toApi(path: string) {
+  return (request: LoggedRequest) => request.path === `/api${path}`;
 }
 
 export async function signInWithEmail(page: OpenedPage, email: string, password: string) {
