@@ -14,6 +14,16 @@ describe("failureText", () => {
     ["a service error without text", new ApiError("", 500), "t(action.failed)"],
     ["a time-out", new RequestTimeoutError(30_000), "t(common.requestTimedOut)"],
     [
+      "the HTTP plugin's time-out",
+      "error sending request for url (https://x/api/auth/login): operation timed out",
+      "t(common.requestTimedOut)",
+    ],
+    [
+      "the HTTP plugin's time-out while the answer came in",
+      "request or response body error: operation timed out",
+      "t(common.requestTimedOut)",
+    ],
+    [
       "the HTTP plugin's failure",
       "error sending request for url (https://x/api/auth/login): fetch failed",
       "t(common.serverUnavailable)",

@@ -5,6 +5,9 @@ import { ZodError } from "zod";
 import { ApiError } from "./ApiError";
 import { RequestTimeoutError } from "./request";
 
+/** How the shell's HTTP plugin says it ran out of time: its limit runs beside the page's. */
+const pluginTimeout = /: operation timed out$/;
+
 /**
  * The text for a failed account request. `fallbackKey` names the action's own text, for
  * an answer that says nothing usable and for input the client refused before sending.
@@ -18,7 +21,9 @@ export function failureText(
     if (error.status === 429) return t("login.errorRateLimit");
     return error.error || t(fallbackKey);
   }
-  if (error instanceof RequestTimeoutError) return t("common.requestTimedOut");
+  if (error instanceof RequestTimeoutError || pluginTimeout.test(String(error))) {
+    return t("common.requestTimedOut");
+  }
   if (error instanceof ZodError) return t(fallbackKey);
   // The HTTP plugin failed: no connection, no name, refused, reset.
   return t("common.serverUnavailable");
