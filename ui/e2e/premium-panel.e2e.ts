@@ -21,18 +21,29 @@ import { saveScreenshot, settled } from "./screenshots";
 const service = fakeAccountServiceForFile();
 const { open } = accountPages(pageSession(), service);
 
-/** The box of the floating tab bar: the union of its tab buttons' boxes. */
-async function tabBarBox(page: OpenedPage) {
-  const boxes = await page.page
-    .locator('[data-testid^="tab-"]:not([data-testid="tab-header-centre"])')
-    .evaluateAll((elements) =>
-      elements.map((element) => {
-        const box = element.getBoundingClientRect();
-        return { top: box.top, bottom: box.bottom };
-      }),
-    );
-  expect(boxes.length).toBeGreaterThan(0);
-  return { top: Math.min(...boxes.map((b) => b.top)) };
+interface Box {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/** The box of the floating tab bar: the glass bar, the first element around a tab with a border. */
+function tabBarBox(page: OpenedPage): Promise<Box> {
+  return visible(page, "tab-home").evaluate((tab) => {
+    let bar: Element | null = tab;
+    while (bar && parseFloat(getComputedStyle(bar).borderTopWidth) === 0) bar = bar.parentElement;
+    if (!bar) throw new Error("no bar with a border around the tabs");
+    const { x, y, width, height } = bar.getBoundingClientRect();
+    return { x, y, width, height };
+  });
+}
+
+/** Whether two boxes share any point, their edges included. */
+function meet(a: Box, b: Box): boolean {
+  return (
+    a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height
+  );
 }
 
 describe.each(LANGUAGES)("the connect code panel, in %s", (language) => {
@@ -46,8 +57,10 @@ describe.each(LANGUAGES)("the connect code panel, in %s", (language) => {
     const button = visible(page, "premium-get");
     await settled(button);
     await saveScreenshot(page.page, `premium-button-clear.${language}`);
-    const box = (await button.boundingBox())!;
-    expect(box.y + box.height).toBeLessThanOrEqual((await tabBarBox(page)).top);
+    const bar = await tabBarBox(page);
+    // The bar is the glass one at the window's foot, not a frame around the whole page.
+    expect(bar.height).toBeLessThan(100);
+    expect(meet((await button.boundingBox())!, bar)).toBe(false);
 
     const { codes } = await service().control<{ codes: { code: string }[] }>("connect-codes");
     await service().control("connect-code", { code: codes.at(-1)!.code, status: "invalid" });
