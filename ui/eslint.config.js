@@ -10,6 +10,9 @@ const iconBarrel = {
 module.exports = defineConfig([
   expoConfig,
   { ignores: ["dist/*", "node_modules/*"] },
+  // The import rules read our own modules' exports but not the packages': parsing those
+  // took most of the lint's time, and the type check (tsc) proves every import of them.
+  { settings: { "import/ignore": ["node_modules"] } },
   // The build's own Node modules (the Metro plug-ins).
   {
     files: ["metro/**/*.js"],

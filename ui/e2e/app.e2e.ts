@@ -54,10 +54,14 @@ async function screenStats(page: OpenedPage) {
   }, shot.toString("base64"));
 }
 
-function expectPainted(stats: Awaited<ReturnType<typeof screenStats>>, background: string) {
-  expect([stats.width, stats.height]).toEqual([450, 715]);
-  expect(stats.colours).toBeGreaterThan(20);
-  expect(stats.background).toBe(background);
+/** Waits until the whole window is drawn: its size, many colours, on this background. */
+async function expectPainted(page: OpenedPage, background: string) {
+  await expect
+    .poll(async () => {
+      const stats = await screenStats(page);
+      return { size: [stats.width, stats.height], drawn: stats.colours > 20, ...stats };
+    })
+    .toMatchObject({ size: [450, 715], drawn: true, background });
 }
 
 async function swipe(page: OpenedPage, dx: number) {
@@ -80,8 +84,7 @@ describe("a booted page inside the fake shell", () => {
 
   it("boots to the home tab, painted dark, without a policy violation", async () => {
     expect(await selectedTab(page)).toBe("home");
-    await page.page.waitForTimeout(300);
-    expectPainted(await screenStats(page), "rgb(26, 31, 38)");
+    await expectPainted(page, "rgb(26, 31, 38)");
     expect(await page.violations()).toEqual([]);
     const bad = page.console.filter((m) =>
       /Content Security Policy|Refused to|pageerror|unsafe-eval/i.test(m),
@@ -176,8 +179,7 @@ describe("other starts", () => {
   it("in a plain browser adds no window chrome and paints the light theme", async () => {
     const page = await boot({ shell: null, colorScheme: "light" });
     expect(await page.page.locator("#window-close-btn").count()).toBe(0);
-    await page.page.waitForTimeout(300);
-    expectPainted(await screenStats(page), "rgb(255, 255, 255)");
+    await expectPainted(page, "rgb(255, 255, 255)");
     expect(await page.violations()).toEqual([]);
   });
 

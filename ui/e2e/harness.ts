@@ -458,6 +458,7 @@ type FakeOnPage = {
     failures: Record<string, string>;
     model: Record<string, unknown>;
     emit(event: string, payload: unknown): void;
+    release(cmd: string): void;
   };
 };
 
@@ -471,6 +472,14 @@ export function emitShellEvent(page: OpenedPage, event: string, payload: unknown
   return page.page.evaluate(
     ([name, value]) => (window as unknown as FakeOnPage).__ZUVO__.emit(name as string, value),
     [event, payload] as const,
+  );
+}
+
+/** Lets the calls of a command that the fake shell holds (its `holds` option) answer. */
+export function releaseShellCommand(page: OpenedPage, cmd: string): Promise<void> {
+  return page.page.evaluate(
+    (name) => (window as unknown as FakeOnPage).__ZUVO__.release(name),
+    cmd,
   );
 }
 

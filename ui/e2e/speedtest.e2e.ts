@@ -162,6 +162,8 @@ describe("the speed-test screen", () => {
 
   it("stops a running test, keeps its figures until the next press clears them", async () => {
     await setShellModel(page, { speedtestEvents: PASSING_RUN });
+    // The run waits after its ping, so that the stop below meets it running on any machine.
+    await holdAt(page, 4);
     await clickSwitch(page);
     await expect.poll(() => text(page, "speedtest-ping-value")).toBe("11");
     // The start also cancels the run before it when that one has not answered yet.
@@ -175,6 +177,7 @@ describe("the speed-test screen", () => {
     await page.page.waitForTimeout(600);
     expect(await text(page, "speedtest-ping-value")).toBe("11");
     expect(await commandsCalled(page, "speedtest_cancel")).toHaveLength(cancelsBefore + 1);
+    await holdAt(page, null);
     await clickSwitch(page);
     await expect.poll(() => text(page, "speedtest-ping-value")).toBe("--");
     expect((await calls(page)).filter((c) => c.cmd === "speedtest_start")).toHaveLength(3);

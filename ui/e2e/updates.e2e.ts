@@ -8,6 +8,7 @@ import {
   emitShellEvent,
   fakeAccountServiceForFile,
   pageSession,
+  releaseShellCommand,
   setShellFailure,
   setShellModel,
   shellCalls,
@@ -49,7 +50,8 @@ describe("the boot check", () => {
     const page = await session.open({
       shell: {
         model: { ota: offer },
-        delays: { ota_check_update: 2500, ota_download_update: 2500 },
+        // Each step answers once the test has seen its progress, however slow the machine.
+        holds: ["ota_check_update", "ota_download_update"],
       },
       colorScheme: "light",
     });
@@ -57,7 +59,9 @@ describe("the boot check", () => {
     await progress.getByText("Checking for updates...").waitFor();
     // Dark until the stores run, whatever the system prefers.
     expect(await backgroundOf(progress)).toBe(DARK_BACKGROUND);
+    await releaseShellCommand(page, "ota_check_update");
     await progress.getByText("Downloading app update...").waitFor();
+    await releaseShellCommand(page, "ota_download_update");
     // The fake's relaunch returns: the bundle store is reset and the boot goes on.
     const home = page.page.getByTestId("screen-home");
     await home.waitFor({ state: "attached" });

@@ -103,6 +103,8 @@ export interface FakeShellOptions {
   httpForwarder?: string;
   /** Milliseconds a command takes before it answers or fails. */
   delays?: Record<string, number>;
+  /** Commands whose calls wait, after their delay, until `release` lets them answer. */
+  holds?: string[];
 }
 
 export interface FakeShell extends ShellBridge {
@@ -110,6 +112,8 @@ export interface FakeShell extends ShellBridge {
   calls: FakeCall[];
   failures: Record<string, string>;
   delays: Record<string, number>;
+  /** Lets the held calls of the command answer, and its later calls answer at once. */
+  release(cmd: string): void;
   emit(event: string, payload: unknown): void;
   callsTo(cmd: string): FakeCall[];
   listenerCount(event: string): number;
@@ -451,6 +455,11 @@ export function createFakeShell(options: FakeShellOptions = {}): FakeShell {
   const calls: FakeCall[] = [];
   const failures: Record<string, string> = { ...options.failures };
   const delays: Record<string, number> = { ...options.delays };
+  const held = new Map<string, (() => void)[]>((options.holds ?? []).map((cmd) => [cmd, []]));
+  const heldUntilReleased = (cmd: string): Promise<void> | undefined => {
+    const waiting = held.get(cmd);
+    return waiting && new Promise((resolve) => waiting.push(resolve));
+  };
 
   const answer = (cmd: string, args: Args): unknown => {
     if (cmd in failures) throw failures[cmd];
@@ -492,7 +501,14 @@ export function createFakeShell(options: FakeShellOptions = {}): FakeShell {
         }
       };
       const delay = delays[cmd];
-      return delay ? new Promise((resolve) => setTimeout(resolve, delay)).then(settle) : settle();
+      if (!delay && !held.has(cmd)) return settle();
+      const delayed = new Promise((resolve) => setTimeout(resolve, delay ?? 0));
+      return delayed.then(() => heldUntilReleased(cmd)).then(settle);
+    },
+    release(cmd: string) {
+      const waiting = held.get(cmd) ?? [];
+      held.delete(cmd);
+      for (const resume of waiting) resume();
     },
     listen(event: string, handler: (payload: unknown) => void) {
       if (`listen:${event}` in failures) throw new Error(failures[`listen:${event}`]);
