@@ -10,15 +10,16 @@
 
 namespace appshell::testing {
 
-// "replaced" renames a copy of the file over it, "replaced-linked" does so while a
-// hard link keeps the old file, "deleted" removes it, "" leaves it. False when that
-// could not be done.
+// "replaced" renames a copy of the file over it, "deleted" removes it, and with
+// "-linked" (a backup, a deployment by hard link) another hard link keeps the old
+// file; "" leaves it. False when that could not be done.
 inline bool change_program_file(const std::string& program, std::string_view change) {
-    if (change == "deleted") {
-        return ::unlink(program.c_str()) == 0;
-    }
-    if (change == "replaced-linked" && ::link(program.c_str(), (program + ".old").c_str()) != 0) {
+    const bool linked = change.ends_with("-linked");
+    if (linked && ::link(program.c_str(), (program + ".old").c_str()) != 0) {
         return false;
+    }
+    if (change == "deleted" || change == "deleted-linked") {
+        return ::unlink(program.c_str()) == 0;
     }
     if (change == "replaced" || change == "replaced-linked") {
         std::error_code error;

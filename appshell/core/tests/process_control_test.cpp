@@ -38,7 +38,8 @@ TEST(ProcessControl, ANewStartKeepsTheArgumentsAndDropsTheDescriptors) {
     const auto finished =
         run(std::string("env -u PROBE_RESTARTED ") + PROBE_PATH + " one 'two words' ''");
     EXPECT_EQ(finished.exit_code, 23);
-    EXPECT_EQ(finished.output, "descriptor closed\n[one]\n[two words]\n[]\n");
+    EXPECT_EQ(finished.output,
+              "descriptor closed\nruns the file at its start path\n[one]\n[two words]\n[]\n");
 }
 
 TEST(ProcessControl, EndingTheProcessFlushesOutputAndKeepsTheCode) {
@@ -57,7 +58,10 @@ TEST(ProcessControl, ReadsItsOwnCommandLine) {
 // How the program's own file changes while it runs (see the probe).
 struct ProgramFileCase {
     const char* file;
-    const char* change; // "", "replaced", "replaced-linked" or "deleted"
+    const char* change; // "", "replaced", "deleted", each also "-linked"
+    friend void PrintTo(const ProgramFileCase& c, std::ostream* out) {
+        *out << c.file << " " << (*c.change == '\0' ? "unchanged" : c.change);
+    }
 };
 
 class ProgramFile : public testing::TestWithParam<ProgramFileCase> {
@@ -70,7 +74,7 @@ class ProgramFile : public testing::TestWithParam<ProgramFileCase> {
     }
     void TearDown() override { fs::remove_all(folder_); }
 
-    bool deleted() const { return std::string_view(GetParam().change) == "deleted"; }
+    bool deleted() const { return std::string_view(GetParam().change).starts_with("deleted"); }
 
     fs::path folder_;
     fs::path program_;
@@ -99,7 +103,9 @@ TEST_P(ProgramFile, ANewStartRunsTheFileNowAtTheStartPath) {
     } else {
         EXPECT_EQ(finished.exit_code, 23) << finished.output;
         EXPECT_EQ(finished.output,
-                  std::string("descriptor closed\n[restart-after]\n[") + GetParam().change + "]\n");
+                  std::string("descriptor closed\nruns the file at its start path\n"
+                              "[restart-after]\n[") +
+                      GetParam().change + "]\n");
     }
 }
 
@@ -110,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ProgramFileCase{"zuvo-client", ""}, ProgramFileCase{"zuvo-client", "replaced"},
                     ProgramFileCase{"zuvo-client", "replaced-linked"},
                     ProgramFileCase{"zuvo-client", "deleted"},
+                    ProgramFileCase{"zuvo-client", "deleted-linked"},
                     ProgramFileCase{"zuvo-client (deleted)", ""},
                     ProgramFileCase{"zuvo-client (deleted)", "replaced"},
                     ProgramFileCase{"zuvo-client (deleted)", "replaced-linked"}),

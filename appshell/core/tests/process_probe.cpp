@@ -3,7 +3,8 @@
 // descriptor it opened before the new start was still open. With "program-path
 // CHANGE" it changes its own file as an update or an upgrade does (see
 // change_program_file) and reports the program path it finds then; with
-// "restart-after CHANGE" it starts anew after the change.
+// "restart-after CHANGE" it starts anew after the change. The new start also says
+// whether it runs the file that now lies at the path it was started from.
 #include "appshell/core/process_control.hpp"
 #include "appshell/testing/program_file_change.hpp"
 
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "exit") == 0) {
@@ -44,6 +46,12 @@ int main(int argc, char** argv) {
     }
     const int descriptor = std::atoi(std::getenv("PROBE_DESCRIPTOR"));
     std::printf("descriptor %s\n", fcntl(descriptor, F_GETFD) == -1 ? "closed" : "open");
+    // A new start of the old file would bring back the program an update replaced.
+    struct stat running {};
+    struct stat at_path {};
+    const bool same = ::stat("/proc/self/exe", &running) == 0 && ::stat(argv[0], &at_path) == 0 &&
+                      running.st_dev == at_path.st_dev && running.st_ino == at_path.st_ino;
+    std::printf("%s\n", same ? "runs the file at its start path" : "runs another file");
     for (int index = 1; index < argc; ++index) {
         std::printf("[%s]\n", argv[index]);
     }

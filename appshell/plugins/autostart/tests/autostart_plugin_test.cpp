@@ -134,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Autostart, ConfigurationFolder,
 struct ChangeCase {
     const char* change; // what the probe does to its own file first
     bool enabled;
+    friend void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.change; }
 };
 
 class ProgramFileChange : public AutostartTest, public ::testing::WithParamInterface<ChangeCase> {};
@@ -170,7 +171,8 @@ TEST_P(ProgramFileChange, TheEntryStartsTheFileNowAtTheStartPath) {
 INSTANTIATE_TEST_SUITE_P(Autostart, ProgramFileChange,
                          ::testing::Values(ChangeCase{"replaced", true},
                                            ChangeCase{"replaced-linked", true},
-                                           ChangeCase{"deleted", false}),
+                                           ChangeCase{"deleted", false},
+                                           ChangeCase{"deleted-linked", false}),
                          [](const auto& info) {
                              std::string name = info.param.change;
                              std::replace(name.begin(), name.end(), '-', '_');

@@ -3,8 +3,8 @@
 // private session bus (with_keyring.sh), and a private bus on which no Secret Service
 // answers (without_keyring.sh). Each suite runs in its own session; each row prints
 // itself as a line of the table: what `get` answers, what the keyring and the file's
-// place hold then, what `set` answers and where its value went, and what lies set
-// aside at the end.
+// place hold then, what `set` answers and where its value went, what lies set aside
+// at the end, and how many warnings the two calls logged.
 #include "appshell/plugins/secure_storage/credential_file.hpp"
 #include "appshell/plugins/secure_storage/secret_service.hpp"
 #include "keyring_control.hpp"
@@ -102,6 +102,17 @@ std::string describe(const fs::path& path) {
                        std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
+// The warnings among what the storage wrote to the standard error stream.
+int count_warnings(const std::string& logged) {
+    int count = 0;
+    for (std::size_t line = 0; line < logged.size();) {
+        count += logged.compare(line, 9, "warning: ") == 0 ? 1 : 0;
+        const auto end = logged.find('\n', line);
+        line = end == std::string::npos ? logged.size() : end + 1;
+    }
+    return count;
+}
+
 struct Row {
     FileState file;
     Keyring keyring;
@@ -115,6 +126,8 @@ struct Row {
     std::string place_after_set;
     // What was moved aside: "" or the word of its name, ": " and what it is.
     std::string aside = "";
+    // Whatever is left in place or set aside is told once, not at every call.
+    int warnings = 0;
     friend void PrintTo(const Row& row, std::ostream* out) {
         *out << row.file.name << " / " << keyring_name(row.keyring);
     }
@@ -155,17 +168,21 @@ class Table : public PluginFixture, public ::testing::WithParamInterface<Row> {
         row.file.place(credential_file());
         ASSERT_FALSE(HasFatalFailure());
 
+        ::testing::internal::CaptureStderr();
         const auto got = call("get", R"({"key":"k"})");
         const auto keyring_after_get = held();
         const auto place_after_get = describe(credential_file());
         const auto set = call("set", R"({"key":"k","value":"new"})");
         const auto keyring_after_set = held();
         const auto place_after_set = describe(credential_file());
+        const auto logged = ::testing::internal::GetCapturedStderr();
         const auto left_aside = aside();
-        std::printf("| %s | %s | %s | %s; file: %s | %s | %s; file: %s | %s |\n", row.file.name,
-                    keyring_name(row.keyring).data(), got.c_str(), keyring_after_get.c_str(),
-                    place_after_get.c_str(), set.c_str(), keyring_after_set.c_str(),
-                    place_after_set.c_str(), left_aside.empty() ? "nothing" : left_aside.c_str());
+        const int warnings = count_warnings(logged);
+        std::printf("| %s | %s | %s | %s; file: %s | %s | %s; file: %s | %s | %d |\n",
+                    row.file.name, keyring_name(row.keyring).data(), got.c_str(),
+                    keyring_after_get.c_str(), place_after_get.c_str(), set.c_str(),
+                    keyring_after_set.c_str(), place_after_set.c_str(),
+                    left_aside.empty() ? "nothing" : left_aside.c_str(), warnings);
 
         EXPECT_EQ(got, row.get);
         EXPECT_EQ(keyring_after_get, row.keyring_after_get);
@@ -174,6 +191,7 @@ class Table : public PluginFixture, public ::testing::WithParamInterface<Row> {
         EXPECT_EQ(keyring_after_set, row.keyring_after_set);
         EXPECT_EQ(place_after_set, row.place_after_set);
         EXPECT_EQ(left_aside, row.aside);
+        EXPECT_EQ(warnings, row.warnings) << logged;
         if (row.file.is(link)) {
             EXPECT_EQ(describe(data_dir_ / "planted.json"), R"(file 600 {"k":"planted"})")
                 << "the link's target is never touched";
@@ -225,8 +243,9 @@ TEST_P(UnlockedKeyring, Row) {
 Row with_value(const FileState& file) {
     // The keyring took the new value: the file's older copy goes with it.
     const std::string after_set = file.is(ours) ? "none" : file.placed;
-    return {file,        Keyring::with_value, from_keyring, "from the keyring",
-            file.placed, "resolved:null",     "new",        after_set};
+    return {file,        Keyring::with_value,    from_keyring, "from the keyring",
+            file.placed, "resolved:null",        "new",        after_set,
+            "",          file.is(absent) ? 0 : 1};
 }
 
 Row without(const FileState& file) {
@@ -235,7 +254,13 @@ Row without(const FileState& file) {
         return {file,   Keyring::without, from_file, "from the file",
                 "none", "resolved:null",  "new",     "none"};
     }
-    return {file, Keyring::without, "resolved:null", "none", place, "resolved:null", "new", place};
+    if (file.is(absent)) {
+        return {file,  Keyring::without, "resolved:null", "none",
+                place, "resolved:null",  "new",           place};
+    }
+    return {
+        file, Keyring::without, "resolved:null", "none", place, "resolved:null", "new", place, "",
+        1};
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, UnlockedKeyring,
@@ -293,6 +318,7 @@ TEST_P(NoKeyring, Row) {
 
 Row no_keyring(const FileState& file, std::string aside = "") {
     const bool read = file.is(ours);
+    const int warnings = aside.empty() ? 0 : 1;
     return {file,
             Keyring::absent,
             read ? from_file : "resolved:null",
@@ -301,7 +327,8 @@ Row no_keyring(const FileState& file, std::string aside = "") {
             "resolved:null",
             "no service",
             new_file,
-            std::move(aside)};
+            std::move(aside),
+            warnings};
 }
 
 INSTANTIATE_TEST_SUITE_P(
