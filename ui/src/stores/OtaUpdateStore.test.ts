@@ -52,7 +52,7 @@ describe("the boot check", () => {
     expect(otaCalls(fake)).toEqual(["ota_check_update"]);
     expect(fake.callsTo("ota_check_update")[0].args).toEqual({
       jsVersion: "0.9.0",
-      timeoutMs: 15_000,
+      timeoutMs: 10_000,
     });
     await vi.advanceTimersByTimeAsync(1500);
     expect(store.showUI).toBe(true);
@@ -79,8 +79,8 @@ describe("the boot check", () => {
   it("bounds its wait on the server, where the silent road keeps the shell's own", async () => {
     const fake = shell({ ota: OFFER });
     await new OtaUpdateStore().check();
-    expect(fake.callsTo("ota_check_update")[0].args).toMatchObject({ timeoutMs: 15_000 });
-    expect(fake.callsTo("ota_download_update")[0].args).toEqual({ stallTimeoutMs: 15_000 });
+    expect(fake.callsTo("ota_check_update")[0].args).toMatchObject({ timeoutMs: 10_000 });
+    expect(fake.callsTo("ota_download_update")[0].args).toEqual({ stallTimeoutMs: 10_000 });
 
     const silent = new OtaUpdateStore();
     await silent.silentCheck();

@@ -13,10 +13,11 @@ export const SHOW_UI_DELAY_MS = 1500;
 
 /**
  * How long the boot waits on an update server that does not answer, or on a download
- * that makes no progress, before it goes on with the bundle it has. The silent road
+ * that makes no progress, before it goes on with the bundle it has: well inside the
+ * 15 s a start may be held, so the home screen follows soon after. The silent road
  * keeps the shell's own bounds: nothing waits on it.
  */
-export const BOOT_SERVER_WAIT_MS = 15_000;
+export const BOOT_SERVER_WAIT_MS = 10_000;
 
 interface Terminable {
   terminate(): Promise<void>;

@@ -36,9 +36,12 @@ using zuvo::testing::find_visible_window;
 namespace json = boost::json;
 namespace settings = zuvo::build_settings;
 
-// The boot waits 15 s on an update server that holds it; the rest is room for a loaded
-// machine.
-constexpr auto went_on_within = 20s;
+// The boot gives up on an update server that holds it after 10 s and goes on within
+// 15 s; the home screen is drawn within 20 s of the boot check reaching the server. The
+// rest is room for a loaded machine, which also slows the program's own start before
+// the check (3 to 8 s measured).
+constexpr auto went_on_within = 15s;
+constexpr auto drawn_within = 20s;
 // A silent check that meets a server still holding its request waits the client's
 // own minute before the next one asks.
 constexpr auto silent_patience = 150s;
@@ -279,16 +282,21 @@ TEST_P(HoldingUpdateServer, HoldsTheStartOnlyWithinTheBootsBound) {
 
     const auto started = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(start_program_keeping_its_errors());
-    // When the server began to hold the page, and when the page went on: its stores
-    // start only after the boot check, and their first request goes to the account
-    // service.
+    // When the page's boot check reached the server, when the server began to hold
+    // the page, and when the page went on: its stores start only after the boot
+    // check, and their first request goes to the account service. The time before
+    // the check is the program's own start, which no update server has a part in.
     const auto now = [] { return std::chrono::steady_clock::now(); };
+    std::optional<std::chrono::steady_clock::time_point> asked;
     std::optional<std::chrono::steady_clock::time_point> held;
     std::optional<std::chrono::steady_clock::time_point> went_on;
     ASSERT_TRUE(eventually(
         [&] {
-            if (!held && fmt::format("{}", fmt::join(server->requests(), "\n"))
-                                 .find(GetParam().held_request) != std::string::npos) {
+            const auto log = fmt::format("{}", fmt::join(server->requests(), "\n"));
+            if (!asked && log.find("/check ") != std::string::npos) {
+                asked = now();
+            }
+            if (!held && log.find(GetParam().held_request) != std::string::npos) {
                 held = now();
             }
             if (held && !went_on && account_service_asked(*service_)) {
@@ -310,10 +318,14 @@ TEST_P(HoldingUpdateServer, HoldsTheStartOnlyWithinTheBootsBound) {
     const auto seconds = [](auto duration) {
         return std::chrono::duration<double>(duration).count();
     };
-    std::printf("%s: the page went on %.1f s after the server began to hold it; the home "
-                "screen was drawn %.1f s after start\n",
-                GetParam().name, seconds(*went_on - *held), seconds(drawn - started));
+    std::printf("%s: the boot check reached the server %.1f s after start, the server began "
+                "to hold the page %.1f s after start, the page went on %.1f s later, and the "
+                "home screen was drawn %.1f s after the boot check reached the server (%.1f s "
+                "after start)\n",
+                GetParam().name, seconds(*asked - started), seconds(*held - started),
+                seconds(*went_on - *held), seconds(drawn - *asked), seconds(drawn - started));
     EXPECT_LT(*went_on - *held, went_on_within);
+    EXPECT_LT(drawn - *asked, drawn_within);
 
     ASSERT_NO_FATAL_FAILURE(connect_through_tray());
     EXPECT_EQ(changes(before, bundle_store(active)), "");
