@@ -5,6 +5,7 @@ import type { VpnLocation } from "@/account/schemas";
 import type { FakeModel, FakeShell } from "@/testing/fakeShell";
 import { fakeVpnRoot, type FakeVpnRoot } from "@/testing/vpnRoot";
 import { withFakeShell } from "@/testing/window";
+import { TrayController } from "@/tray/TrayController";
 import { NO_QUOTA } from "@/vpn/monitorConfig";
 import { city, country, DAEMON_KEY, sampleTree, server, WIREGUARD } from "@/vpn/testData";
 
@@ -581,5 +582,123 @@ describe("VpnStore: session monitors", () => {
     await connect();
     await settle(3600_000 - 1500);
     expect(root.toasts).toEqual([{ type: "info", text: "Your subscription ends in 1 hour." }]);
+  });
+});
+
+/** Every server of the sample tree changed by `change`: no server is left for a free user. */
+const everyServer = (change: Partial<VpnLocation>) =>
+  sampleTree().map((c) => ({
+    ...c,
+    children: c.children.map((k) => ({
+      ...k,
+      children: k.children.map((s) => ({ ...s, ...change })),
+    })),
+  }));
+const NO_USABLE_SERVER: [string, VpnLocation[]][] = [
+  ["every server premium", everyServer({ free: false })],
+  ["no server with an IPv4 address", everyServer({ ip: null })],
+];
+
+/** Waits until a status poll has just been answered, so that the next one is 1.5 s away. */
+async function rightAfterPoll(): Promise<void> {
+  const polls = fake.callsTo("vpn_get_status").length;
+  while (fake.callsTo("vpn_get_status").length === polls) await settle(10);
+}
+
+/** The tray's connect item, through the tray's own handler. */
+function trayToggle(): () => Promise<void> {
+  const tray = new TrayController({ vpn: store, i18n: root.i18n, navigate: () => {} });
+  tray.start();
+  afterTrayTests.push(() => tray.stop());
+  return async () => {
+    fake.emit("tray-toggle-vpn", null);
+    await settle();
+  };
+}
+const afterTrayTests: (() => void)[] = [];
+afterEach(() => {
+  for (const stop of afterTrayTests.splice(0)) stop();
+});
+
+function presser(via: "switch" | "tray"): () => Promise<void> {
+  if (via === "switch") return () => store.toggle();
+  return trayToggle();
+}
+
+describe("VpnStore: the user stays in control", () => {
+  it.each([
+    ["switch", 0],
+    ["switch", 100],
+    ["switch", 1000],
+    ["tray", 0],
+    ["tray", 100],
+    ["tray", 1000],
+  ] as const)(
+    "off from the %s %i ms after on takes the tunnel down and keeps it off",
+    async (via, delay) => {
+      await start();
+      const press = presser(via);
+      await rightAfterPoll();
+      await press();
+      expect(fake.model.vpnState).toBe("Connected");
+      await settle(delay);
+      await press();
+      expect(fake.callsTo("vpn_disconnect")).toHaveLength(1);
+      await settle(6000);
+      expect(fake.model.vpnState).toBe("Disconnected");
+      expect(store.settings.enabled).toBe(false);
+      expect(JSON.parse(localStorage.getItem("vpn.settings")!).enabled).toBe(false);
+      expect(store.state).toBe("disconnected");
+      expect(console.info).not.toHaveBeenCalledWith(
+        expect.stringContaining("External connect detected"),
+      );
+    },
+  );
+
+  it.each(["switch", "tray"] as const)(
+    "off from the %s while the service is away: its tunnel, still up at its return, is stopped",
+    async (via) => {
+      await start();
+      const press = presser(via);
+      await connect();
+      fake.model.daemonConnected = false;
+      fake.emit("vpn-daemon-connection", { connected: false, timestamp: "t" });
+      const pressing = press();
+      await settle(300);
+      await pressing;
+      expect(store.settings.enabled).toBe(false);
+
+      fake.model.daemonConnected = true;
+      fake.emit("vpn-daemon-connection", { connected: true, timestamp: "t" });
+      await poll();
+      expect(fake.model.vpnState).toBe("Disconnected");
+      await poll();
+      expect(store.settings.enabled).toBe(false);
+      expect(store.state).toBe("disconnected");
+      expect(console.info).not.toHaveBeenCalledWith(
+        expect.stringContaining("External connect detected"),
+      );
+    },
+  );
+
+  it.each(
+    NO_USABLE_SERVER.flatMap(([name, tree]) => [
+      [name, "switch", tree] as const,
+      [name, "tray", tree] as const,
+    ]),
+  )("connected, then %s: off from the %s still reaches the daemon", async (_name, via, tree) => {
+    await start();
+    const press = presser(via);
+    await connect();
+    await store.setData({ locations: tree, wireguard: WIREGUARD });
+    expect(root.toasts).toHaveLength(1);
+    expect(fake.model.vpnState).toBe("Connected");
+    expect(store.state).toBe("connected");
+    await press();
+    expect(fake.callsTo("vpn_disconnect")).toHaveLength(1);
+    await poll();
+    expect(fake.model.vpnState).toBe("Disconnected");
+    expect(store.state).toBe("disconnected");
+    expect(store.settings.enabled).toBe(false);
   });
 });

@@ -614,9 +614,22 @@ export class VpnStore {
     }
   }
 
+  /** The service reports a tunnel that is up or on its way up or down. */
+  private get tunnelRuns(): boolean {
+    const state = this.wireguardState;
+    return state === "connected" || state === "connecting" || state === "disconnecting";
+  }
+
   private async reconcileDisabled(reason: string): Promise<void> {
     this.connectionStartTime = null;
-    if (this.activeConfig || this.wireguardState === "error") {
+    // An error forgets the running configuration, not the page's tunnel.
+    const ownTunnelRuns = this.adapter.ownsTunnel && this.tunnelRuns;
+    if (
+      this.activeConfig ||
+      this.wireguardState === "error" ||
+      this.adapter.tunnelUnseen ||
+      ownTunnelRuns
+    ) {
       logger.info(`ensureState ${reason}: stop (not enabled)`);
       await this.stopTunnel("vpn.disabled");
     }
@@ -645,6 +658,12 @@ export class VpnStore {
       return;
     }
     if (state === "connected" && this.activeConfig === null && !this.isEnsuringState) {
+      if (!this.settings.enabled && this.adapter.ownsTunnel) {
+        // Turned off while the service could not be reached: the stop is sent now.
+        logger.info("The tunnel turned off while the service was away is up — stopping it");
+        void this.ensureState("stop-after-return");
+        return;
+      }
       logger.info("External connect detected (CLI) — syncing settings");
       if (!this.settings.enabled) this.applySettings({ ...this.settings, enabled: true });
       void this.ip.update(true);

@@ -162,6 +162,19 @@ describe("WireGuardAdapter", () => {
     );
   });
 
+  it("stop after a start reaches the daemon until a status has shown the tunnel", async () => {
+    await adapter.start(CONFIG);
+    expect(host.wireguardState).toBe("disconnected"); // no status yet
+    await adapter.stop();
+    expect(fake.callsTo("vpn_disconnect")).toHaveLength(1);
+
+    await adapter.start(CONFIG);
+    fake.model.vpnState = "Disconnected"; // down again before any status
+    await adapter.pullStatus();
+    await adapter.stop();
+    expect(fake.callsTo("vpn_disconnect")).toHaveLength(1);
+  });
+
   it("answers null for unreadable values; setter and key generation failures reach the caller", async () => {
     fake.model.daemonConnected = false;
     expect(await adapter.getPublicKey()).toBeNull();

@@ -55,6 +55,13 @@ export class WireGuardAdapter {
   readonly monitor: DesktopMonitorService;
   private pollTimer: ReturnType<typeof setInterval> | null = null;
   private removers: (() => void)[] = [];
+  /**
+   * A connect was answered and no status has come since: the tunnel may be coming up
+   * although the store's state still reads "disconnected".
+   */
+  private connectUnseen = false;
+  /** The tunnel the service runs is one this page started or adopted, and no stop has reached it. */
+  private owned = false;
 
   constructor(private readonly store: AdapterHost) {
     this.monitor = new DesktopMonitorService((event) => store.onMonitorEvent(event));
@@ -121,7 +128,13 @@ export class WireGuardAdapter {
       await this.client.setConfig(toVpnConfig(config));
       logger.info("VPN config set successfully");
       if (monitorConfig) this.monitor.setConfig(monitorConfig);
-      await this.client.connect();
+      try {
+        await this.client.connect();
+      } finally {
+        // Even a failed answer may come after the service has begun to connect.
+        this.connectUnseen = true;
+        this.owned = true;
+      }
       logger.info("VPN connection initiated");
       this.monitor.startSession();
       return true;
@@ -137,11 +150,23 @@ export class WireGuardAdapter {
     }
   }
 
+  /** Whether the service may run a tunnel that no status has shown yet. */
+  get tunnelUnseen(): boolean {
+    return this.connectUnseen;
+  }
+
+  /** Whether a tunnel the service reports is this page's to stop. */
+  get ownsTunnel(): boolean {
+    return this.owned;
+  }
+
   async stop(): Promise<void> {
     this.monitor.endSession();
-    if (this.store.wireguardState === "disconnected") return;
+    if (this.store.wireguardState === "disconnected" && !this.connectUnseen) return;
     try {
       await this.client.disconnect();
+      this.connectUnseen = false;
+      this.owned = false;
       logger.info("VPN disconnected");
     } catch (error) {
       logger.warn(`Failed to stop wireguard: ${errorText(error)}`);
@@ -222,6 +247,8 @@ export class WireGuardAdapter {
     const state = this.mapConnectionState(status.state);
     logger.debug(`Status update: daemon="${status.state}" -> app="${state}"`);
     this.store.onStateChanged({ state, error: status.error || null });
+    this.connectUnseen = false;
+    if (state === "disconnected") this.owned = false;
     if (status.state !== "Connected") return;
     if (status.rx_bandwidth != null) this.store.speed.rx.set(status.rx_bandwidth);
     if (status.tx_bandwidth != null) this.store.speed.tx.set(status.tx_bandwidth);
