@@ -53,6 +53,7 @@ export const de_DE: TranslationTable = {
     subscriptionWarning1h: "Dein Abo endet in 1 Stunde.",
     subscriptionWarning5min: "Dein Abo endet in 5 Minuten.",
     subscriptionExpired: "Dein Abo ist abgelaufen. Das VPN wurde getrennt.",
+    noUsableServer: "Für dein Konto ist gerade kein Server verfügbar.",
     notifications: {
       buttonNegative: "Nicht jetzt",
       buttonNeutral: "Später fragen",

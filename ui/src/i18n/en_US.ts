@@ -51,6 +51,7 @@ export const en_US = {
     subscriptionWarning1h: "Your subscription ends in 1 hour.",
     subscriptionWarning5min: "Your subscription ends in 5 minutes.",
     subscriptionExpired: "Your subscription has expired. The VPN has been disconnected.",
+    noUsableServer: "No server is available for your account right now.",
     notifications: {
       buttonNegative: "Not now",
       buttonNeutral: "Ask me later",

@@ -52,6 +52,7 @@ export const tr_TR: TranslationTable = {
     subscriptionWarning1h: "Aboneliğin 1 saat içinde sona eriyor.",
     subscriptionWarning5min: "Aboneliğin 5 dakika içinde sona eriyor.",
     subscriptionExpired: "Aboneliğinin süresi doldu. VPN bağlantısı kesildi.",
+    noUsableServer: "Hesabın için şu anda kullanılabilir bir sunucu yok.",
     notifications: {
       buttonNegative: "Şimdi değil",
       buttonNeutral: "Daha sonra sor",

@@ -701,4 +701,37 @@ describe("VpnStore: the user stays in control", () => {
     expect(store.state).toBe("disconnected");
     expect(store.settings.enabled).toBe(false);
   });
+
+  it.each(["vpn_set_config", "vpn_connect"])(
+    "after a failed start (%s refused) the switch shows off and one click connects",
+    async (refused) => {
+      await start();
+      fake.failures[refused] = "refused by the service";
+      await store.toggle();
+      expect(root.toasts).toEqual([{ type: "error", text: "Error: refused by the service" }]);
+      expect(store.state).toBe("disconnected");
+      expect(store.settings.enabled).toBe(false);
+      delete fake.failures[refused];
+      await store.toggle();
+      await poll();
+      expect(store.state).toBe("connected");
+      expect(fake.model.vpnState).toBe("Connected");
+    },
+  );
+
+  it.each(NO_USABLE_SERVER)(
+    "with %s a click says why and leaves the switch off",
+    async (_n, tree) => {
+      await start({ tree });
+      await store.toggle();
+      expect(root.toasts).toEqual([
+        { type: "error", text: "No server is available for your account right now." },
+      ]);
+      expect(store.settings.enabled).toBe(false);
+      expect(store.state).toBe("disconnected");
+      expect(configsSent()).toBe(0);
+      await store.toggle();
+      expect(root.toasts).toHaveLength(2);
+    },
+  );
 });

@@ -564,6 +564,12 @@ export class VpnStore {
       return;
     }
     const wanted = this.wantedConfig;
+    if (this.chosenEndpoints === null && this.activeConfig === null && !this.tunnelRuns) {
+      logger.warn(`ensureState ${reason}: no usable server`);
+      this.root.toast.error(this.root.i18n.t("vpn.noUsableServer"));
+      this.turnOff("no usable server");
+      return;
+    }
     if (sameTunnel(this.activeConfig, wanted)) {
       if (this.activeConfig && this.wireguardState === "disconnected" && !this.awaitingStatus) {
         logger.warn(`ensureState ${reason}: connection dropped, retrying`);
@@ -609,8 +615,15 @@ export class VpnStore {
       void this.ip.update(true);
       if (this.settings.enabled) this.refreshAccount("vpn.enabled");
     } else {
+      // An error was reported while starting (a deferred start reports none).
+      const failed = this.wireguardError !== null;
       this.connectionStartTime = null;
       this.setActiveConfig(null);
+      if (failed) {
+        this.turnOff("start failed");
+        // The service may have begun to connect before it refused.
+        this.pendingEnsureReason ??= "start-failed";
+      }
     }
   }
 
@@ -618,6 +631,13 @@ export class VpnStore {
   private get tunnelRuns(): boolean {
     const state = this.wireguardState;
     return state === "connected" || state === "connecting" || state === "disconnecting";
+  }
+
+  /** The switch shows off after a failure, so the setting says off too: one click starts again. */
+  private turnOff(why: string): void {
+    logger.info(`Turning the VPN off: ${why}`);
+    this.connectionStartTime = null;
+    runInAction(() => this.applySettings({ ...this.settings, enabled: false }));
   }
 
   private async reconcileDisabled(reason: string): Promise<void> {
