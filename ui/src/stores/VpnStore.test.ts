@@ -734,4 +734,28 @@ describe("VpnStore: the user stays in control", () => {
       expect(root.toasts).toHaveLength(2);
     },
   );
+
+  it("DNS filters and the local-network switch changed while the service is away are kept and sent on its return", async () => {
+    await start();
+    const old = { ...fake.model.dnsFilters };
+    fake.model.daemonConnected = false;
+    fake.emit("vpn-daemon-connection", { connected: false, timestamp: "t" });
+    const filters = { ...old, ads: true, social: true };
+    await store.updateSettings({ dnsFilters: filters, reason: "settings" });
+    await store.updateSettings({ allowLocalNetwork: false, reason: "settings" });
+    await settle(600);
+
+    fake.model.daemonConnected = true;
+    fake.emit("vpn-daemon-connection", { connected: true, timestamp: "t" });
+    await settle();
+    expect(store.settings.dnsFilters).toEqual(filters);
+    expect(store.settings.allowLocalNetwork).toBe(false);
+    expect(fake.model.dnsFilters).toEqual(filters);
+    expect(fake.model.allowLocalNetwork).toBe(false);
+    // Once sent, the service's values are taken again.
+    fake.model.dnsFilters = old;
+    fake.emit("vpn-daemon-connection", { connected: true, timestamp: "t" });
+    await settle();
+    expect(store.settings.dnsFilters).toEqual(old);
+  });
 });

@@ -86,6 +86,9 @@ export class VpnStore {
   private graceRetryTimer: ReturnType<typeof setTimeout> | null = null;
   /** A start succeeded and no status has arrived since: "disconnected" is then stale. */
   private awaitingStatus = false;
+  /** The user's choices that have not reached the service yet; its old values do not replace them. */
+  private unsentDnsFilters: DnsFilters | null = null;
+  private unsentAllowLocalNetwork: boolean | null = null;
 
   readonly ip = new GeoIPStore();
   readonly ping: PingStore;
@@ -384,19 +387,9 @@ export class VpnStore {
       this.applySettings({ ...this.settings, ...fields });
     });
     if (isShell()) {
-      if (fields.dnsFilters != null) {
-        this.adapter
-          .setDnsFilters(fields.dnsFilters)
-          .catch((error) =>
-            logger.warn(`Failed to sync DNS filters to daemon: ${errorText(error)}`),
-          );
-      }
+      if (fields.dnsFilters != null) this.sendDnsFilters(fields.dnsFilters);
       if (fields.allowLocalNetwork !== undefined) {
-        this.adapter
-          .setAllowLocalNetwork(fields.allowLocalNetwork)
-          .catch((error) =>
-            logger.warn(`Failed to sync allow local network to daemon: ${errorText(error)}`),
-          );
+        this.sendAllowLocalNetwork(fields.allowLocalNetwork);
       }
     }
     if (await this.ensureKeypair()) return;
@@ -478,12 +471,41 @@ export class VpnStore {
     }
   }
 
+  /** Sends the user's filters; until the service has taken them they stay the ones to send. */
+  private sendDnsFilters(filters: DnsFilters): void {
+    this.unsentDnsFilters = filters;
+    this.adapter.setDnsFilters(filters).then(
+      () => {
+        if (this.unsentDnsFilters === filters) this.unsentDnsFilters = null;
+      },
+      (error) => logger.warn(`Failed to sync DNS filters to daemon: ${errorText(error)}`),
+    );
+  }
+
+  private sendAllowLocalNetwork(allow: boolean): void {
+    this.unsentAllowLocalNetwork = allow;
+    this.adapter.setAllowLocalNetwork(allow).then(
+      () => {
+        if (this.unsentAllowLocalNetwork === allow) this.unsentAllowLocalNetwork = null;
+      },
+      (error) => logger.warn(`Failed to sync allow local network to daemon: ${errorText(error)}`),
+    );
+  }
+
   onDnsFiltersSync(filters: DnsFilters): void {
+    if (this.unsentDnsFilters) {
+      this.sendDnsFilters(this.unsentDnsFilters);
+      return;
+    }
     this.applySettings({ ...this.settings, dnsFilters: filters });
     logger.info("Synced DNS filters from daemon");
   }
 
   onAllowLocalNetworkSync(allow: boolean): void {
+    if (this.unsentAllowLocalNetwork !== null) {
+      this.sendAllowLocalNetwork(this.unsentAllowLocalNetwork);
+      return;
+    }
     this.applySettings({ ...this.settings, allowLocalNetwork: allow });
     logger.info("Synced allow local network from daemon:", allow);
   }
