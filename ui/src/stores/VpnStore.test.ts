@@ -758,4 +758,57 @@ describe("VpnStore: the user stays in control", () => {
     await settle();
     expect(store.settings.dnsFilters).toEqual(old);
   });
+
+  const endsIn10s = () => ({
+    ...NO_QUOTA,
+    isPremium: true,
+    subscriptionExpiresAt: Date.now() + 10_000,
+  });
+  it.each([
+    [
+      "running at start",
+      async () => {
+        await start({ model: { vpnState: "Connected" } });
+        root.setQuota(endsIn10s());
+        await poll();
+      },
+    ],
+    [
+      "connected from outside",
+      async () => {
+        await start();
+        root.setQuota(endsIn10s());
+        fake.model.vpnState = "Connected";
+        await poll();
+      },
+    ],
+    [
+      "still up when the service returns",
+      async () => {
+        await start();
+        await connect();
+        fake.model.daemonConnected = false;
+        fake.emit("vpn-daemon-connection", { connected: false, timestamp: "t" });
+        await poll();
+        root.setQuota(endsIn10s());
+        fake.model.daemonConnected = true;
+        fake.emit("vpn-daemon-connection", { connected: true, timestamp: "t" });
+        await poll();
+      },
+    ],
+  ])("a tunnel %s is watched like one the page started", async (_name, adopt) => {
+    await adopt();
+    expect(store.state).toBe("connected");
+    expect(store.activeConfig).toEqual(store.wantedConfig);
+    expect(await store.getMetadata()).toMatchObject({ isActivated: true, isConnected: true });
+    expect(store.adapter.monitor.isSessionActive).toBe(true);
+    await settle(30_000);
+    expect(root.toasts).toContainEqual({
+      type: "error",
+      text: "Your subscription has expired. The VPN has been disconnected.",
+    });
+    expect(fake.model.vpnState).toBe("Disconnected");
+    expect(store.settings.enabled).toBe(false);
+    expect(store.state).toBe("disconnected");
+  });
 });

@@ -619,6 +619,8 @@ export class VpnStore {
     if (!this.activeConfig && this.wireguardState === "connected") {
       logger.info(`ensureState ${reason}: daemon already connected externally, adopting`);
       this.setActiveConfig(wanted);
+      this.adapter.adopt(buildMonitorConfig(this.root.user.quotaState));
+      this.refreshAccount("vpn.enabled");
       return;
     }
     if (this.activeConfig) {
@@ -709,6 +711,8 @@ export class VpnStore {
       logger.info("External connect detected (CLI) — syncing settings");
       if (!this.settings.enabled) this.applySettings({ ...this.settings, enabled: true });
       void this.ip.update(true);
+      // Adopted at once, so that the monitors watch it and the account hears of it.
+      if (this.ensureStateTimer === null) void this.ensureState("external-connect");
       return;
     }
     if (

@@ -160,6 +160,13 @@ export class WireGuardAdapter {
     return this.owned;
   }
 
+  /** Takes on a tunnel that runs without this page having started it: the monitors watch it. */
+  adopt(monitorConfig?: MonitorConfig): void {
+    this.owned = true;
+    if (monitorConfig) this.monitor.setConfig(monitorConfig);
+    this.monitor.startSession();
+  }
+
   async stop(): Promise<void> {
     this.monitor.endSession();
     if (this.store.wireguardState === "disconnected" && !this.connectUnseen) return;
