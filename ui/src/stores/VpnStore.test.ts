@@ -625,6 +625,9 @@ function presser(via: "switch" | "tray"): () => Promise<void> {
   return trayToggle();
 }
 
+const countOf = (method: "info" | "debug", text: string) =>
+  vi.mocked(console[method]).mock.calls.filter((c) => String(c[0]).includes(text)).length;
+
 describe("VpnStore: the user stays in control", () => {
   it.each([
     ["switch", 0],
@@ -810,5 +813,21 @@ describe("VpnStore: the user stays in control", () => {
     expect(fake.model.vpnState).toBe("Disconnected");
     expect(store.settings.enabled).toBe(false);
     expect(store.state).toBe("disconnected");
+  });
+
+  it.each([
+    ["Connected", "stale handshake warning"],
+    ["Error", "peer unreachable"],
+  ])("a status %s with an unchanged error text is taken once", async (daemonState, error) => {
+    await start({ model: { connectState: daemonState } });
+    await connect();
+    await settle(6000); // past the grace period: an error is shown
+    fake.model.vpnError = error;
+    await poll();
+    const changes = countOf("info", "VPN state changed");
+    const runs = countOf("debug", "ensureState onStateChanged");
+    await settle(15_000);
+    expect(countOf("info", "VPN state changed") - changes).toBe(0);
+    expect(countOf("debug", "ensureState onStateChanged") - runs).toBe(0);
   });
 });

@@ -86,6 +86,8 @@ export class VpnStore {
   private graceRetryTimer: ReturnType<typeof setTimeout> | null = null;
   /** A start succeeded and no status has arrived since: "disconnected" is then stale. */
   private awaitingStatus = false;
+  /** The error text of the last status, so that a repeated one changes nothing. */
+  private lastStatusError: string | null = null;
   /** The user's choices that have not reached the service yet; its old values do not replace them. */
   private unsentDnsFilters: DnsFilters | null = null;
   private unsentAllowLocalNetwork: boolean | null = null;
@@ -691,8 +693,10 @@ export class VpnStore {
 
   onStateChanged({ state, error }: { state: TunnelState; error: string | null }): void {
     const previous = this.wireguardState;
+    const previousError = this.lastStatusError;
     this.awaitingStatus = false;
-    if (state === previous && !error) return;
+    this.lastStatusError = error;
+    if (state === previous && (!error || error === previousError)) return;
     logger.info(`VPN state changed: ${previous ?? "none"} → ${state} - error: ${error ?? "none"}`);
     if (state === "connected" && previous !== "connected") this.onConnected();
     this.wireguardState = state;
