@@ -13,7 +13,12 @@ export function isPremium(user: UserData | null | undefined): boolean {
   return premiumSubscriptions(user).length > 0;
 }
 
-/** When the subscription ends (its end, else its next payment), or absent when it does not. */
+/**
+ * When the subscription ends (its end, else its next payment), or absent when it does not.
+ * An auto-renewing subscription has only its next payment: it ends there unless it is renewed,
+ * which only the account service can tell, so the VPN store asks it again before it ends a
+ * session at that time.
+ */
 function endOf(subscription: Subscription): number | undefined {
   const text = subscription.date.end ?? subscription.date.next_payment;
   if (text === null) return undefined;

@@ -831,3 +831,27 @@ describe("VpnStore: the user stays in control", () => {
     expect(countOf("debug", "ensureState onStateChanged") - runs).toBe(0);
   });
 });
+
+describe("VpnStore: the end of a subscription", () => {
+  it.each([
+    ["renewed meanwhile", Date.UTC(2025, 1, 1), true],
+    ["still over", undefined, false],
+  ])("at its end the account is asked once more: %s", async (_name, renewedUntil, keepsOn) => {
+    await start();
+    root.setQuota({ ...NO_QUOTA, isPremium: true, subscriptionExpiresAt: Date.now() + 60_000 });
+    await connect();
+    root.onRefresh = (reason) => {
+      if (reason !== "subscription_expired") return;
+      root.setQuota(
+        renewedUntil === undefined
+          ? NO_QUOTA
+          : { ...NO_QUOTA, isPremium: true, subscriptionExpiresAt: renewedUntil },
+      );
+    };
+    await settle(60_000);
+    expect(root.refreshes.filter((r) => r === "subscription_expired")).toHaveLength(1);
+    expect(store.settings.enabled).toBe(keepsOn);
+    expect(fake.model.vpnState).toBe(keepsOn ? "Connected" : "Disconnected");
+    expect(root.toasts.some((t) => t.text.includes("expired"))).toBe(!keepsOn);
+  });
+});

@@ -797,6 +797,7 @@ export class VpnStore {
         return;
       }
       case "subscription_expired":
+        if (await this.subscriptionStillRuns()) return;
         this.root.toast.error(t("vpn.subscriptionExpired"));
         logger.info("Subscription expired, disconnecting VPN");
         await this.updateSettings({ enabled: false, reason: "subscription_expired" });
@@ -804,6 +805,27 @@ export class VpnStore {
       default:
         logger.warn(`Unknown monitor event: ${id}`);
     }
+  }
+
+  /**
+   * The end of an auto-renewing subscription is its next payment, which a renewal moves:
+   * the account is asked once more before the session ends there.
+   */
+  private async subscriptionStillRuns(): Promise<boolean> {
+    await this.root.user
+      .update("subscription_expired")
+      .catch((error) =>
+        logger.warn(`Account refresh at the subscription's end failed: ${errorText(error)}`),
+      );
+    const quota = this.root.user.quotaState;
+    const end = quota.subscriptionExpiresAt;
+    if (!quota.isPremium || (end !== undefined && end <= Date.now())) return false;
+    logger.info(
+      `Subscription runs ${end === undefined ? "on" : `until ${new Date(end).toISOString()}`}, keeping the VPN on`,
+    );
+    // The timers count whole seconds and may fire just before the end: armed anew from now.
+    this.adapter.updateMonitorConfig(buildMonitorConfig(quota));
+    return true;
   }
 
   // ---- the connect switch ----

@@ -12,6 +12,8 @@ export interface FakeVpnRoot extends VpnRoot {
   readonly refreshes: string[];
   readonly daemonInstall: { installedVersion: string | null; showModal: boolean } | null;
   setQuota(quota: QuotaState): void;
+  /** Runs at each account refresh, as the answer would arrive. */
+  onRefresh: ((reason: string) => void) | null;
 }
 
 export function fakeVpnRoot(
@@ -21,7 +23,7 @@ export function fakeVpnRoot(
   const toasts: FakeVpnRoot["toasts"] = [];
   const refreshes: string[] = [];
   const quota = observable.box<QuotaState>(NO_QUOTA);
-  return {
+  const root: FakeVpnRoot = {
     i18n,
     toasts,
     refreshes,
@@ -35,11 +37,14 @@ export function fakeVpnRoot(
       },
       update: async (reason) => {
         refreshes.push(reason);
+        root.onRefresh?.(reason);
       },
     },
     daemonInstall: options.daemonInstall
       ? observable({ installedVersion: null as string | null, showModal: false })
       : null,
     setQuota: (next) => runInAction(() => quota.set(next)),
+    onRefresh: null,
   };
+  return root;
 }
