@@ -705,17 +705,48 @@ describe("VpnStore: the user stays in control", () => {
     expect(store.settings.enabled).toBe(false);
   });
 
-  it.each(["vpn_set_config", "vpn_connect"])(
-    "after a failed start (%s refused) the switch shows off and one click connects",
-    async (refused) => {
+  it.each([
+    ["vpn_set_config", "invalid args `config` for command `vpn_set_config`: bad endpoint"],
+    ["vpn_set_config", ""],
+  ])(
+    "after a start refused by %s with %j the switch shows off and one click connects",
+    async (refused, text) => {
       await start();
-      fake.failures[refused] = "refused by the service";
+      fake.failures[refused] = text;
       await store.toggle();
-      expect(root.toasts).toEqual([{ type: "error", text: "Error: refused by the service" }]);
+      expect(root.toasts).toEqual([
+        { type: "error", text: `Error: ${text || "Failed to start VPN"}` },
+      ]);
       expect(store.state).toBe("disconnected");
       expect(store.settings.enabled).toBe(false);
       delete fake.failures[refused];
       await store.toggle();
+      await poll();
+      expect(store.state).toBe("connected");
+      expect(fake.model.vpnState).toBe("Connected");
+    },
+  );
+
+  it.each([
+    ["vpn_connect", "Daemon connection lost"],
+    ["vpn_connect", "Command timed out"],
+    ["vpn_set_config", "Command failed: I/O error: I/O error: Broken pipe (os error 32)"],
+  ])(
+    "a start that %s fails on the link with %j stays on and goes on when the service is back",
+    async (failing, text) => {
+      await start();
+      fake.failures[failing] = text;
+      await store.toggle();
+      expect(root.toasts).toEqual([{ type: "error", text: `Error: ${text}` }]);
+      expect(store.settings.enabled).toBe(true);
+      fake.model.daemonConnected = false;
+      fake.emit("vpn-daemon-connection", { connected: false, timestamp: "t" });
+      expect(store.state).toBe("connecting");
+
+      delete fake.failures[failing];
+      fake.model.daemonConnected = true;
+      fake.emit("vpn-daemon-connection", { connected: true, timestamp: "t" });
+      fake.emit("vpn-status-sync", { state: "Disconnected", error: null });
       await poll();
       expect(store.state).toBe("connected");
       expect(fake.model.vpnState).toBe("Connected");

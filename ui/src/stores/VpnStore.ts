@@ -22,6 +22,7 @@ import { AppStorage, StorageKeys } from "@/utils/AppStorage";
 import { Logger } from "@/utils/Logger";
 import { deepEqual } from "@/vpn/deepEqual";
 import { GeoIPStore } from "@/vpn/GeoIPStore";
+import { isLinkFailure } from "@/vpn/linkFailure";
 import { buildLocationMap, type LocationPath } from "@/vpn/locations";
 import { buildMonitorConfig, type MonitorEvent, type QuotaState } from "@/vpn/monitorConfig";
 import { PingStore } from "@/vpn/PingStore";
@@ -641,11 +642,12 @@ export class VpnStore {
       void this.ip.update(true);
       if (this.settings.enabled) this.refreshAccount("vpn.enabled");
     } else {
-      // An error was reported while starting (a deferred start reports none).
-      const failed = this.wireguardError !== null;
+      // An error reported while starting; a deferred start reports none. A failure of the
+      // link waits for the service's return, which starts the tunnel again.
+      const error = this.wireguardError;
       this.connectionStartTime = null;
       this.setActiveConfig(null);
-      if (failed) {
+      if (error !== null && !isLinkFailure(error)) {
         this.turnOff("start failed");
         // The service may have begun to connect before it refused.
         this.pendingEnsureReason ??= "start-failed";
