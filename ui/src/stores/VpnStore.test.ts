@@ -886,3 +886,63 @@ describe("VpnStore: the end of a subscription", () => {
     expect(root.toasts.some((t) => t.text.includes("expired"))).toBe(!keepsOn);
   });
 });
+
+describe("VpnStore: the service's own values", () => {
+  it("are read at start when the service is connected already, so the settings screen changes nothing", async () => {
+    const dnsFilters = {
+      ads: false,
+      trackers: false,
+      malware: true,
+      adult: false,
+      gambling: false,
+      social: false,
+    };
+    await start({ model: { allowLocalNetwork: false, dnsFilters } });
+    expect(store.settings.allowLocalNetwork).toBe(false);
+    expect(store.settings.dnsFilters).toEqual(dnsFilters);
+    await connect();
+    expect(fake.model.config?.dns).toEqual(["10.255.255.4"]);
+    expect(fake.model.config?.allowed_ips.slice(-3)).toEqual([
+      "0.0.0.0/0",
+      "::/0",
+      "10.255.255.0/24",
+    ]);
+    await settle(600);
+    // What the settings screen reads whenever it is shown.
+    await store.syncDnsFilters();
+    await store.syncAllowLocalNetwork();
+    expect(store.state).toBe("connected");
+    await settle(2000);
+    expect(fake.callsTo("vpn_disconnect")).toHaveLength(0);
+    expect(configsSent()).toBe(1);
+  });
+
+  it.each([
+    [
+      "DNS filters",
+      () => (fake.model.dnsFilters = { ...fake.model.dnsFilters, ads: true }),
+      () => store.syncDnsFilters(),
+    ],
+    [
+      "the local-network switch",
+      () => (fake.model.allowLocalNetwork = false),
+      () => store.syncAllowLocalNetwork(),
+    ],
+  ])(
+    "%s of the service, apart from the running tunnel and read while connected, bring the tunnel to them",
+    async (_name, change, read) => {
+      await start();
+      await connect();
+      await settle(600);
+      change();
+      await read();
+      expect(store.state).toBe("disconnecting");
+      await settle(500 + 300);
+      await poll();
+      expect(store.state).toBe("connected");
+      expect(configsSent()).toBe(2);
+      expect(store.wantedConfig?.interface.dns).toEqual(fake.model.config?.dns);
+      expect(store.wantedConfig?.peer.allowedIps).toEqual(fake.model.config?.allowed_ips);
+    },
+  );
+});

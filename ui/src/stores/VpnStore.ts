@@ -500,7 +500,7 @@ export class VpnStore {
       this.sendDnsFilters(this.unsentDnsFilters);
       return;
     }
-    this.applySettings({ ...this.settings, dnsFilters: filters });
+    this.takeFromDaemon({ dnsFilters: filters });
     logger.info("Synced DNS filters from daemon");
   }
 
@@ -509,8 +509,20 @@ export class VpnStore {
       this.sendAllowLocalNetwork(this.unsentAllowLocalNetwork);
       return;
     }
-    this.applySettings({ ...this.settings, allowLocalNetwork: allow });
+    this.takeFromDaemon({ allowLocalNetwork: allow });
     logger.info("Synced allow local network from daemon:", allow);
+  }
+
+  /**
+   * The service's values into the settings. When they change the wanted tunnel, the tunnel
+   * follows as after a change of the user's, rather than running on beside it.
+   */
+  private takeFromDaemon(values: Pick<VpnSettings, "dnsFilters" | "allowLocalNetwork">): void {
+    const wanted = this.wantedConfig;
+    this.applySettings({ ...this.settings, ...values });
+    if (sameTunnel(wanted, this.wantedConfig)) return;
+    this.cancelDelayedEnsure();
+    this.scheduleEnsureState("daemon-sync (debounced)", SETTINGS_DEBOUNCE_MS);
   }
 
   setStickyId(id: string | null): void {

@@ -81,10 +81,24 @@ describe("WireGuardAdapter", () => {
     fake.model.allowLocalNetwork = false;
     fake.emit("vpn-daemon-connection", { connected: true, timestamp: "t" });
     await vi.advanceTimersByTimeAsync(0);
-    expect(host.synced).toEqual([fake.model.dnsFilters, false]);
+    // The first pair is from init, when the daemon was connected already.
+    expect(host.synced).toEqual([fake.model.dnsFilters, true, fake.model.dnsFilters, false]);
     expect(host.ensured).toEqual(["daemon-reconnected"]);
     await vi.advanceTimersByTimeAsync(1500);
     expect(fake.callsTo("vpn_get_status")).toHaveLength(polls + 1);
+  });
+
+  it("reads the daemon's values at init when it is connected already, and not without it", async () => {
+    fake.model.allowLocalNetwork = false;
+    await adapter.init();
+    expect(host.synced).toEqual([fake.model.dnsFilters, false]);
+
+    host.synced.length = 0;
+    fake = withFakeShell({ model: { daemonConnected: false } });
+    adapter = new WireGuardAdapter(host);
+    await adapter.init();
+    expect(host.synced).toEqual([]);
+    expect(fake.callsTo("vpn_get_dns_filters")).toEqual([]);
   });
 
   it("applies a status sync event like a poll", async () => {

@@ -77,11 +77,17 @@ export class WireGuardAdapter {
       }),
     );
     this.startPolling();
+    let connected = false;
     try {
-      if (await this.client.isDaemonConnected()) logger.info("Daemon already connected on init");
+      connected = await this.client.isDaemonConnected();
     } catch (error) {
       logger.warn("Failed to check daemon connection state:", error);
     }
+    if (!connected) return;
+    logger.info("Daemon already connected on init");
+    // Its connection event came before this page listened: its values are read here.
+    await this.syncDnsFilters();
+    await this.syncAllowLocalNetwork();
   }
 
   terminate(): void {
