@@ -3,9 +3,10 @@
 // folder (with its request log), the fake account service with its server tree and the
 // servers' ping listener, the speed-test server and the fake update servers; the tray
 // through the test's own tray host; the page through clicks and keys on its window.
-// One program start carries every step: the first start, connecting, picking another
-// location while connected, a speed test, the daemon's faults with the recovery from
-// each (printed as a table), and quitting from the tray.
+// One program start carries every step: the first start, an off right after an on,
+// connecting, the tray's other items while connected, picking another location while
+// connected, a speed test, the daemon's faults with the recovery from each (printed as
+// a table), and quitting from the tray.
 #include "shell/src/main/tests/home_page.hpp"
 #include "shell/src/main/tests/program_test.hpp"
 #include "shell/src/main/tests/road/daemon_requests.hpp"
@@ -17,6 +18,7 @@
 #include "tools/fake-update-server/fake_update_server_process.hpp"
 #include "tools/speedtest-server/speedtest_server.hpp"
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <filesystem>
 #include <fmt/format.h>
@@ -24,7 +26,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -132,9 +136,35 @@ class Road : public zuvo::testing::ProgramTest {
                                           : config.substr(start, config.find(' ', start) - start);
     }
 
+    // The daemon's requests since the log was last read to, and the log read to their end.
+    std::vector<zuvo::fake_daemon::LoggedRequest> requests_since_last_seen() {
+        auto log = daemon_->request_log(last_seen_);
+        last_seen_ = log.empty() ? last_seen_ : log.back().seq;
+        return log;
+    }
+    static std::size_t count_of(std::span<const zuvo::fake_daemon::LoggedRequest> log,
+                                std::string_view kind) {
+        return static_cast<std::size_t>(
+            std::ranges::count_if(log, [&](const auto& request) { return request.kind == kind; }));
+    }
+    // Waits until the page has asked for the status `polls` times more, and gives the
+    // daemon's requests until then: the page has taken in what the daemon says by then.
+    std::vector<zuvo::fake_daemon::LoggedRequest> after_polls(std::size_t polls) {
+        std::vector<zuvo::fake_daemon::LoggedRequest> seen;
+        const bool done = eventually([&] {
+            const auto more = requests_since_last_seen();
+            seen.insert(seen.end(), more.begin(), more.end());
+            return count_of(seen, "GetStatus") >= polls;
+        });
+        EXPECT_TRUE(done) << "the page stopped asking for the status";
+        return seen;
+    }
+
   public:
     void first_start();
+    void off_right_after_on();
     void connect_from_tray();
+    void tray_items_while_connected();
     void pick_another_location();
     void speed_test();
     void daemon_faults();
@@ -167,6 +197,36 @@ void Road::first_start() {
     EXPECT_TRUE(guests[0].at("email").is_null());
 }
 
+// 1a. A click on the switch that turns the tunnel off right after it turned it on, before
+// the page has seen a status of the new tunnel: the tunnel goes down and stays down.
+void Road::off_right_after_on() {
+    using zuvo::testing::big_switch;
+    ASSERT_TRUE(eventually([&] { return page_->painted(); })) << "the page never painted";
+    requests_since_last_seen();
+    page_->click(big_switch);
+    // The click target over the switch takes one press per 500 ms.
+    const auto on = Clock::now();
+    ASSERT_TRUE(eventually([&] {
+        return daemon_->must("state").starts_with("tunnel=up") && since(on) > 550ms;
+    })) << daemon_->must("state");
+    page_->click(big_switch);
+    ASSERT_TRUE(eventually([&] {
+        return daemon_->must("state").starts_with("tunnel=down") &&
+               report().state() == "disconnected";
+    })) << report().tooltip
+        << " / " << daemon_->must("state");
+    // Polls after the off find the tunnel down and leave it so.
+    auto log = requests_since_last_seen();
+    const auto after = after_polls(3);
+    log.insert(log.end(), after.begin(), after.end());
+    EXPECT_TRUE(daemon_->must("state").starts_with("tunnel=down")) << daemon_->must("state");
+    EXPECT_EQ(report().state(), "disconnected") << report().tooltip;
+    EXPECT_TRUE(eventually([&] { return report().connect_label.starts_with("Connect to "); }))
+        << report().connect_label;
+    EXPECT_EQ(count_of(log, "Connect"), 1u);
+    EXPECT_EQ(count_of(log, "Disconnect"), 1u);
+}
+
 // 2. Connecting: the daemon gets the configuration the page builds for the server, and
 // the page says connected in the tray's text, tooltip and icon.
 void Road::connect_from_tray() {
@@ -183,6 +243,64 @@ void Road::connect_from_tray() {
     EXPECT_TRUE(eventually([&] { return report().connect_label == "Disconnect from " + ip; }))
         << report().connect_label;
     EXPECT_TRUE(report().tooltip.ends_with("\nServer: " + ip)) << report().tooltip;
+}
+
+// 2a. While connected, the tray's settings, speed-test and open items and the settings tab
+// change nothing of the tunnel: the page, the tray and the daemon go on saying connected,
+// and the switch, back on the home tab, turns it off with one press.
+void Road::tray_items_while_connected() {
+    constexpr zuvo::testing::Spot home_tab{94, 683};
+    constexpr zuvo::testing::Spot settings_tab{356, 683};
+    using zuvo::testing::big_switch;
+    using zuvo::testing::vpn_accent;
+    ASSERT_TRUE(eventually([&] { return connected(); }));
+    const auto config = daemon_->must("config");
+    requests_since_last_seen();
+    const auto shown = [] { return !zuvo::testing::find_visible_window("ZUVO").empty(); };
+    const std::vector<std::pair<const char*, std::function<void()>>> items = {
+        {"settings", [&] { ASSERT_TRUE(click(TrayRow::settings)); }},
+        {"speed test", [&] { ASSERT_TRUE(click(TrayRow::speedtest)); }},
+        {"open, twice",
+         [&] {
+             // The first hides the shown window, the second shows it again.
+             ASSERT_TRUE(click(TrayRow::open));
+             ASSERT_TRUE(eventually([&] { return !shown(); })) << "the window stayed shown";
+             ASSERT_TRUE(click(TrayRow::open));
+             ASSERT_TRUE(eventually(shown)) << "the window stayed hidden";
+         }},
+        {"the settings tab", [&] { page_->click(settings_tab); }},
+    };
+    for (const auto& [name, press] : items) {
+        SCOPED_TRACE(name);
+        press();
+        if (HasFatalFailure()) {
+            return;
+        }
+        const auto during = after_polls(3);
+        EXPECT_TRUE(connected(config)) << report().tooltip << " / " << daemon_->must("state");
+        EXPECT_TRUE(report().connect_label.starts_with("Disconnect from "))
+            << report().connect_label;
+        EXPECT_EQ(count_of(during, "Disconnect"), 0u);
+    }
+    page_->click(home_tab);
+    ASSERT_TRUE(eventually([&] { return page_->lit(vpn_accent); }))
+        << "the home tab's switch does not show the tunnel up";
+
+    requests_since_last_seen();
+    page_->click(big_switch);
+    ASSERT_TRUE(eventually([&] {
+        return daemon_->must("state").starts_with("tunnel=down") &&
+               report().state() == "disconnected";
+    })) << report().tooltip
+        << " / " << daemon_->must("state");
+    auto log = requests_since_last_seen();
+    const auto after = after_polls(3);
+    log.insert(log.end(), after.begin(), after.end());
+    EXPECT_EQ(count_of(log, "Disconnect"), 1u);
+    EXPECT_EQ(count_of(log, "Connect"), 0u);
+    EXPECT_TRUE(daemon_->must("state").starts_with("tunnel=down")) << daemon_->must("state");
+    EXPECT_EQ(report().state(), "disconnected") << report().tooltip;
+    EXPECT_TRUE(eventually([&] { return !page_->lit(vpn_accent); }));
 }
 
 // 3. Picking a location of another country while connected: the tunnel goes down, then
@@ -392,7 +510,10 @@ TEST_F(Road, FromTheFirstStartThroughASpeedTestAndDaemonFaultsToQuitting) {
 
     for (const auto& [name, step] : std::vector<std::pair<const char*, void (Road::*)()>>{
              {"first start", &Road::first_start},
+             {"off right after on", &Road::off_right_after_on},
              {"connect from the tray", &Road::connect_from_tray},
+             {"tray items while connected", &Road::tray_items_while_connected},
+             {"connect again from the tray", &Road::connect_from_tray},
              {"pick another location", &Road::pick_another_location},
              {"speed test", &Road::speed_test},
              {"daemon faults", &Road::daemon_faults},
