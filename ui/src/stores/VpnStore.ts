@@ -659,11 +659,7 @@ export class VpnStore {
       const error = this.wireguardError;
       this.connectionStartTime = null;
       this.setActiveConfig(null);
-      if (error !== null && !isLinkFailure(error)) {
-        this.turnOff("start failed");
-        // The service may have begun to connect before it refused.
-        this.pendingEnsureReason ??= "start-failed";
-      }
+      if (error !== null && !isLinkFailure(error)) this.turnOff("start failed");
     }
   }
 
@@ -677,7 +673,7 @@ export class VpnStore {
   private turnOff(why: string): void {
     logger.info(`Turning the VPN off: ${why}`);
     this.connectionStartTime = null;
-    runInAction(() => this.applySettings({ ...this.settings, enabled: false }));
+    this.applySettings({ ...this.settings, enabled: false });
   }
 
   private async reconcileDisabled(reason: string): Promise<void> {
