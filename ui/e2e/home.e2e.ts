@@ -153,6 +153,23 @@ describe("the location picker", () => {
   });
 });
 
+describe("a search that leaves nothing", () => {
+  it.each([
+    ["de_DE", "Keine Ergebnisse"],
+    ["tr_TR", "Sonuç bulunamadı"],
+  ])("says so in %s", async (language, text) => {
+    const page = await boot({ language });
+    await page.page.getByTestId("location-server").click();
+    const panel = page.page.getByTestId("location-server-panel");
+    const search = panel.locator("input");
+    await expect
+      .poll(() => search.evaluate((input) => input === document.activeElement))
+      .toBe(true);
+    await page.page.keyboard.type("nowhere");
+    await expect.poll(() => panel.innerText()).toBe(text);
+  });
+});
+
 describe("the connect switch", () => {
   it("connects and disconnects a scripted tunnel, with speeds and time while connected", async () => {
     const page = await boot({ model: { connectState: "Connecting" } });

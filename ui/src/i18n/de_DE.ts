@@ -76,6 +76,7 @@ export const de_DE: TranslationTable = {
       selectCountry: "Land wählen",
       selectCity: "Stadt wählen",
       selectServer: "Server wählen",
+      noResults: "Keine Ergebnisse",
     },
   },
   settings: {

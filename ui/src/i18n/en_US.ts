@@ -74,6 +74,7 @@ export const en_US = {
       selectCountry: "Select country",
       selectCity: "Select city",
       selectServer: "Select server",
+      noResults: "No results",
     },
   },
   settings: {

@@ -73,5 +73,6 @@ describe("translation tables", () => {
     expect(tr_TR.tray.disconnectFrom).toBe("Bağlantıyı kes:");
     expect(de_DE.cities.Ljubljana).toBe("Laibach");
     expect(tr_TR.cities["Mexico City"]).toBe("Meksiko");
+    expect(en_US.vpn.location.noResults).toBe("No results");
   });
 });

@@ -75,6 +75,7 @@ export const tr_TR: TranslationTable = {
       selectCountry: "Ülke seç",
       selectCity: "Şehir seç",
       selectServer: "Sunucu seç",
+      noResults: "Sonuç bulunamadı",
     },
   },
   settings: {

@@ -144,7 +144,7 @@ export function LocationDropdown({
   if (rows.length === 0) {
     content = (
       <ThemedText size="F12" color="textTertiary" style={styles.empty}>
-        No results
+        {t("vpn.location.noResults")}
       </ThemedText>
     );
   }
