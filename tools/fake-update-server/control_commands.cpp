@@ -28,7 +28,9 @@ const std::string_view control_help =
                       requests) | wrong-bytes | cut-off | stall | no-answer |
                       trickle N MS (the file in N pieces, MS apart)
   fault release KIND  the self-update check: none | no-update | status CODE |
-                      bad-signature (fails at download) | stall
+                      bad-signature (fails at download) | stall | hold (no
+                      answer until an offer or a fault changes, then the
+                      answer they make)
   fault release-file KIND
                       the release file, as for "fault file"
   requests            number of requests answered so far
@@ -248,8 +250,9 @@ Answer fault(FakeUpdateServer& server, const Words& words) {
                 {{"none", Release::none},
                  {"no-update", Release::no_update},
                  {"bad-signature", Release::bad_signature},
-                 {"stall", Release::stall}},
-                "a release fault is none, no-update, status CODE, bad-signature or stall"),
+                 {"stall", Release::stall},
+                 {"hold", Release::hold}},
+                "a release fault is none, no-update, status CODE, bad-signature, stall or hold"),
             [&](ReleaseFault chosen) { server.set_release_fault(chosen); });
     }
     if (target == "release-file") {

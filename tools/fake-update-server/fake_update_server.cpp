@@ -189,6 +189,7 @@ void FakeUpdateServer::publish_release(ProgramRelease release) {
         .bad_signature = minisign_signature(release.file + "tampered", trusted_comment(release))};
     offered.release = std::move(release);
     std::lock_guard lock(mutex_);
+    ++changes_;
     release_file_.bytes = offered.release.file;
     release_file_.served = 0;
     release_ = std::move(offered);
@@ -352,6 +353,15 @@ asio::awaitable<void> FakeUpdateServer::answer_the_check(test_http::Exchange& ex
 }
 
 asio::awaitable<void> FakeUpdateServer::answer_release_check(test_http::Exchange& exchange) {
+    bool held = false;
+    {
+        std::lock_guard lock(mutex_);
+        held = release_fault_.kind == ReleaseFault::Kind::hold;
+    }
+    if (held) {
+        log(exchange.request(), 0);
+        co_await hold_open(exchange);
+    }
     CheckAnswer answer;
     {
         std::lock_guard lock(mutex_);

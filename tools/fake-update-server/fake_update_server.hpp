@@ -148,13 +148,16 @@ struct ReleaseFault {
         bad_signature,
         // The answer's first half, then nothing while the offers and faults stay.
         stall,
+        // Nothing while the offers and faults stay, then the answer they then make.
+        hold,
     };
     Kind kind = Kind::none;
     int status = 500;
 };
 
 // One answered request: its method, its path (without the query) and the status sent;
-// 0 for a request held without an answer, logged as it arrives.
+// 0 for a request held without an answer, logged as it arrives (a held check is logged
+// again with its answer).
 struct LoggedRequest {
     std::string method;
     std::string path;

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -242,6 +243,24 @@ TEST_F(FakeUpdateServerProgram, AnswersTheSelfUpdateCheckWithASignedRelease) {
     EXPECT_EQ(release.at("version").as_string(), "1.3.0");
     EXPECT_EQ(get(std::string(release.at("url").as_string()))->body,
               "fake program release 1.3.0\n");
+
+    // A held check is answered once a fault or the offer changes, as the server then
+    // stands.
+    for (const auto& [change, status] : std::vector<std::pair<std::string, unsigned>>{
+             {"fault release no-update", 204}, {"release 1.4.0", 200}}) {
+        server.must("fault release hold");
+        std::expected<Got, std::string> held = std::unexpected("not answered");
+        const auto logged = server.requests().size();
+        std::jthread asking([&] { held = get(check_url); });
+        ASSERT_TRUE(server.wait_for_requests(logged + 1, 10s)) << change;
+        EXPECT_EQ(server.requests().back(), fmt::format("GET {} 0", release_check_path));
+        server.must(change);
+        asking.join();
+        ASSERT_TRUE(held) << change << ": " << held.error();
+        EXPECT_EQ(held->status, status) << change;
+    }
+    server.must("fault release none");
+    EXPECT_EQ(boost::json::parse(get(check_url)->body).at("version").as_string(), "1.4.0");
 }
 
 TEST_F(FakeUpdateServerProgram, QuitRemovesTheControlSocketAndEnds) {
