@@ -1,11 +1,14 @@
 import type { Locator } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
+import { CHECK_SHOWN_MS } from "../src/screens/settings/checkHold";
 import type { FakeShellOptions } from "../src/testing/fakeShell";
 
 import { pageSession, setShellFailure, shellCalls, type OpenedPage } from "./harness";
+import { fakeUpdateServerForFile } from "./updateServer";
 
 const session = pageSession();
+const updateServer = fakeUpdateServerForFile();
 // Loopback, so that nothing could ever leave the machine.
 const WEBSITE = "http://127.0.0.1:9";
 
@@ -255,5 +258,99 @@ describe("the settings screen with failing commands", () => {
     await row(page, "auto-server-switch").click();
     await expect.poll(() => vpnSetting(page, "autoServer")).toBe(false);
     expect(page.console.filter((line) => line.startsWith("pageerror"))).toEqual([]);
+  });
+});
+
+describe("the update row against the program update server", () => {
+  /** The self-update checks the server has had, the held ones counted as they arrive. */
+  const checksAnswered = async () => Number(await updateServer().control("requests"));
+  const label = (page: OpenedPage) => row(page, "update-label").innerText();
+
+  /** A page whose program update asks the server; its check at start has been answered. */
+  async function bootAgainstServer(): Promise<{ page: OpenedPage; before: number }> {
+    const server = updateServer();
+    await server.control("fault release no-update");
+    const before = await checksAnswered();
+    const page = await session.open({
+      storage: { "app.locale": "en_US" },
+      shell: {
+        settings: { websiteUrl: WEBSITE },
+        model: { updateEndpoint: server.releaseCheckUrl },
+      },
+      forwardHttp: true,
+    });
+    await page.page.getByTestId("screen-home").waitFor({ state: "attached" });
+    await page.page.getByTestId("tab-settings").click();
+    await expect.poll(checksAnswered).toBe(before + 1);
+    await expect.poll(() => label(page)).toBe("Check for updates");
+    return { page, before: before + 1 };
+  }
+
+  it.each([
+    // What the server makes of a held check once it lets it go, and what the row then shows.
+    { found: "none", release: "fault release no-update", title: "Check for updates", value: null },
+    {
+      found: "an update",
+      release: "release 2.0.0 notes=Quicker start",
+      title: "Update available",
+      value: "v2.0.0",
+    },
+  ])("shows the check while it runs, then $found", async ({ release, title, value }) => {
+    const server = updateServer();
+    const { page, before } = await bootAgainstServer();
+    await server.control("fault release hold");
+    await row(page, "update").click();
+    await expect.poll(checksAnswered).toBe(before + 1);
+    await expect.poll(() => label(page)).toBe("Checking for updates...");
+    expect(await row(page, "update-value").count()).toBe(0);
+
+    await server.control(release);
+    await expect.poll(() => label(page)).toBe(title);
+    if (value === null) expect(await row(page, "update-value").count()).toBe(0);
+    else await expect.poll(() => row(page, "update-value").innerText()).toBe(value);
+    expect(await checksAnswered()).toBe(before + 2);
+    await server.control("fault release no-update");
+  });
+
+  it("keeps a check answered at once in sight a moment, then shows that none was found", async () => {
+    const { page, before } = await bootAgainstServer();
+    // Every text the row's title shows from the press on, with the page's time.
+    await row(page, "update-label").evaluate((title) => {
+      const seen: [string, number][] = [];
+      (window as unknown as { __titles: typeof seen }).__titles = seen;
+      new MutationObserver(() => seen.push([title.textContent ?? "", performance.now()])).observe(
+        title,
+        { subtree: true, childList: true, characterData: true },
+      );
+      title
+        .closest('[data-testid="settings-update"]')
+        ?.addEventListener("pointerdown", () => seen.push(["(press)", performance.now()]), {
+          capture: true,
+        });
+    });
+    await row(page, "update").click();
+    await expect.poll(checksAnswered).toBe(before + 1);
+    await expect
+      .poll(
+        async () =>
+          (
+            await page.page.evaluate(
+              () => (window as unknown as { __titles: [string, number][] }).__titles,
+            )
+          ).at(-1)?.[0],
+      )
+      .toBe("Check for updates");
+    const seen = await page.page.evaluate(
+      () => (window as unknown as { __titles: [string, number][] }).__titles,
+    );
+    // Each text once, as it changes.
+    const shown = seen.filter(([text], i) => i === 0 || text !== seen[i - 1][0]);
+    expect(shown.map(([text]) => text)).toEqual([
+      "(press)",
+      "Checking for updates...",
+      "Check for updates",
+    ]);
+    expect(shown[2][1] - shown[0][1]).toBeGreaterThanOrEqual(CHECK_SHOWN_MS);
+    expect(await row(page, "update-value").count()).toBe(0);
   });
 });

@@ -60,6 +60,12 @@ export interface FakeModel {
   /** Status and body per URL; anything else answers 404. */
   http: Record<string, FakeHttpResponse>;
   update: { version: string; body: string | null; date: string | null } | null;
+  /**
+   * The program update server's check address. When set, the self-update check asks it,
+   * through the HTTP handler, as the updater plugin does (204: no update; 200: the release
+   * it describes; anything else fails), in place of `update`.
+   */
+  updateEndpoint: string | null;
   /** Chunk sizes that the program update's download reports, its length announced as their sum. */
   updateChunks: number[];
   /**
@@ -169,6 +175,7 @@ function defaultModel(): FakeModel {
     locale: "en-US",
     http: {},
     update: null,
+    updateEndpoint: null,
     updateChunks: [],
     speedtestEvents: [],
     speedtestStepMs: 50,
@@ -357,6 +364,33 @@ function httpAnswer(url: string, answer: FakeHttpResponse) {
   };
 }
 
+/** The self-update check against the update server, answered as the updater plugin does. */
+async function askUpdateEndpoint(m: FakeModel, url: string, http: FakeHttpHandler | undefined) {
+  const request: FakeHttpRequest = {
+    url,
+    method: "GET",
+    headers: [["Accept", "application/json"]],
+    body: null,
+    timeoutMs: null,
+  };
+  const answer = http ? await http(request) : (m.http[url] ?? { status: 404 });
+  if (answer.status === 204) return null;
+  if (answer.status < 200 || answer.status > 299)
+    throw `Update check failed: ${url} answered ${answer.status}`;
+  const release = JSON.parse(answer.body ?? "") as {
+    version: string;
+    notes?: string | null;
+    pub_date?: string | null;
+  };
+  return {
+    rid: 1,
+    version: release.version,
+    currentVersion: m.appVersion,
+    body: release.notes ?? null,
+    date: release.pub_date ?? null,
+  };
+}
+
 function pluginCommands(
   m: FakeModel,
   platform: ShellPlatform,
@@ -413,8 +447,10 @@ function pluginCommands(
     "plugin:notification|is_permission_granted": () => true,
     "plugin:notification|request_permission": () => "granted",
     "plugin:notification|notify": () => null,
-    "plugin:updater|check": () =>
-      m.update ? { rid: 1, currentVersion: m.appVersion, ...m.update } : null,
+    "plugin:updater|check": () => {
+      if (m.updateEndpoint !== null) return askUpdateEndpoint(m, m.updateEndpoint, http);
+      return m.update ? { rid: 1, currentVersion: m.appVersion, ...m.update } : null;
+    },
     "plugin:updater|download_and_install": () => {
       // No chunks: a download that announces no length.
       const total = m.updateChunks.length ? m.updateChunks.reduce((sum, n) => sum + n, 0) : null;

@@ -1,8 +1,10 @@
 import { observer } from "mobx-react-lite";
+import { useEffect, useState } from "react";
 
 import { useI18n } from "@/stores/hooks";
 import { useRootStore } from "@/stores/RootStoreContext";
 
+import { CheckHold } from "./checkHold";
 import { SettingsValueRow } from "./SettingsRows";
 import { pressUpdateRow, updateRowView, type AppUpdateView } from "./updateRow";
 
@@ -10,7 +12,9 @@ import { pressUpdateRow, updateRowView, type AppUpdateView } from "./updateRow";
 export const UpdateRow = observer(function UpdateRow() {
   const store: AppUpdateView = useRootStore().appUpdate;
   const { t } = useI18n();
-  const view = updateRowView(store);
+  const [hold] = useState(() => new CheckHold());
+  useEffect(() => () => hold.end(), [hold]);
+  const view = updateRowView(store, hold.held);
   const value =
     view.value === null ? null : "key" in view.value ? t(view.value.key) : view.value.text;
   return (
@@ -19,7 +23,9 @@ export const UpdateRow = observer(function UpdateRow() {
       title={t(view.titleKey, view.titleOptions)}
       value={value}
       valueColor={store.error ? "textError" : undefined}
-      onPress={() => void pressUpdateRow(store)}
+      onPress={() => {
+        if (pressUpdateRow(store) === "check") hold.begin();
+      }}
       testID="settings-update"
     />
   );

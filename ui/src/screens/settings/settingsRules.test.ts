@@ -1,7 +1,8 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
 import { filterOptions, selectSheetSnapPoint } from "@/components/sheetLayout";
 
+import { CHECK_SHOWN_MS, CheckHold } from "./checkHold";
 import { supportTitleTap } from "./devModeTaps";
 import { activeFilterCount, toggledFilters } from "./dnsFilters";
 import { languageOptions } from "./languageOptions";
@@ -116,13 +117,44 @@ describe("update row", () => {
     [{ downloading: true }, "nothing"],
   ] as const)("a press with %j does %s", (state, expected) => {
     const done: string[] = [];
-    void pressUpdateRow({
+    const said = pressUpdateRow({
       ...idle,
       ...state,
       check: async () => void done.push("check"),
       downloadAndInstall: async () => void done.push("install"),
     });
     expect(done).toEqual(expected === "nothing" ? [] : [expected]);
+    expect(said).toBe(expected === "nothing" ? null : expected);
+  });
+
+  it("shows a press's check while it is held, over what the store says", () => {
+    const held = updateRowView({ ...idle, version: "1.2.0" }, true);
+    expect([held.icon, held.titleKey, held.value]).toEqual([
+      "loading",
+      "settings.update.checking",
+      { text: "v1.2.0" },
+    ]);
+  });
+});
+
+describe("the hold of a press's check", () => {
+  it("lasts its time from the last press, then lets go", () => {
+    vi.useFakeTimers();
+    const hold = new CheckHold();
+    hold.begin();
+    vi.advanceTimersByTime(CHECK_SHOWN_MS - 1);
+    expect(hold.held).toBe(true);
+    vi.advanceTimersByTime(1);
+    expect(hold.held).toBe(false);
+
+    hold.begin();
+    vi.advanceTimersByTime(CHECK_SHOWN_MS / 2);
+    hold.begin();
+    vi.advanceTimersByTime(CHECK_SHOWN_MS - 1);
+    expect(hold.held).toBe(true);
+    hold.end();
+    expect(hold.held).toBe(false);
+    expect(vi.getTimerCount()).toBe(0);
   });
 });
 

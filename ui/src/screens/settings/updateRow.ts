@@ -21,13 +21,15 @@ export interface UpdateRowView {
   value: { key: string } | { text: string } | null;
 }
 
-export function updateRowView(store: AppUpdateView): UpdateRowView {
+/** `checkHeld`: a press's check is still shown, however soon it ended. */
+export function updateRowView(store: AppUpdateView, checkHeld = false): UpdateRowView {
   const value = store.error
     ? { key: "settings.update.error" }
     : store.version
       ? { text: `v${store.version}` }
       : null;
-  if (store.checking) return { icon: "loading", titleKey: "settings.update.checking", value };
+  if (store.checking || checkHeld)
+    return { icon: "loading", titleKey: "settings.update.checking", value };
   if (store.downloading)
     return {
       icon: "cloud-download-outline",
@@ -41,8 +43,15 @@ export function updateRowView(store: AppUpdateView): UpdateRowView {
   return { icon: "cloud-sync-outline", titleKey: "settings.update.checkForUpdates", value };
 }
 
-export function pressUpdateRow(store: AppUpdateView): Promise<void> | undefined {
-  if (store.hasUpdate) return store.downloadAndInstall();
-  if (!store.checking && !store.downloading) return store.check();
-  return undefined;
+/** Runs what a press asks for; says what that was. */
+export function pressUpdateRow(store: AppUpdateView): "install" | "check" | null {
+  if (store.hasUpdate) {
+    void store.downloadAndInstall();
+    return "install";
+  }
+  if (!store.checking && !store.downloading) {
+    void store.check();
+    return "check";
+  }
+  return null;
 }
