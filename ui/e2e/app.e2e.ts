@@ -159,6 +159,36 @@ describe("a booted page inside the fake shell", () => {
   });
 });
 
+describe("the glass in the browser", () => {
+  /** The element's blur, and the colour of its first layer (the surface's own, if any). */
+  const glass = (page: OpenedPage, id: string) =>
+    page.page.getByTestId(id).evaluate((element) => ({
+      filter: getComputedStyle(element).backdropFilter,
+      layer: element.firstElementChild
+        ? getComputedStyle(element.firstElementChild).backgroundColor
+        : null,
+    }));
+
+  it.each([
+    ["dark", "rgba(30, 35, 42, 0.75)"],
+    ["light", "rgba(255, 255, 255, 0.7)"],
+  ] as const)(
+    "blurs the header, the tab bar and the result boxes in %s mode",
+    async (mode, bar) => {
+      const page = await boot({ colorScheme: mode, storage: { "app.locale": "en_US" } });
+      expect((await glass(page, "header-bar")).filter).toContain("blur(16px)");
+      // The bar's own colour lies over the blur's tint, as its own layer.
+      expect(await glass(page, "tab-bar")).toEqual({
+        filter: "saturate(1.8) blur(12px)",
+        layer: bar,
+      });
+      await page.page.getByTestId("tab-speedtest").click();
+      for (const box of ["ping", "download", "upload"])
+        expect((await glass(page, `speedtest-${box}`)).filter).toContain("blur(10px)");
+    },
+  );
+});
+
 describe("other starts", () => {
   it("in window mode adds a drag region that starts dragging", async () => {
     const shell: FakeShellOptions = { model: { windowMode: "window" } };

@@ -1,10 +1,10 @@
 import MaterialIcons from "@expo/vector-icons/MaterialIcons";
-import { BlurView } from "expo-blur";
 import { useRouter } from "expo-router";
 import { observer } from "mobx-react-lite";
 import type { ReactNode } from "react";
 import { StyleSheet, View } from "react-native";
 
+import { GlassView } from "@/components/GlassView";
 import { LogoMark } from "@/components/LogoMark";
 import { ThemedButton } from "@/components/ThemedButton";
 import { ThemedText } from "@/components/ThemedText";
@@ -48,9 +48,9 @@ export const Header = observer(function Header({
   return (
     <>
       <WindowChrome hasBack={back} />
-      <BlurView
-        tint={mode === "dark" ? "dark" : "light"}
+      <GlassView
         intensity={80}
+        testID="header-bar"
         style={[
           styles.bar,
           {
@@ -75,7 +75,7 @@ export const Header = observer(function Header({
           <View style={[styles.slot, styles.center]}>{center}</View>
           <View style={[styles.slot, styles.right]}>{children}</View>
         </View>
-      </BlurView>
+      </GlassView>
     </>
   );
 });

@@ -1,11 +1,11 @@
 import Feather from "@expo/vector-icons/Feather";
 import Octicons from "@expo/vector-icons/Octicons";
 import type { BottomTabBarProps } from "expo-router/tabs";
-import { BlurView } from "expo-blur";
 import { useEffect, useState } from "react";
 import { Animated, Pressable, StyleSheet, View, type LayoutChangeEvent } from "react-native";
 import { Gesture, GestureDetector } from "react-native-gesture-handler";
 
+import { GlassView } from "@/components/GlassView";
 import { BarHeight, Spacing } from "@/theme/scales";
 import { useTheme } from "@/theme/ThemeProvider";
 
@@ -88,9 +88,9 @@ export function FloatingTabBar({ state, navigation, onIndexChange, offset }: Flo
       style={[styles.outer, { transform: [{ translateX: offset }] }]}
       pointerEvents="box-none"
     >
-      <BlurView
+      <GlassView
         intensity={60}
-        tint={mode === "dark" ? "dark" : "light"}
+        testID="tab-bar"
         style={[
           styles.bar,
           mode === "dark"
@@ -136,7 +136,7 @@ export function FloatingTabBar({ state, navigation, onIndexChange, offset }: Flo
             );
           })}
         </View>
-      </BlurView>
+      </GlassView>
     </Animated.View>
   );
 }

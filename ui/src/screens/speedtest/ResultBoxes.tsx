@@ -1,6 +1,6 @@
-import { BlurView } from "expo-blur";
 import { StyleSheet, View } from "react-native";
 
+import { GlassView } from "@/components/GlassView";
 import { ThemedText } from "@/components/ThemedText";
 import { useI18n } from "@/stores/hooks";
 import { fontFamilyStyles } from "@/theme/fonts";
@@ -48,17 +48,16 @@ const BOXES: Box[] = [
 /** Ping, download and upload side by side; the running phase's box is tinted. */
 export function ResultBoxes({ progress }: { progress: SpeedtestUiProgress }) {
   const { t } = useI18n();
-  const { mode, colors } = useTheme();
+  const { colors } = useTheme();
   return (
     <View style={styles.row}>
       {BOXES.map((box) => {
         const value = box.value(progress);
         const running = progress.phase === box.phase;
         return (
-          <BlurView
+          <GlassView
             key={box.phase}
             intensity={50}
-            tint={mode === "dark" ? "dark" : "light"}
             testID={`speedtest-${box.phase}`}
             style={[
               styles.box,
@@ -79,7 +78,7 @@ export function ResultBoxes({ progress }: { progress: SpeedtestUiProgress }) {
             <ThemedText size="F10" color="textTertiary">
               {box.unit}
             </ThemedText>
-          </BlurView>
+          </GlassView>
         );
       })}
     </View>
