@@ -184,7 +184,54 @@ describe("the speed-test screen", () => {
   });
 });
 
+interface Rect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+const meet = (a: Rect, b: Rect) =>
+  a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+async function restingRect(page: OpenedPage, id: string): Promise<Rect> {
+  const element = page.page.getByTestId(id);
+  await settled(element);
+  const rect = await element.boundingBox();
+  if (!rect) throw new Error(`${id} is not on the page`);
+  return rect;
+}
+
+describe("the speed-test screen's layout", () => {
+  it.each(LANGUAGES)("keeps the result boxes off the big switch's ring in %s", async (language) => {
+    const page = await bootOnSpeedtest({ language, model: { speedtestStepMs: 20 } });
+    await clickSwitch(page);
+    await expect.poll(() => text(page, "speedtest-upload-value")).toBe("41");
+    // The pressable of the switch is its outer ring, 184 across.
+    const ring = await restingRect(page, "main-button");
+    expect(ring.width).toBe(184);
+    for (const box of ["ping", "download", "upload"]) {
+      const rect = await restingRect(page, `speedtest-${box}`);
+      expect(meet(rect, ring), `${box} ${JSON.stringify(rect)} ring ${JSON.stringify(ring)}`).toBe(
+        false,
+      );
+    }
+  });
+});
+
 describe("pictures of the speed-test screen", () => {
+  it.each(LANGUAGES)("in %s, light, after a test", async (language) => {
+    const page = await bootOnSpeedtest({
+      language,
+      colorScheme: "light",
+      model: { speedtestStepMs: 20 },
+    });
+    await clickSwitch(page);
+    await expect.poll(() => text(page, "speedtest-upload-value")).toBe("41");
+    await settled(page.page.getByTestId("speedtest-download"));
+    await saveScreenshot(page.page, `speedtest-light-${language}`);
+  });
+
   it.each(LANGUAGES)("in %s, after a test and with the leaderboard", async (language) => {
     const page = await bootOnSpeedtest({ language, model: { speedtestStepMs: 20 } });
     await saveScreenshot(page.page, `speedtest-idle-${language}`);

@@ -30,6 +30,7 @@ export interface BootOptions {
   data?: ServerData | null;
   model?: FakeShellOptions["model"];
   settings?: FakeShellOptions["settings"];
+  colorScheme?: "light" | "dark";
 }
 
 export async function bootVpnPage(
@@ -37,7 +38,7 @@ export async function bootVpnPage(
   service: FakeAccountService,
   options: BootOptions = {},
 ): Promise<OpenedPage> {
-  const { language = "en_US", data = null, model = {}, settings = {} } = options;
+  const { language = "en_US", data = null, model = {}, settings = {}, colorScheme } = options;
   const storage: Record<string, string> = { "app.locale": language };
   const secrets: Record<string, string> = {};
   if (data) {
@@ -52,6 +53,7 @@ export async function bootVpnPage(
     },
     storage,
     forwardHttp: true,
+    colorScheme,
   });
   await page.page.getByTestId("screen-home").waitFor({ state: "attached" });
   return page;

@@ -45,12 +45,18 @@ const BOXES: Box[] = [
   },
 ];
 
+export interface ResultBoxesProps {
+  progress: SpeedtestUiProgress;
+  /** Told the row's height whenever its layout changes. */
+  onHeight?(height: number): void;
+}
+
 /** Ping, download and upload side by side; the running phase's box is tinted. */
-export function ResultBoxes({ progress }: { progress: SpeedtestUiProgress }) {
+export function ResultBoxes({ progress, onHeight }: ResultBoxesProps) {
   const { t } = useI18n();
   const { colors } = useTheme();
   return (
-    <View style={styles.row}>
+    <View style={styles.row} onLayout={(event) => onHeight?.(event.nativeEvent.layout.height)}>
       {BOXES.map((box) => {
         const value = box.value(progress);
         const running = progress.phase === box.phase;

@@ -19,6 +19,7 @@ export const SpeedtestScreen = observer(function SpeedtestScreen() {
   const [session] = useState(() => new SpeedtestSession());
   const { width } = useWindowDimensions();
   const [groupHeight, setGroupHeight] = useState<number | null>(null);
+  const [resultsHeight, setResultsHeight] = useState<number | null>(null);
   const needle = useNeedle(session.progress);
 
   useEffect(() => {
@@ -27,7 +28,7 @@ export const SpeedtestScreen = observer(function SpeedtestScreen() {
     return () => session.dispose();
   }, [session]);
 
-  const size = gaugeSize(width, groupHeight, Spacing.X8);
+  const size = gaugeSize(width, groupHeight, Spacing.X8, resultsHeight);
   return (
     <View style={styles.fill} testID="screen-speedtest">
       <HeaderSpacer />
@@ -41,7 +42,10 @@ export const SpeedtestScreen = observer(function SpeedtestScreen() {
           </View>
           <SpeedGauge size={size} needle={needle} progress={session.progress} />
           <PhaseLabel progress={session.progress} address={session.publicAddress} />
-          <ResultBoxes progress={session.progress} />
+          <ResultBoxes
+            progress={session.progress}
+            onHeight={(height) => setResultsHeight(height)}
+          />
         </View>
       </Content>
       <LeaderboardModal

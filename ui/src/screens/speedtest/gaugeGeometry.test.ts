@@ -42,13 +42,20 @@ describe("the gauge's geometry", () => {
 
 describe("gaugeSize", () => {
   it.each([
-    [450, null, 180],
-    [150, null, 110],
-    [450, 545, 179],
-    [450, 800, 180],
-    [450, 300, 80],
-    [100, 545, 60],
-  ])("in a window %d wide with a group %s high is %d", (width, height, size) => {
-    expect(gaugeSize(width, height, 14)).toBe(size);
-  });
+    [450, null, null, 180],
+    [150, null, null, 110],
+    [450, 545, null, 179],
+    [450, 800, null, 180],
+    [450, 300, null, 80],
+    [100, 545, null, 60],
+    // The results row of the 450 x 715 window: 121.4 high; the gauge leaves it its room.
+    [450, 545, 121.375, 147],
+    [450, 545, 60, 179],
+    [450, 900, 121.375, 180],
+  ])(
+    "in a window %d wide with a group %s high and results %s high is %d",
+    (width, height, results, size) => {
+      expect(gaugeSize(width, height, 14, results)).toBe(size);
+    },
+  );
 });

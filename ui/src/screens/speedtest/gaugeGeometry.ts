@@ -65,10 +65,21 @@ const RESULTS_ROOM = 90;
 const LARGEST = 180;
 const SMALLEST = 80;
 
-/** The gauge's size in a window `width` wide, once the group's height is known. */
-export function gaugeSize(width: number, groupHeight: number | null, gap: number): number {
+/**
+ * The gauge's size in a window `width` wide, once the group's height is known. The
+ * results row is kept at least its own height: its boxes are as high as their width
+ * allows (the download box of a 400 wide row is 121 high), and a gauge that counted on
+ * less would push them into the big switch below.
+ */
+export function gaugeSize(
+  width: number,
+  groupHeight: number | null,
+  gap: number,
+  resultsHeight: number | null = null,
+): number {
   const fit = Math.min(width - 40, LARGEST);
   if (groupHeight === null) return fit;
-  const room = groupHeight - SWITCH_ROOM - 2 * gap - LABEL_ROOM - RESULTS_ROOM;
-  return Math.min(fit, Math.max(room, SMALLEST));
+  const results = Math.max(RESULTS_ROOM, resultsHeight ?? 0);
+  const room = groupHeight - SWITCH_ROOM - 2 * gap - LABEL_ROOM - results;
+  return Math.min(fit, Math.max(Math.floor(room), SMALLEST));
 }
