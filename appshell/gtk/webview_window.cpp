@@ -97,7 +97,7 @@ WebviewWindow::WebviewWindow(const WindowSettings& settings, WebKitWebView* view
         if (settings.backdrop && gdk_rgba_parse(&colour, settings.backdrop->colour.c_str())) {
             backdrop_colour_ = colour;
             backdrop_radius_ = settings.backdrop->corner_radius;
-            g_signal_connect(window_, "draw", G_CALLBACK(on_draw), this);
+            g_signal_connect_after(window_, "draw", G_CALLBACK(on_draw), this);
         }
     }
     set_icon(icon);
@@ -330,10 +330,15 @@ void WebviewWindow::set_backdrop_as_background(int width, int height) {
     cairo_surface_destroy(surface);
 }
 
-// Runs before the window's own handler, which then draws the web view on top.
+// Runs after the window's own handler has drawn the web view. The web view copies its
+// pixels over what lies below, clear ones too (a page not yet painted, say): the
+// backdrop goes under them afterwards and fills only what they left clear.
 gboolean WebviewWindow::on_draw(GtkWidget* widget, cairo_t* cr, gpointer self) {
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
     static_cast<WebviewWindow*>(self)->paint_backdrop(cr, gtk_widget_get_allocated_width(widget),
                                                       gtk_widget_get_allocated_height(widget));
+    cairo_restore(cr);
     return FALSE;
 }
 

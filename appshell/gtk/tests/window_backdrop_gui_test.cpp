@@ -1,7 +1,8 @@
 // The real window under Xvfb with a page that has not drawn yet: a transparent
 // window with a backdrop shows it from the moment it maps (before the toolkit's
 // first frame) and after drawing, inside its rounded corners; without one it
-// shows nothing.
+// shows nothing. A page that leaves its pixels clear (as a page does before it has
+// painted) still shows the backdrop beneath them.
 #include "appshell/gtk/webview_window.hpp"
 
 #include <chrono>
@@ -89,6 +90,40 @@ TEST(WindowBackdropGui, ATransparentWindowShowsItsBackdropFromTheMapOnWithinRoun
     EXPECT_TRUE(is_backdrop(shown.drawn_inside));
     EXPECT_FALSE(is_backdrop(shown.drawn_corner));
     EXPECT_EQ(shown.drawn_corner.a, 0);
+}
+
+// A clear page with one red square; the square shows once the page has drawn.
+constexpr const char* clear_page =
+    "<!doctype html><html><body style='margin:0;background:transparent'>"
+    "<div style='position:fixed;left:20px;top:20px;width:40px;height:40px;background:#f00'>"
+    "</div></body></html>";
+
+TEST(WindowBackdropGui, APageThatLeavesItsPixelsClearShowsTheBackdropBeneath) {
+    auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    // As the program draws without a GPU.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    WebviewWindow window(settings(true), view, Image{},
+                         {[](WindowEvent&) {}, [] {},
+                          [](std::string_view) { return std::optional<std::string>{}; }});
+    window.show();
+    webkit_web_view_load_html(view, clear_page, "about:blank");
+    const auto is_red = [](Pixel p) { return p.r == 0xff && p.g == 0 && p.b == 0; };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool drawn = false;
+    while (!drawn && std::chrono::steady_clock::now() < until) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        gdk_display_sync(gdk_display_get_default());
+        drawn = is_red(pixel_at(window.gdk_window(), 40, 40));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(drawn) << "the page never drew";
+    const Pixel inside = pixel_at(window.gdk_window(), 225, 300);
+    EXPECT_TRUE(is_backdrop(inside))
+        << int{inside.r} << "," << int{inside.g} << "," << int{inside.b};
+    EXPECT_EQ(inside.a, 255);
+    EXPECT_EQ(pixel_at(window.gdk_window(), 0, 0).a, 0);
 }
 
 TEST(WindowBackdropGui, WithoutABackdropTheWindowStaysClear) {
