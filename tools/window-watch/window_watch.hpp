@@ -1,0 +1,67 @@
+#pragma once
+
+// A program's window read from outside through the X server, as a person sees it. Each
+// read of the whole window tells whether it shows the page's dark start screen, the home
+// screen (the tab bar's icons drawn), or a blank window of one colour. `StartWatch`
+// follows one start from the window's mapping to the home screen and counts the frames
+// between the start screen and the home screen that show neither.
+#include <X11/Xlib.h>
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace zuvo::window_watch {
+
+struct Rgb {
+    int red = 0, green = 0, blue = 0;
+};
+
+// "#rrggbb".
+std::string hex_of(Rgb colour);
+
+// The mapped top-level window of the process, if it has one yet.
+std::optional<Window> mapped_window_of(Display* display, pid_t pid);
+
+struct Frame {
+    // The page's background (#1a1f26) at a point of the upper quarter.
+    bool page_background = false;
+    // The start screen: the page's background nearly all over (but for its faint logo).
+    bool start_screen = false;
+    // The home screen: the tab bar's icons drawn.
+    bool tab_bar = false;
+    // One colour nearly all over, when it is one.
+    std::optional<Rgb> blank;
+};
+
+// What the window shows now; nothing when it cannot be read (gone, or too small).
+std::optional<Frame> read_frame(Display* display, Window window);
+
+// One start, frame by frame.
+class StartWatch {
+  public:
+    // Takes the next frame read; true once the home screen is drawn.
+    bool take(const Frame& frame);
+
+    bool home_drawn() const { return home_drawn_; }
+    bool start_screen_seen() const { return start_screen_seen_; }
+    // The first frame read showed the page (its background or the home screen).
+    bool first_frame_page() const { return first_frame_page_; }
+    // Frames after the start screen and before the home screen that show neither.
+    std::size_t blank_between() const { return blank_between_; }
+    std::size_t partly_drawn_between() const { return partly_drawn_between_; }
+    // The colour of the first blank one, "#rrggbb"; empty when none.
+    const std::string& first_blank_colour() const { return first_blank_colour_; }
+
+  private:
+    bool any_read_ = false;
+    bool first_frame_page_ = false;
+    bool start_screen_seen_ = false;
+    bool home_drawn_ = false;
+    std::size_t blank_between_ = 0;
+    std::size_t partly_drawn_between_ = 0;
+    std::string first_blank_colour_;
+};
+
+} // namespace zuvo::window_watch
