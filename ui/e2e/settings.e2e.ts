@@ -5,6 +5,7 @@ import { CHECK_SHOWN_MS } from "../src/screens/settings/checkHold";
 import type { FakeShellOptions } from "../src/testing/fakeShell";
 
 import { pageSession, setShellFailure, shellCalls, type OpenedPage } from "./harness";
+import { saveScreenshot, settled } from "./screenshots";
 import { fakeUpdateServerForFile } from "./updateServer";
 
 const session = pageSession();
@@ -352,5 +353,30 @@ describe("the update row against the program update server", () => {
     ]);
     expect(shown[2][1] - shown[0][1]).toBeGreaterThanOrEqual(CHECK_SHOWN_MS);
     expect(await row(page, "update-value").count()).toBe(0);
+  });
+});
+
+describe("pictures of the settings list under the glass", () => {
+  it.each(
+    (["dark", "light"] as const).flatMap((mode) =>
+      ["de_DE", "en_US", "tr_TR"].map((language) => [mode, language] as const),
+    ),
+  )("in %s mode, in %s, scrolled under the header", async (mode, language) => {
+    const page = await session.open({
+      colorScheme: mode,
+      storage: { "app.locale": language },
+      shell: { settings: { websiteUrl: WEBSITE } },
+    });
+    await page.page.getByTestId("screen-home").waitFor({ state: "attached" });
+    await page.page.getByTestId("tab-settings").click();
+    await page.page.getByTestId("screen-settings").waitFor();
+    await page.page.mouse.move(225, 400);
+    await page.page.mouse.wheel(0, 240);
+    // The rows under the header have moved once the window-mode row sits right under it.
+    await expect
+      .poll(async () => (await row(page, "window-mode").boundingBox())?.y ?? 0)
+      .toBeLessThan(120);
+    await settled(row(page, "window-mode"));
+    await saveScreenshot(page.page, `settings-scrolled-${mode}-${language}`);
   });
 });
