@@ -13,8 +13,8 @@ function leaves(node: object, prefix = ""): [string, unknown][] {
 const en = leaves(en_US);
 
 describe("translation tables", () => {
-  it("holds 413 keys, all texts", () => {
-    expect(en).toHaveLength(413);
+  it("holds 414 keys, all texts", () => {
+    expect(en).toHaveLength(414);
     for (const [, value] of en) expect(typeof value).toBe("string");
   });
 
@@ -44,7 +44,7 @@ describe("translation tables", () => {
   it.each([
     ["settings", 68],
     ["cities", 61],
-    ["vpn", 31],
+    ["vpn", 32],
     ["premium", 30],
     ["account", 30],
     ["changePassword", 22],
