@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
     using zuvo::fake_account::FakeAccountService;
     FakeAccountService::Options options;
     std::optional<std::uint16_t> ping_port;
-    for (int i = 1; i < argc; ++i) {
+    // Every option but --help takes a value.
+    for (int i = 1; i < argc; i += 2) {
         const std::string_view arg = argv[i];
         if (arg == "--help") {
             std::fputs(usage, stdout);
@@ -117,7 +118,6 @@ int main(int argc, char** argv) {
                       << "Try --help.\n";
             return 2;
         }
-        ++i;
     }
 
     // Blocked before the server's threads start, so that only sigwait sees them.
