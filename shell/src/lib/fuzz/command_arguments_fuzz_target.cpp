@@ -26,7 +26,7 @@ using zuvo::fuzz::check;
 namespace json = zuvo::json;
 namespace transport = zuvo::transport;
 
-enum class Kind { text, optional_text, boolean, u16, u32, vpn_config, dns_filters };
+enum class Kind { text, optional_text, boolean, u16, u32, optional_u32, vpn_config, dns_filters };
 
 struct Argument {
     std::string_view key;
@@ -70,7 +70,8 @@ const std::vector<Command>& commands() {
         {"register_tray_translations", tray_texts(true)},
         {"set_tray_language", {{"lang", text}}},
         {"set_window_visible_cmd", {{"visible", boolean}}},
-        {"ota_check_update", {{"jsVersion", text}}},
+        {"ota_check_update", {{"jsVersion", text}, {"timeoutMs", optional_u32}}},
+        {"ota_download_update", {{"stallTimeoutMs", optional_u32}}},
         {"set_window_mode", {{"mode", text}}},
         {"speedtest_start", {{"config", text}}},
         {"tcp_ping", {{"host", text}, {"port", u16}, {"timeoutMs", u32}}},
@@ -166,6 +167,14 @@ bool read_argument(const CommandArguments& args, const Command& command, const A
     case Kind::u32:
         return read_as(args.u32(argument.key),
                        [&](std::uint32_t number) { return holds_unsigned(value, number); });
+    case Kind::optional_u32:
+        return read_as(args.read_optional(argument.key, json::UnsignedReader<std::uint32_t>{}),
+                       [&](const std::optional<std::uint32_t>& number) {
+                           if (!number) {
+                               return value == nullptr || value->is_null();
+                           }
+                           return holds_unsigned(value, *number);
+                       });
     case Kind::vpn_config:
         return read_as(args.read(argument.key, zuvo::shell::VpnConfigReader{}),
                        [&](const transport::VpnConfig& config) {
