@@ -3,8 +3,8 @@
 // The code under test is compiled with -fsanitize-coverage=trace-pc (what g++ offers), and this
 // file supplies the callback: every instrumented block marks a bit for the pair (previous
 // block, this block). An input that marks a new bit joins the corpus. The run is bounded by
-// iterations and seconds so that it fits in the unit tests; sanitizers report faults and the
-// failing input is printed.
+// iterations and seconds so that it fits in the unit tests, or ended by SIGTERM (as a run
+// beside another engine is); sanitizers report faults and the failing input is printed.
 //
 //   <target> [--iterations N] [--seconds S] [--seed N] [FILE-OR-FOLDER...]
 //
@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -47,6 +48,8 @@ constexpr std::size_t max_input = 4096;
 std::array<std::uint8_t, map_size> edges{};
 std::uintptr_t previous_block = 0;
 const Input* current_input = nullptr;
+// Set by SIGTERM: the mutation run ends as at its deadline, with its figures.
+volatile std::sig_atomic_t stop_requested = 0;
 
 [[maybe_unused]] void print_current_input() {
     if (current_input == nullptr) {
@@ -239,13 +242,15 @@ int main(int argc, char** argv) {
     }
 
     Mutator mutator(seed, dictionary);
+    std::signal(SIGTERM, [](int) { stop_requested = 1; });
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(seconds));
     const auto start = std::chrono::steady_clock::now();
     long done = 0;
     for (; done < iterations; ++done) {
-        if (done % 256 == 0 && std::chrono::steady_clock::now() > deadline) {
+        if (done % 256 == 0 &&
+            (stop_requested != 0 || std::chrono::steady_clock::now() > deadline)) {
             break;
         }
         Input input = mutator.mutate(corpus[mutator.below(corpus.size())], corpus);
