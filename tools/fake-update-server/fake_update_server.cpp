@@ -345,35 +345,41 @@ asio::awaitable<void> FakeUpdateServer::handle(test_http::Exchange& exchange) {
 
 asio::awaitable<void> FakeUpdateServer::answer_the_check(test_http::Exchange& exchange) {
     CheckAnswer answer;
+    std::uint64_t since = 0;
     {
         std::lock_guard lock(mutex_);
         answer = compose_check();
+        since = changes_;
     }
-    co_await send(exchange, std::move(answer));
+    co_await send(exchange, std::move(answer), since);
 }
 
 asio::awaitable<void> FakeUpdateServer::answer_release_check(test_http::Exchange& exchange) {
     bool held = false;
+    std::uint64_t since = 0;
     {
         std::lock_guard lock(mutex_);
         held = release_fault_.kind == ReleaseFault::Kind::hold;
+        since = changes_;
     }
     if (held) {
         log(exchange.request(), 0);
-        co_await hold_open(exchange);
+        co_await hold_open(exchange, since);
     }
     CheckAnswer answer;
     {
         std::lock_guard lock(mutex_);
         answer = compose_release_check();
+        since = changes_;
     }
-    co_await send(exchange, std::move(answer));
+    co_await send(exchange, std::move(answer), since);
 }
 
-asio::awaitable<void> FakeUpdateServer::send(test_http::Exchange& exchange, CheckAnswer answer) {
+asio::awaitable<void> FakeUpdateServer::send(test_http::Exchange& exchange, CheckAnswer answer,
+                                             std::uint64_t since) {
     if (answer.no_answer) {
         log(exchange.request(), 0);
-        co_await hold_open(exchange);
+        co_await hold_open(exchange, since);
         exchange.close();
         co_return;
     }
@@ -386,7 +392,7 @@ asio::awaitable<void> FakeUpdateServer::send(test_http::Exchange& exchange, Chec
         const auto half = std::string_view(answer.body).substr(0, answer.body.size() / 2);
         const bool sent = co_await exchange.send_body(half);
         if (sent && answer.stall) {
-            co_await hold_open(exchange);
+            co_await hold_open(exchange, since);
         }
         exchange.close();
         co_return;
@@ -403,8 +409,8 @@ asio::awaitable<void> FakeUpdateServer::send(test_http::Exchange& exchange, Chec
     }
 }
 
-asio::awaitable<void> FakeUpdateServer::hold_open(test_http::Exchange& exchange) {
-    const auto since = changes_.load();
+asio::awaitable<void> FakeUpdateServer::hold_open(test_http::Exchange& exchange,
+                                                  std::uint64_t since) {
     while (changes_.load() == since) {
         co_await exchange.sleep(std::chrono::milliseconds(50));
     }
@@ -412,31 +418,36 @@ asio::awaitable<void> FakeUpdateServer::hold_open(test_http::Exchange& exchange)
 
 asio::awaitable<void> FakeUpdateServer::answer_release_file(test_http::Exchange& exchange) {
     std::optional<Served> served;
+    std::uint64_t since = 0;
     {
         std::lock_guard lock(mutex_);
         if (release_ && exchange.request().path == release_path()) {
             served = release_file_;
             ++release_file_.served;
         }
+        since = changes_;
     }
-    co_await serve_bytes(exchange, std::move(served));
+    co_await serve_bytes(exchange, std::move(served), since);
 }
 
 asio::awaitable<void> FakeUpdateServer::answer_file(test_http::Exchange& exchange,
                                                     std::string digest) {
     std::optional<Served> served;
+    std::uint64_t since = 0;
     {
         std::lock_guard lock(mutex_);
         if (const auto found = files_.find(digest); found != files_.end()) {
             served = found->second;
             ++found->second.served;
         }
+        since = changes_;
     }
-    co_await serve_bytes(exchange, std::move(served));
+    co_await serve_bytes(exchange, std::move(served), since);
 }
 
 asio::awaitable<void> FakeUpdateServer::serve_bytes(test_http::Exchange& exchange,
-                                                    std::optional<Served> served) {
+                                                    std::optional<Served> served,
+                                                    std::uint64_t since) {
     using Kind = FileFault::Kind;
     test_http::Response response{.status = 404};
     if (served) {
@@ -470,7 +481,7 @@ asio::awaitable<void> FakeUpdateServer::serve_bytes(test_http::Exchange& exchang
                                .cut_off = fault.kind == Kind::cut_off,
                                .stall = fault.kind == Kind::stall,
                                .no_answer = fault.kind == Kind::no_answer};
-            co_await send(exchange, std::move(broken));
+            co_await send(exchange, std::move(broken), since);
             co_return;
         }
         }

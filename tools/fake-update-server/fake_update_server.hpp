@@ -257,14 +257,18 @@ class FakeUpdateServer {
     asio::awaitable<void> answer_the_check(test_http::Exchange& exchange);
     asio::awaitable<void> answer_release_check(test_http::Exchange& exchange);
     asio::awaitable<void> answer_release_file(test_http::Exchange& exchange);
-    asio::awaitable<void> send(test_http::Exchange& exchange, CheckAnswer answer);
-    asio::awaitable<void> serve_bytes(test_http::Exchange& exchange, std::optional<Served> served);
+    // `since` is the count of changes when the answer was composed, read under the same
+    // lock, so that a change made meanwhile ends a hold at once.
+    asio::awaitable<void> send(test_http::Exchange& exchange, CheckAnswer answer,
+                               std::uint64_t since);
+    asio::awaitable<void> serve_bytes(test_http::Exchange& exchange, std::optional<Served> served,
+                                      std::uint64_t since);
     asio::awaitable<bool> send_head(test_http::Exchange& exchange, int status,
                                     test_http::Headers headers);
     asio::awaitable<bool> respond(test_http::Exchange& exchange, test_http::Response response);
-    // Holds a stalled connection open and silent until an offer or a fault changes (or
-    // the server goes away); the caller closes it then.
-    asio::awaitable<void> hold_open(test_http::Exchange& exchange);
+    // Holds a stalled connection open and silent until an offer or a fault changes after
+    // the `since`-th change (or the server goes away); the caller closes it then.
+    asio::awaitable<void> hold_open(test_http::Exchange& exchange, std::uint64_t since);
     void log(const test_http::Request& request, int status);
 
     CheckAnswer compose_check() const;

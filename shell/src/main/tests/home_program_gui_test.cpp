@@ -83,8 +83,11 @@ TEST_F(HomeProgramGui, ThePickerChoosesTheSwitchConnectsAndTheSpeedTestFinishes)
     ASSERT_TRUE(
         eventually([&] { return !page.lit(vpn_accent) && !page.lit(speedtest_accent); }, patience));
     page.click(big_switch);
-    ASSERT_TRUE(eventually([&] { return page.lit(speedtest_accent); }, patience))
-        << "the speed test never ran";
+    // The switch lights up while the test runs; on a busy machine a short test may end
+    // between two looks, which its upload then shows.
+    ASSERT_TRUE(eventually(
+        [&] { return page.lit(speedtest_accent) || requests_to(speed, "/__up") > 0; }, patience))
+        << "the speed test never ran (" << requests_to(speed, "/__down?bytes=0") << " pings)";
     // It measured the upload and went dark again: the test is done.
     ASSERT_TRUE(eventually(
         [&] { return requests_to(speed, "/__up") > 0 && !page.lit(speedtest_accent); }, patience));

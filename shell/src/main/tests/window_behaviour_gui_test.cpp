@@ -134,7 +134,14 @@ class RunningProgram : public testing::Test {
 
     void TearDown() override {
         client_.reset();
-        std::filesystem::remove_all(home_);
+        // The web view's own processes may still write their caches there for a moment
+        // after the program has ended.
+        std::error_code error;
+        EXPECT_TRUE(eventually([&] {
+            std::filesystem::remove_all(home_, error);
+            return !error;
+        })) << home_
+            << ": " << error.message();
     }
 
     // Starts the program with the environment's changes and finds its window.

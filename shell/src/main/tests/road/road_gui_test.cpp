@@ -356,8 +356,12 @@ void Road::speed_test() {
     ASSERT_TRUE(
         eventually([&] { return !page_->lit(vpn_accent) && !page_->lit(speedtest_accent); }));
     page_->click(zuvo::testing::big_switch);
-    ASSERT_TRUE(eventually([&] { return page_->lit(speedtest_accent); }))
-        << "the speed test never ran";
+    // The switch lights up while the test runs; on a busy machine a short test may end
+    // between two looks, which its upload then shows.
+    ASSERT_TRUE(eventually([&] {
+        return page_->lit(speedtest_accent) || requests_to(*speed_, "/__up") > 0;
+    })) << "the speed test never ran ("
+        << requests_to(*speed_, "/__down?bytes=0") << " pings)";
     // It measured the upload and went dark again: the test is done.
     ASSERT_TRUE(eventually(
         [&] { return requests_to(*speed_, "/__up") > 0 && !page_->lit(speedtest_accent); }));
