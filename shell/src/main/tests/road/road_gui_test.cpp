@@ -159,6 +159,19 @@ class Road : public zuvo::testing::ProgramTest {
         EXPECT_TRUE(done) << "the page stopped asking for the status";
         return seen;
     }
+    // Presses the switch and waits until the daemon has the tunnel down and the tray says
+    // disconnected; `log` gets the daemon's requests up to three polls after that.
+    void off_by_switch(std::vector<zuvo::fake_daemon::LoggedRequest>& log) {
+        page_->click(zuvo::testing::big_switch);
+        ASSERT_TRUE(eventually([&] {
+            return daemon_->must("state").starts_with("tunnel=down") &&
+                   report().state() == "disconnected";
+        })) << report().tooltip
+            << " / " << daemon_->must("state");
+        log = requests_since_last_seen();
+        const auto after = after_polls(3);
+        log.insert(log.end(), after.begin(), after.end());
+    }
 
   public:
     void first_start();
@@ -209,16 +222,9 @@ void Road::off_right_after_on() {
     ASSERT_TRUE(eventually([&] {
         return daemon_->must("state").starts_with("tunnel=up") && since(on) > 550ms;
     })) << daemon_->must("state");
-    page_->click(big_switch);
-    ASSERT_TRUE(eventually([&] {
-        return daemon_->must("state").starts_with("tunnel=down") &&
-               report().state() == "disconnected";
-    })) << report().tooltip
-        << " / " << daemon_->must("state");
     // Polls after the off find the tunnel down and leave it so.
-    auto log = requests_since_last_seen();
-    const auto after = after_polls(3);
-    log.insert(log.end(), after.begin(), after.end());
+    std::vector<zuvo::fake_daemon::LoggedRequest> log;
+    ASSERT_NO_FATAL_FAILURE(off_by_switch(log));
     EXPECT_TRUE(daemon_->must("state").starts_with("tunnel=down")) << daemon_->must("state");
     EXPECT_EQ(report().state(), "disconnected") << report().tooltip;
     EXPECT_TRUE(eventually([&] { return report().connect_label.starts_with("Connect to "); }))
@@ -287,15 +293,8 @@ void Road::tray_items_while_connected() {
         << "the home tab's switch does not show the tunnel up";
 
     requests_since_last_seen();
-    page_->click(big_switch);
-    ASSERT_TRUE(eventually([&] {
-        return daemon_->must("state").starts_with("tunnel=down") &&
-               report().state() == "disconnected";
-    })) << report().tooltip
-        << " / " << daemon_->must("state");
-    auto log = requests_since_last_seen();
-    const auto after = after_polls(3);
-    log.insert(log.end(), after.begin(), after.end());
+    std::vector<zuvo::fake_daemon::LoggedRequest> log;
+    ASSERT_NO_FATAL_FAILURE(off_by_switch(log));
     EXPECT_EQ(count_of(log, "Disconnect"), 1u);
     EXPECT_EQ(count_of(log, "Connect"), 0u);
     EXPECT_TRUE(daemon_->must("state").starts_with("tunnel=down")) << daemon_->must("state");
