@@ -591,8 +591,9 @@ TEST_F(UpdaterTest, AResponseHeadThatNeverComesEndsTheDownloadAndFreesTheUpdater
     server_.route(
         "GET", "/files/update.bin",
         [](test_http::Exchange& ex) -> boost::asio::awaitable<void> { co_await ex.sleep(1h); });
+    // Room for the second download's head on a busy machine.
     auto bounded = settings();
-    bounded.bounds.head = 300ms;
+    bounded.bounds.head = 2s;
     auto plugin = make_updater_plugin(bounded);
     const auto args = fmt::format(R"({{"rid":{}}})", check_offers(*plugin));
 

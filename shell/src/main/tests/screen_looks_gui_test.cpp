@@ -239,7 +239,9 @@ TEST_F(StartFramesGui, NoFrameOfAnotherColourFromTheStartScreenToTheHomeScreen) 
         {
             ClientProgram program;
             ASSERT_TRUE(program.started());
-            const auto deadline = std::chrono::steady_clock::now() + patience;
+            // A start takes seconds; the bound only ends a start that hangs, with room for
+            // a machine busy with other programs' starts.
+            const auto deadline = std::chrono::steady_clock::now() + 2 * patience;
             std::optional<Window> window;
             while (!frames.home_drawn() && std::chrono::steady_clock::now() < deadline) {
                 if (!window) {

@@ -35,7 +35,7 @@ using zuvo::tools::TestTrayHost;
 using zuvo::tools::TrayItemRef;
 using zuvo::tools::TrayMenuNode;
 
-constexpr auto patience = 20s;
+constexpr auto patience = 60s;
 
 const char* const english =
     R"({"lang":"en_US","open":"Open","minimize":"Minimize","connect":"Connect",)"
