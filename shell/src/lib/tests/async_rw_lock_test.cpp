@@ -1,5 +1,6 @@
 #include "shell/src/lib/async_rw_lock.hpp"
 
+#include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
@@ -47,7 +48,11 @@ TEST(AsyncRwLock, ReadersShareAndAWaitingWriterHoldsBackLaterReaders) {
     boost::asio::co_spawn(io, late_reader(), boost::asio::detached);
     io.run();
 
-    EXPECT_EQ(order, (std::vector<std::string>{"a in", "b in", "b out", "a out", "writer in",
+    // Both readers are in before either leaves; which leaves first is up to their timers on
+    // a busy machine.
+    ASSERT_EQ(order.size(), 7u);
+    std::sort(order.begin() + 2, order.begin() + 4);
+    EXPECT_EQ(order, (std::vector<std::string>{"a in", "b in", "a out", "b out", "writer in",
                                                "writer out", "late sees 7"}));
 }
 
