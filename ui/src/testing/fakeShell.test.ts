@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
 import { createFakeShell } from "./fakeShell";
 
@@ -118,6 +118,41 @@ describe("fake shell", () => {
     });
     fake.model.daemonConnected = false;
     await expect(fake.invoke("vpn_get_status", {})).rejects.toBe("Daemon not connected");
+  });
+
+  it("paces its daemon: a status lags a move of the tunnel, then shows it on its way", async () => {
+    vi.useFakeTimers();
+    const fake = createFakeShell({ model: { statusLagMs: 200, settleMs: 300 } });
+    const states: string[] = [];
+    const look = async (ms: number) => {
+      await vi.advanceTimersByTimeAsync(ms);
+      states.push(((await fake.invoke("vpn_get_status", {})) as { state: string }).state);
+    };
+    await fake.invoke("vpn_connect", {});
+    await look(0);
+    await look(200);
+    await look(300);
+    // Off and on again before the status caught up: it goes on reading as before the off.
+    await fake.invoke("vpn_disconnect", {});
+    await look(100);
+    await fake.invoke("vpn_connect", {});
+    await look(199);
+    await look(1);
+    await look(300);
+    // A command that leaves the tunnel where it is moves nothing.
+    await fake.invoke("vpn_connect", {});
+    await look(0);
+    expect(states).toEqual([
+      "Disconnected",
+      "Connecting",
+      "Connected",
+      "Connected",
+      "Connected",
+      "Connecting",
+      "Connected",
+      "Connected",
+    ]);
+    expect(fake.model.vpnState).toBe("Connected");
   });
 
   it("delivers emitted events until unlistened", () => {

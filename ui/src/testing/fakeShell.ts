@@ -26,6 +26,13 @@ export interface FakeModel {
   vpnError: string | null;
   /** The state a connect request leaves the tunnel in. */
   connectState: string;
+  /**
+   * A real daemon's pace: for `statusLagMs` after a connect or disconnect that moves the
+   * tunnel, its status still reads as before; then for `settleMs` "Connecting" or
+   * "Disconnecting"; then `vpnState`, where the command took the tunnel. Both 0: at once.
+   */
+  statusLagMs: number;
+  settleMs: number;
   /** Bandwidth and byte figures of a status while "Connected"; null when absent. */
   traffic: {
     rx_bandwidth: number | null;
@@ -134,6 +141,8 @@ function defaultModel(): FakeModel {
     vpnState: "Disconnected",
     vpnError: null,
     connectState: "Connected",
+    statusLagMs: 0,
+    settleMs: 0,
     traffic: { rx_bandwidth: 0, tx_bandwidth: 0, rx_bytes: 0, tx_bytes: 0 },
     config: null,
     publicKey: "",
@@ -260,26 +269,42 @@ function commands(
   const needDaemon = () => {
     if (!m.daemonConnected) throw "Daemon not connected";
   };
-  const connected = () => m.vpnState === "Connected";
-  const status = () => ({
-    state: m.vpnState,
-    error: m.vpnError,
-    connected_at: connected() ? 1_700_000_000 : null,
-    endpoint: m.config?.endpoint ?? null,
-    last_handshake: null,
-    tx_bytes: connected() ? m.traffic.tx_bytes : null,
-    rx_bytes: connected() ? m.traffic.rx_bytes : null,
-    tx_bandwidth: connected() ? m.traffic.tx_bandwidth : null,
-    rx_bandwidth: connected() ? m.traffic.rx_bandwidth : null,
-    handshake_count: null,
-    time_since_last_handshake_secs: null,
-    estimated_rtt_ms: null,
-    packet_loss_ratio: null,
-    connection_duration_secs: null,
-  });
+  // The tunnel's last move, while its status has not caught up with it.
+  let move: { at: number; before: string; between: string } | null = null;
+  const reported = () => {
+    const elapsed = move ? Date.now() - move.at : Infinity;
+    if (move && elapsed < m.statusLagMs) return move.before;
+    if (move && elapsed < m.statusLagMs + m.settleMs) return move.between;
+    move = null;
+    return m.vpnState;
+  };
+  const moveTo = (state: string, between: string) => {
+    if (state !== m.vpnState) move = { at: Date.now(), before: reported(), between };
+    m.vpnState = state;
+  };
+  const status = () => {
+    const state = reported();
+    const connected = state === "Connected";
+    return {
+      state,
+      error: m.vpnError,
+      connected_at: connected ? 1_700_000_000 : null,
+      endpoint: m.config?.endpoint ?? null,
+      last_handshake: null,
+      tx_bytes: connected ? m.traffic.tx_bytes : null,
+      rx_bytes: connected ? m.traffic.rx_bytes : null,
+      tx_bandwidth: connected ? m.traffic.tx_bandwidth : null,
+      rx_bandwidth: connected ? m.traffic.rx_bandwidth : null,
+      handshake_count: null,
+      time_since_last_handshake_secs: null,
+      estimated_rtt_ms: null,
+      packet_loss_ratio: null,
+      connection_duration_secs: null,
+    };
+  };
   return {
-    vpn_connect: () => (needDaemon(), (m.vpnState = m.connectState), "Connected"),
-    vpn_disconnect: () => (needDaemon(), (m.vpnState = "Disconnected"), "Disconnected"),
+    vpn_connect: () => (needDaemon(), moveTo(m.connectState, "Connecting"), "Connected"),
+    vpn_disconnect: () => (needDaemon(), moveTo("Disconnected", "Disconnecting"), "Disconnected"),
     vpn_get_status: () => (needDaemon(), status()),
     vpn_set_config: (a) => (needDaemon(), (m.config = a.config as VpnConfig), "Config set"),
     vpn_generate_keypair: () => {
