@@ -22,13 +22,18 @@ const poll = () => settle(1500);
 
 interface Setup {
   model?: Partial<FakeModel>;
+  /** Milliseconds each command takes to answer. */
+  delays?: Record<string, number>;
   stored?: Record<string, unknown>;
   tree?: VpnLocation[] | null;
   daemonInstall?: boolean;
 }
 
 async function start(setup: Setup = {}): Promise<VpnStore> {
-  fake = withFakeShell({ model: { publicKey: DAEMON_KEY, ...setup.model } });
+  fake = withFakeShell({
+    model: { publicKey: DAEMON_KEY, ...setup.model },
+    delays: setup.delays,
+  });
   for (const [key, value] of Object.entries(setup.stored ?? {})) {
     localStorage.setItem(key, typeof value === "string" ? value : JSON.stringify(value));
   }
@@ -861,6 +866,93 @@ describe("VpnStore: the user stays in control", () => {
     expect(countOf("info", "VPN state changed") - changes).toBe(0);
     expect(countOf("debug", "ensureState onStateChanged") - runs).toBe(0);
   });
+});
+
+/** A daemon as a real one paces itself: commands take a moment, statuses lag the tunnel. */
+const REAL_DAEMON: Pick<Setup, "model" | "delays"> = {
+  model: { statusLagMs: 300, settleMs: 400 },
+  delays: { vpn_set_config: 5, vpn_connect: 5, vpn_disconnect: 5, vpn_get_status: 5 },
+};
+
+/** Waits, 10 ms at a time, until `done` holds; fails after `limitMs`. */
+async function until(done: () => boolean, limitMs = 10_000): Promise<void> {
+  for (let waited = 0; waited < limitMs && !done(); waited += 10) await settle(10);
+  expect(done()).toBe(true);
+}
+
+type Via = "switch" | "tray";
+type Presses = readonly (readonly [Via, number])[];
+type Tunnel = "connected" | "disconnected";
+const VIAS = [
+  ["switch", "switch"],
+  ["tray", "tray"],
+  ["switch", "tray"],
+] as const;
+
+/** Two presses `ms` apart, then four within 60 ms, from a tunnel that is up or down. */
+function pressRows(from: Tunnel): [string, Tunnel, Presses][] {
+  const [first, second] = from === "connected" ? ["off", "on"] : ["on", "off"];
+  const twice = [0, 20, 300, 700, 1000].flatMap((ms) =>
+    VIAS.map(([a, b]): [string, Tunnel, Presses] => [
+      `${first} from the ${a}, ${second} from the ${b} ${ms} ms later`,
+      from,
+      [
+        [a, 0],
+        [b, ms],
+      ],
+    ]),
+  );
+  const fourTimes = VIAS.map(([a, b]): [string, Tunnel, Presses] => [
+    `${first}, ${second}, ${first}, ${second} from the ${a}, ${b}, ${a}, ${b} within 60 ms`,
+    from,
+    [a, b, a, b].map((via, i) => [via, i * 20] as const),
+  ]);
+  return [...twice, ...fourTimes];
+}
+
+describe("VpnStore: the last press wins", () => {
+  it.each([...pressRows("connected"), ...pressRows("disconnected")])(
+    "%s, from %s: the tunnel ends as the last press asked",
+    async (_name, from, presses) => {
+      await start(REAL_DAEMON);
+      const trayPress = trayToggle(); // the tray also shows what the page reports
+      const press: Record<Via, () => void> = {
+        switch: () => void store.toggle(),
+        tray: () => void trayPress(),
+      };
+      const up = from === "connected";
+      if (up) void store.updateSettings({ enabled: true, reason: "test" });
+      await until(() => store.state === from && fake.model.trayState?.state === from);
+      // Pressed just before a poll: it comes while the daemon's status still reads as before.
+      await rightAfterPoll();
+      await settle(1500 - 20);
+      const sent = fake.calls.length;
+      let at = 0;
+      for (const [via, ms] of presses) {
+        await settle(ms - at);
+        at = ms;
+        press[via]();
+      }
+      await settle(6000);
+
+      const [first, second] = up
+        ? ["vpn_disconnect", "vpn_connect"]
+        : ["vpn_connect", "vpn_disconnect"];
+      const tunnelCommands = fake.calls
+        .slice(sent)
+        .map((c) => c.cmd)
+        .filter((cmd) => cmd === "vpn_connect" || cmd === "vpn_disconnect");
+      expect(tunnelCommands).toEqual(presses.map((_, i) => (i % 2 === 0 ? first : second)));
+      expect(fake.model.vpnState).toBe(up ? "Connected" : "Disconnected");
+      expect(store.settings.enabled).toBe(up);
+      expect(JSON.parse(localStorage.getItem("vpn.settings")!).enabled).toBe(up);
+      expect(store.state).toBe(from);
+      expect(fake.model.trayState?.state).toBe(from);
+      expect(console.info).not.toHaveBeenCalledWith(
+        expect.stringMatching(/External (connect|disconnect) detected/),
+      );
+    },
+  );
 });
 
 describe("VpnStore: the end of a subscription", () => {

@@ -85,8 +85,6 @@ export class VpnStore {
   ensureStateTimer: ReturnType<typeof setTimeout> | null = null;
   connectionStartTime: number | null = null;
   private graceRetryTimer: ReturnType<typeof setTimeout> | null = null;
-  /** A start succeeded and no status has arrived since: "disconnected" is then stale. */
-  private awaitingStatus = false;
   /** The error text of the last status, so that a repeated one changes nothing. */
   private lastStatusError: string | null = null;
   /** The user's choices that have not reached the service yet; its old values do not replace them. */
@@ -608,7 +606,7 @@ export class VpnStore {
       return;
     }
     if (sameTunnel(this.activeConfig, wanted)) {
-      if (this.activeConfig && this.wireguardState === "disconnected" && !this.awaitingStatus) {
+      if (this.activeConfig && this.wireguardState === "disconnected") {
         logger.warn(`ensureState ${reason}: connection dropped, retrying`);
         this.setActiveConfig(null);
         if (this.ensureStateTimer === null) {
@@ -650,7 +648,6 @@ export class VpnStore {
     );
     this.ip.reset();
     if (await this.adapter.start(structuredClone(wanted), monitors)) {
-      this.awaitingStatus = true;
       void this.ip.update(true);
       if (this.settings.enabled) this.refreshAccount("vpn.enabled");
     } else {
@@ -680,12 +677,7 @@ export class VpnStore {
     this.connectionStartTime = null;
     // An error forgets the running configuration, not the page's tunnel.
     const ownTunnelRuns = this.adapter.ownsTunnel && this.tunnelRuns;
-    if (
-      this.activeConfig ||
-      this.wireguardState === "error" ||
-      this.adapter.tunnelUnseen ||
-      ownTunnelRuns
-    ) {
+    if (this.activeConfig || this.wireguardState === "error" || ownTunnelRuns) {
       logger.info(`ensureState ${reason}: stop (not enabled)`);
       await this.stopTunnel("vpn.disabled");
     }
@@ -704,7 +696,6 @@ export class VpnStore {
   onStateChanged({ state, error }: { state: TunnelState; error: string | null }): void {
     const previous = this.wireguardState;
     const previousError = this.lastStatusError;
-    this.awaitingStatus = false;
     this.lastStatusError = error;
     if (state === previous && (!error || error === previousError)) return;
     logger.info(`VPN state changed: ${previous ?? "none"} → ${state} - error: ${error ?? "none"}`);

@@ -5,7 +5,7 @@ import { withFakeShell } from "@/testing/window";
 
 import { SpeedMeter } from "./SpeedMeter";
 import type { TunnelState } from "./tunnelState";
-import { WireGuardAdapter, type AdapterHost } from "./WireGuardAdapter";
+import { STATUS_LAG_LIMIT_MS, WireGuardAdapter, type AdapterHost } from "./WireGuardAdapter";
 import type { WireGuardConfig } from "./wireguardConfig";
 
 const CONFIG: WireGuardConfig = {
@@ -178,7 +178,7 @@ describe("WireGuardAdapter", () => {
 
   it("stop after a start reaches the daemon until a status has shown the tunnel", async () => {
     await adapter.start(CONFIG);
-    expect(host.wireguardState).toBe("disconnected"); // no status yet
+    expect(host.states).toEqual([{ state: "connecting", error: null }]); // no status yet
     await adapter.stop();
     expect(fake.callsTo("vpn_disconnect")).toHaveLength(1);
 
@@ -186,7 +186,15 @@ describe("WireGuardAdapter", () => {
     fake.model.vpnState = "Disconnected"; // down again before any status
     await adapter.pullStatus();
     await adapter.stop();
-    expect(fake.callsTo("vpn_disconnect")).toHaveLength(1);
+    expect(fake.callsTo("vpn_disconnect")).toHaveLength(2);
+
+    await adapter.start(CONFIG);
+    fake.model.vpnState = "Connected";
+    await adapter.pullStatus();
+    fake.model.vpnState = "Disconnected"; // down after a status showed it up
+    await adapter.pullStatus();
+    await adapter.stop();
+    expect(fake.callsTo("vpn_disconnect")).toHaveLength(2);
   });
 
   it("answers null for unreadable values; setter and key generation failures reach the caller", async () => {
@@ -201,5 +209,107 @@ describe("WireGuardAdapter", () => {
     fake.model.daemonConnected = true;
     const pair = await adapter.generateKeypair();
     expect(pair).toEqual({ privateKey: "", publicKey: fake.model.publicKey });
+  });
+});
+
+describe("WireGuardAdapter: statuses after the page's own connect or disconnect", () => {
+  const statesAfter = async (command: () => Promise<unknown>, statuses: string[]) => {
+    const from = host.states.length;
+    await command();
+    for (const state of statuses) {
+      fake.model.vpnState = state;
+      await adapter.pullStatus();
+    }
+    return host.states.slice(from).map((change) => change.state);
+  };
+  const connected = () => {
+    fake.model.vpnState = "Connected";
+    host.wireguardState = "connected";
+  };
+
+  it.each([
+    [
+      "a connect, with statuses that lag it",
+      () => {},
+      () => adapter.start(CONFIG),
+      ["Disconnected", "Connecting", "Disconnected", "Connected"],
+      // The tunnel dropped after the service showed the connect taken: that is reported.
+      ["connecting", "connecting", "connecting", "disconnected", "connected"],
+    ],
+    [
+      "a disconnect, with statuses that lag it",
+      connected,
+      () => adapter.stop(),
+      ["Connected", "Connected", "Disconnected", "Connected"],
+      // Up again after the service showed it down: a connect made outside the page.
+      ["disconnecting", "disconnecting", "disconnecting", "disconnected", "connected"],
+    ],
+    [
+      "a disconnect, then a connect before any status",
+      connected,
+      async () => {
+        await adapter.stop();
+        await adapter.start(CONFIG);
+      },
+      ["Disconnected", "Connected"],
+      ["disconnecting", "connecting", "connecting", "connected"],
+    ],
+    [
+      "a connect the service refused",
+      () => {},
+      () => adapter.start(CONFIG),
+      ["Error"],
+      ["connecting", "error"],
+    ],
+  ] as const)("%s: a status from before it reads as the tunnel on its way", async (...row) => {
+    const [, before, command, statuses, reported] = row;
+    await adapter.init();
+    await vi.advanceTimersByTimeAsync(0);
+    before();
+    expect(await statesAfter(command, [...statuses])).toEqual(reported);
+  });
+
+  it("a status answered while the disconnect is still on its way is from before it", async () => {
+    fake = withFakeShell({ holds: ["vpn_disconnect"] });
+    adapter = new WireGuardAdapter(host);
+    connected();
+    const stopping = adapter.stop();
+    await vi.advanceTimersByTimeAsync(0);
+    fake.model.vpnState = "Disconnected"; // read before the disconnect reached the service
+    await adapter.pullStatus();
+    expect(host.wireguardState).toBe("disconnecting");
+    fake.release("vpn_disconnect");
+    await stopping;
+    fake.model.vpnState = "Connected";
+    await adapter.pullStatus();
+    expect(host.wireguardState).toBe("disconnecting");
+    fake.model.vpnState = "Disconnected";
+    await adapter.pullStatus();
+    expect(host.wireguardState).toBe("disconnected");
+  });
+
+  it.each([
+    ["the service had time to show it", () => vi.advanceTimersByTimeAsync(STATUS_LAG_LIMIT_MS)],
+    [
+      "the link to the service was lost since",
+      async () => fake.emit("vpn-daemon-connection", { connected: false, timestamp: "t" }),
+    ],
+  ] as const)(
+    "once %s, a status after a connect is taken as it reads",
+    async (_name, meanwhile) => {
+      await adapter.init();
+      await adapter.start(CONFIG);
+      fake.model.vpnState = "Disconnected";
+      await meanwhile();
+      await adapter.pullStatus();
+      expect(host.wireguardState).toBe("disconnected");
+    },
+  );
+
+  it("a connect that failed leaves the statuses to tell", async () => {
+    fake.failures.vpn_connect = "Command timed out";
+    expect(await adapter.start(CONFIG)).toBe(false);
+    await adapter.pullStatus();
+    expect(host.states.map((change) => change.state)).toEqual(["disconnected"]);
   });
 });

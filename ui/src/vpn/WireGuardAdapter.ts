@@ -15,6 +15,28 @@ import { mapConnectionState, type TunnelState } from "./tunnelState";
 import type { WireGuardConfig } from "./wireguardConfig";
 
 export const POLL_INTERVAL_MS = 1500;
+/**
+ * How long a status may lag a connect or disconnect the service has answered. Until then a
+ * status that does not show where the command took the tunnel is taken as one from before it.
+ */
+export const STATUS_LAG_LIMIT_MS = 5000;
+
+type Goal = "up" | "down";
+
+/** The connect or disconnect last sent and, once answered, when; until a status shows its effect. */
+interface UnseenCommand {
+  goal: Goal;
+  answeredAt: number | null;
+}
+
+/** The tunnel on its way to a command's goal. */
+const ON_THE_WAY: Record<Goal, TunnelState> = { up: "connecting", down: "disconnecting" };
+
+/** The states that show the service took a command: a refused connect shows as an error. */
+const SHOWS_GOAL: Record<Goal, readonly TunnelState[]> = {
+  up: ["connecting", "connected", "error"],
+  down: ["disconnecting", "disconnected"],
+};
 
 /** What the adapter needs of the VPN store it serves. */
 export interface AdapterHost {
@@ -56,10 +78,10 @@ export class WireGuardAdapter {
   private pollTimer: ReturnType<typeof setInterval> | null = null;
   private removers: (() => void)[] = [];
   /**
-   * A connect was answered and no status has come since: the tunnel may be coming up
-   * although the store's state still reads "disconnected".
+   * What the store is told of the tunnel follows the last command this page sent, not a
+   * status from before it: such a status decides nothing the page does next.
    */
-  private connectUnseen = false;
+  private unseen: UnseenCommand | null = null;
   /** The tunnel the service runs is one this page started or adopted, and no stop has reached it. */
   private owned = false;
 
@@ -100,6 +122,8 @@ export class WireGuardAdapter {
   private async onDaemonConnection(payload: { connected: boolean }): Promise<void> {
     logger.debug("Daemon connection state:", payload);
     if (!payload.connected) {
+      // What the service reports at its return is its own: a restart may have undone the command.
+      this.unseen = null;
       this.store.onStateChanged({ state: "no-daemon", error: null });
       logger.info("Daemon disconnected");
       this.stopPolling();
@@ -134,13 +158,9 @@ export class WireGuardAdapter {
       await this.client.setConfig(toVpnConfig(config));
       logger.info("VPN config set successfully");
       if (monitorConfig) this.monitor.setConfig(monitorConfig);
-      try {
-        await this.client.connect();
-      } finally {
-        // Even a failed answer may come after the service has begun to connect.
-        this.connectUnseen = true;
-        this.owned = true;
-      }
+      // Even a failed answer may come after the service has begun to connect.
+      this.owned = true;
+      await this.send("up", () => this.client.connect());
       logger.info("VPN connection initiated");
       this.monitor.startSession();
       return true;
@@ -154,11 +174,6 @@ export class WireGuardAdapter {
       this.store.onError(text || "Failed to start VPN");
       return false;
     }
-  }
-
-  /** Whether the service may run a tunnel that no status has shown yet. */
-  get tunnelUnseen(): boolean {
-    return this.connectUnseen;
   }
 
   /** Whether a tunnel the service reports is this page's to stop. */
@@ -175,15 +190,50 @@ export class WireGuardAdapter {
 
   async stop(): Promise<void> {
     this.monitor.endSession();
-    if (this.store.wireguardState === "disconnected" && !this.connectUnseen) return;
+    if (this.store.wireguardState === "disconnected") return;
     try {
-      await this.client.disconnect();
-      this.connectUnseen = false;
+      await this.send("down", () => this.client.disconnect());
       this.owned = false;
       logger.info("VPN disconnected");
     } catch (error) {
       logger.warn(`Failed to stop wireguard: ${errorText(error)}`);
     }
+  }
+
+  /**
+   * Sends a connect or disconnect. Once the service has answered, the store is told the tunnel
+   * is on its way, until a status shows it there. A failed command leaves the statuses to tell.
+   */
+  private async send(goal: Goal, command: () => Promise<void>): Promise<void> {
+    const sent: UnseenCommand = { goal, answeredAt: null };
+    this.unseen = sent;
+    try {
+      await command();
+    } catch (error) {
+      if (this.unseen === sent) this.unseen = null;
+      throw error;
+    }
+    if (this.unseen !== sent) return;
+    sent.answeredAt = Date.now();
+    this.store.onStateChanged({ state: ON_THE_WAY[goal], error: null });
+  }
+
+  /**
+   * The tunnel state to report for a status: its own once it shows the last command taken, or
+   * once the service has had time to show it; before, the tunnel on its way to the command's goal.
+   */
+  private afterCommands(state: TunnelState): TunnelState {
+    const unseen = this.unseen;
+    if (!unseen) return state;
+    const { goal, answeredAt } = unseen;
+    if (
+      answeredAt !== null &&
+      (SHOWS_GOAL[goal].includes(state) || Date.now() - answeredAt >= STATUS_LAG_LIMIT_MS)
+    ) {
+      this.unseen = null;
+      return state;
+    }
+    return ON_THE_WAY[goal];
   }
 
   async generateKeypair(): Promise<{ privateKey: string; publicKey: string }> {
@@ -257,12 +307,13 @@ export class WireGuardAdapter {
   }
 
   handleStatusUpdate(status: StatusRecord): void {
-    const state = this.mapConnectionState(status.state);
-    logger.debug(`Status update: daemon="${status.state}" -> app="${state}"`);
-    this.store.onStateChanged({ state, error: status.error || null });
-    this.connectUnseen = false;
+    const mapped = this.mapConnectionState(status.state);
+    logger.debug(`Status update: daemon="${status.state}" -> app="${mapped}"`);
+    const state = this.afterCommands(mapped);
+    this.store.onStateChanged({ state, error: state === mapped ? status.error || null : null });
     if (state === "disconnected") this.owned = false;
-    if (status.state !== "Connected") return;
+    // Figures of a status from before the last command are not the tunnel's now.
+    if (state !== "connected") return;
     if (status.rx_bandwidth != null) this.store.speed.rx.set(status.rx_bandwidth);
     if (status.tx_bandwidth != null) this.store.speed.tx.set(status.tx_bandwidth);
     if (status.rx_bytes != null && status.tx_bytes != null) {
