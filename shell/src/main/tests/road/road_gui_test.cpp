@@ -4,9 +4,9 @@
 // servers' ping listener, the speed-test server and the fake update servers; the tray
 // through the test's own tray host; the page through clicks and keys on its window.
 // One program start carries every step: the first start, an off right after an on,
-// connecting, the tray's other items while connected, picking another location while
-// connected, a speed test, the daemon's faults with the recovery from each (printed as
-// a table), and quitting from the tray.
+// connecting, an on right after an off, the tray's other items while connected, picking
+// another location while connected, a speed test, the daemon's faults with the recovery
+// from each (printed as a table), and quitting from the tray.
 #include "shell/src/main/tests/home_page.hpp"
 #include "shell/src/main/tests/program_test.hpp"
 #include "shell/src/main/tests/road/daemon_requests.hpp"
@@ -177,6 +177,7 @@ class Road : public zuvo::testing::ProgramTest {
     void first_start();
     void off_right_after_on();
     void connect_from_tray();
+    void on_right_after_off();
     void tray_items_while_connected();
     void pick_another_location();
     void speed_test();
@@ -251,7 +252,34 @@ void Road::connect_from_tray() {
     EXPECT_TRUE(report().tooltip.ends_with("\nServer: " + ip)) << report().tooltip;
 }
 
-// 2a. While connected, the tray's settings, speed-test and open items and the settings tab
+// 2a. From connected, a click on the switch that turns the tunnel off and one 0.7 s later
+// that turns it on again, both before the page has seen a status of the tunnel down: the
+// tunnel comes back up and stays up.
+void Road::on_right_after_off() {
+    using zuvo::testing::big_switch;
+    ASSERT_TRUE(eventually([&] { return connected(); }));
+    // Right after a poll, so that the next one comes after both clicks.
+    requests_since_last_seen();
+    ASSERT_TRUE(eventually([&] { return count_of(requests_since_last_seen(), "GetStatus") > 0; }));
+    page_->click(big_switch);
+    const auto off = Clock::now();
+    ASSERT_TRUE(eventually([&] {
+        return daemon_->must("state").starts_with("tunnel=down") && since(off) >= 700ms;
+    })) << daemon_->must("state");
+    page_->click(big_switch);
+    auto log = requests_since_last_seen();
+    const auto after = after_polls(3);
+    log.insert(log.end(), after.begin(), after.end());
+    EXPECT_TRUE(daemon_->must("state").starts_with("tunnel=up")) << daemon_->must("state");
+    EXPECT_EQ(count_of(log, "Disconnect"), 1u);
+    EXPECT_EQ(count_of(log, "Connect"), 1u);
+    EXPECT_TRUE(eventually([&] { return connected(); }))
+        << report().tooltip << " / " << daemon_->must("state");
+    EXPECT_TRUE(eventually([&] { return report().connect_label.starts_with("Disconnect from "); }))
+        << report().connect_label;
+}
+
+// 2b. While connected, the tray's settings, speed-test and open items and the settings tab
 // change nothing of the tunnel: the page, the tray and the daemon go on saying connected,
 // and the switch, back on the home tab, turns it off with one press.
 void Road::tray_items_while_connected() {
@@ -515,6 +543,7 @@ TEST_F(Road, FromTheFirstStartThroughASpeedTestAndDaemonFaultsToQuitting) {
              {"first start", &Road::first_start},
              {"off right after on", &Road::off_right_after_on},
              {"connect from the tray", &Road::connect_from_tray},
+             {"on right after off", &Road::on_right_after_off},
              {"tray items while connected", &Road::tray_items_while_connected},
              {"connect again from the tray", &Road::connect_from_tray},
              {"pick another location", &Road::pick_another_location},
