@@ -953,6 +953,27 @@ describe("VpnStore: the last press wins", () => {
       );
     },
   );
+
+  it.each([
+    ["disconnect", "Disconnected"],
+    ["connect", "Connected"],
+  ] as const)(
+    "a %s made outside the page, once a status has shown the page's own, still turns the switch",
+    async (change, outside) => {
+      await start(REAL_DAEMON);
+      void store.updateSettings({ enabled: true, reason: "test" });
+      await until(() => store.wireguardState === "connected");
+      if (change === "connect") {
+        void store.updateSettings({ enabled: false, reason: "test" });
+        await until(() => store.wireguardState === "disconnected");
+      }
+      fake.model.vpnState = outside;
+      const on = change === "connect";
+      await until(() => store.settings.enabled === on);
+      logged("info", `External ${change} detected (CLI) — syncing settings`);
+      expect(store.state).toBe(on ? "connected" : "disconnected");
+    },
+  );
 });
 
 describe("VpnStore: the end of a subscription", () => {
