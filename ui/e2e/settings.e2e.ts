@@ -356,6 +356,32 @@ describe("the update row against the program update server", () => {
   });
 });
 
+describe("the section headings in capitals", () => {
+  const heading = (page: OpenedPage, section: string) =>
+    page.page.getByTestId(`settings-section-${section}-heading`).innerText();
+
+  it.each([
+    ["tr_TR", "GİZLİLİK", "BAĞLANTI"],
+    ["de_DE", "DATENSCHUTZ", "VERBINDUNG"],
+    ["en_US", "PRIVACY", "CONNECTION"],
+  ])("follow the casing of %s: %s, %s", async (language, privacy, connection) => {
+    const page = await boot({ "app.locale": language });
+    expect(await heading(page, "privacy")).toBe(privacy);
+    expect(await heading(page, "connection")).toBe(connection);
+  });
+
+  it("follow a change of language at once", async () => {
+    const page = await boot();
+    expect(await heading(page, "privacy")).toBe("PRIVACY");
+    await row(page, "language").click();
+    await page.page.getByTestId("settings-language-sheet-option-tr_TR").click();
+    await expect.poll(() => heading(page, "privacy")).toBe("GİZLİLİK");
+    await row(page, "language").click();
+    await page.page.getByTestId("settings-language-sheet-option-en_US").click();
+    await expect.poll(() => heading(page, "privacy")).toBe("PRIVACY");
+  });
+});
+
 describe("pictures of the settings list under the glass", () => {
   it.each(
     (["dark", "light"] as const).flatMap((mode) =>

@@ -12,6 +12,7 @@ import {
 } from "@/boot/deferredModules";
 import { LoadingSplash } from "@/components/LoadingSplash";
 import { ToastManager } from "@/components/toast/ToastManager";
+import { keepPageLanguage } from "@/i18n/pageLanguage";
 import { I18nStore } from "@/stores/I18nStore";
 import { OtaUpdateStore } from "@/stores/OtaUpdateStore";
 import type { RootStore } from "@/stores/RootStore";
@@ -35,12 +36,14 @@ export const RootLayout = observer(function RootLayout() {
   // Begun before the splash is first painted: the boot waits on the shell, not on a frame.
   useLayoutEffect(() => {
     const store = new I18nStore(deviceLocales);
+    const stopPageLanguage = keepPageLanguage(store);
     let live = true;
     store.init().finally(() => live && setI18n(store));
     void update.check();
     const cancelEvaluation = evaluateDeferredModules();
     return () => {
       live = false;
+      stopPageLanguage();
       cancelEvaluation();
     };
   }, [update]);

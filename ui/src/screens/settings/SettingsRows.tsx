@@ -128,7 +128,13 @@ export function SettingsSection({
 }) {
   const { colors } = useTheme();
   const heading = (
-    <ThemedText size="F12" color="textTertiary" fontFamily="semiBold" style={styles.sectionTitle}>
+    <ThemedText
+      size="F12"
+      color="textTertiary"
+      fontFamily="semiBold"
+      style={styles.sectionTitle}
+      testID={testID && `${testID}-heading`}
+    >
       {title}
     </ThemedText>
   );
