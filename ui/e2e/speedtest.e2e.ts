@@ -194,6 +194,12 @@ interface Rect {
 const meet = (a: Rect, b: Rect) =>
   a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 
+const within = (inner: Rect, outer: Rect) =>
+  inner.x >= outer.x &&
+  inner.y >= outer.y &&
+  inner.x + inner.width <= outer.x + outer.width &&
+  inner.y + inner.height <= outer.y + outer.height;
+
 async function restingRect(page: OpenedPage, id: string): Promise<Rect> {
   const element = page.page.getByTestId(id);
   await settled(element);
@@ -216,6 +222,66 @@ describe("the speed-test screen's layout", () => {
         false,
       );
     }
+  });
+});
+
+// A fast line: the needle stays at the dial's end while the value has five digits.
+const FAST_RUN = [
+  { phase: "ping" },
+  { phase: "ping", ...figures(3) },
+  { phase: "download", ...figures(3, 17349) },
+  { phase: "upload", ...figures(3, 17349, 9321) },
+  { phase: "done", ...figures(3, 17349, 9321) },
+];
+
+/** The element's opacity with its ancestors'. */
+const shownOpacity = (page: OpenedPage, id: string) =>
+  page.page.getByTestId(id).evaluate((element) => {
+    let opacity = 1;
+    for (let e: Element | null = element; e !== null; e = e.parentElement) {
+      opacity *= Number(getComputedStyle(e).opacity);
+    }
+    return opacity;
+  });
+
+describe("the live value while a test runs", () => {
+  it.each(
+    (["dark", "light"] as const).flatMap((mode) =>
+      LANGUAGES.map((language) => [mode, language] as const),
+    ),
+  )("in %s mode, in %s, is drawn whole and clear of the hub", async (mode, language) => {
+    const page = await bootOnSpeedtest({
+      language,
+      colorScheme: mode,
+      model: { speedtestEvents: FAST_RUN, speedtestStepMs: 20 },
+    });
+    // Held at its upload, the run shows the download's value.
+    await holdAt(page, 3);
+    await clickSwitch(page);
+    const drawn = (id: string) => page.page.getByTestId(id).textContent();
+    await expect.poll(() => drawn("speed-gauge-value")).toBe("17349");
+    expect(await drawn("speed-gauge-unit")).toBe("Mbps");
+    const gauge = await restingRect(page, "speed-gauge");
+    await settled(page.page.getByTestId("speed-gauge-needle"));
+    const value = await restingRect(page, "speed-gauge-value");
+    const unit = await restingRect(page, "speed-gauge-unit");
+    const hub = await restingRect(page, "speed-gauge-hub");
+    for (const [name, rect] of [
+      ["value", value],
+      ["unit", unit],
+    ] as const) {
+      const where = `${name} ${JSON.stringify(rect)}`;
+      expect(meet(rect, hub), `${where} hub ${JSON.stringify(hub)}`).toBe(false);
+      for (const label of ["0", "100"]) {
+        const mark = await restingRect(page, `speed-gauge-label-${label}`);
+        expect(meet(rect, mark), `${where} label ${label} ${JSON.stringify(mark)}`).toBe(false);
+      }
+      expect(within(rect, gauge), `${where} gauge ${JSON.stringify(gauge)}`).toBe(true);
+      expect(await shownOpacity(page, `speed-gauge-${name}`)).toBe(1);
+    }
+    await saveScreenshot(page.page, `speedtest-running-${mode}-${language}`);
+    await holdAt(page, null);
+    await expect.poll(() => page.page.getByTestId("speed-gauge-value").count()).toBe(0);
   });
 });
 

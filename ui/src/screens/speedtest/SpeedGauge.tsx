@@ -4,9 +4,9 @@ import Svg, { Circle, Line, Path, Text as SvgText } from "react-native-svg";
 import { fontSize } from "@/theme/scales";
 import { useTheme } from "@/theme/ThemeProvider";
 
-import { arcPath, pointAt, progressPieces, ticks } from "./gaugeGeometry";
+import { arcPath, pointAt, progressPieces, ticks, valueLayout } from "./gaugeGeometry";
 import { DIAL_START, DIAL_SWEEP, gaugeValue } from "./needle";
-import type { SpeedtestUiProgress } from "./progress";
+import type { SpeedtestPhase, SpeedtestUiProgress } from "./progress";
 
 const NEEDLE_COLOUR = "#8B8CAE";
 const DOT_END = 135.54;
@@ -90,33 +90,6 @@ export const SpeedGauge = memo(function SpeedGauge({ size, needle, progress }: S
         )),
       )}
       <Circle cx={c} cy={c} r={Math.max(r - 24, 0)} fill={colors.backgroundSecondary} />
-      {value !== null ? (
-        <>
-          <SvgText
-            x={c}
-            y={c - size * 0.02}
-            fill={colors.textPrimary}
-            opacity={0.07}
-            fontFamily="SpaceMono"
-            fontWeight="900"
-            fontSize={size * 0.12}
-            textAnchor="middle"
-          >
-            {String(value)}
-          </SvgText>
-          <SvgText
-            x={c}
-            y={c + size * 0.06}
-            fill={colors.textPrimary}
-            opacity={0.07}
-            fontFamily="SpaceMono"
-            fontSize={size * 0.045}
-            textAnchor="middle"
-          >
-            {progress.phase === "ping" ? "ms" : "Mbps"}
-          </SvgText>
-        </>
-      ) : null}
       <Line
         x1={c}
         y1={c}
@@ -125,8 +98,9 @@ export const SpeedGauge = memo(function SpeedGauge({ size, needle, progress }: S
         stroke={NEEDLE_COLOUR}
         strokeWidth={3}
         strokeLinecap="round"
+        testID="speed-gauge-needle"
       />
-      <Circle cx={c} cy={c} r={8} fill={NEEDLE_COLOUR} opacity={0.25} />
+      <Circle cx={c} cy={c} r={8} fill={NEEDLE_COLOUR} opacity={0.25} testID="speed-gauge-hub" />
       <Circle cx={c} cy={c} r={5} fill={NEEDLE_COLOUR} />
       <Circle cx={c} cy={c} r={2} fill={colors.backgroundSecondary} />
       {(
@@ -143,10 +117,47 @@ export const SpeedGauge = memo(function SpeedGauge({ size, needle, progress }: S
           fontFamily="Inter-Regular"
           fontSize={fontSize.F10}
           textAnchor="middle"
+          testID={`speed-gauge-label-${label}`}
         >
           {label}
         </SvgText>
       ))}
+      {value !== null ? (
+        <LiveValue size={size} value={String(value)} phase={progress.phase} />
+      ) : null}
     </Svg>
   );
 });
+
+/** The running phase's value and unit, drawn over everything in the open bottom of the dial. */
+function LiveValue({ size, value, phase }: { size: number; value: string; phase: SpeedtestPhase }) {
+  const { colors } = useTheme();
+  const layout = valueLayout(size, value);
+  return (
+    <>
+      <SvgText
+        x={size / 2}
+        y={layout.valueY}
+        fill={colors.textPrimary}
+        fontFamily="SpaceMono"
+        fontWeight="900"
+        fontSize={layout.valueSize}
+        textAnchor="middle"
+        testID="speed-gauge-value"
+      >
+        {value}
+      </SvgText>
+      <SvgText
+        x={size / 2}
+        y={layout.unitY}
+        fill={colors.textSecondary}
+        fontFamily="SpaceMono"
+        fontSize={layout.unitSize}
+        textAnchor="middle"
+        testID="speed-gauge-unit"
+      >
+        {phase === "ping" ? "ms" : "Mbps"}
+      </SvgText>
+    </>
+  );
+}

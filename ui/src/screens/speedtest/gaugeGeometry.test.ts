@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { arcPath, gaugeSize, pointAt, progressPieces, ticks } from "./gaugeGeometry";
+import { arcPath, gaugeSize, pointAt, progressPieces, ticks, valueLayout } from "./gaugeGeometry";
 
 describe("the gauge's geometry", () => {
   it("measures angles clockwise from the right, y downwards", () => {
@@ -56,6 +56,39 @@ describe("gaugeSize", () => {
     "in a window %d wide with a group %s high and results %s high is %d",
     (width, height, results, size) => {
       expect(gaugeSize(width, height, 14, results)).toBe(size);
+    },
+  );
+});
+
+describe("valueLayout", () => {
+  // SpaceMono's glyphs: 0.612 em wide, digits 0.7 em high, "p" 0.25 em below the line.
+  const glyphs = (text: string, size: number, baseline: number, centre: number) => ({
+    left: centre - (0.612 * size * text.length) / 2,
+    right: centre + (0.612 * size * text.length) / 2,
+    top: baseline - 0.7 * size,
+    bottom: baseline + 0.25 * size,
+  });
+
+  it.each(
+    [60, 80, 147, 180].flatMap((size) =>
+      ["3", "93", "17349", "4294967295"].map((v) => [size, v] as const),
+    ),
+  )(
+    "in a gauge %d across keeps %s clear of the hub and the needle, inside the gauge",
+    (size, value) => {
+      const c = size / 2;
+      const layout = valueLayout(size, value);
+      expect(layout.valueSize).toBeLessThanOrEqual(0.12 * size);
+      if (value.length <= 5) expect(layout.valueSize).toBeCloseTo(0.12 * size);
+      expect(layout.unitSize).toBeCloseTo(0.045 * size);
+      const shown = glyphs(value, layout.valueSize, layout.valueY, c);
+      const unit = glyphs("Mbps", layout.unitSize, layout.unitY, c);
+      // Below the hub's outer ring, and where the needle never points: for a corner
+      // at (x, y) from the centre, |x| <= y, with room for the needle's width.
+      expect(shown.top - c).toBeGreaterThan(8);
+      expect(Math.max(c - shown.left, shown.right - c) + 1.5).toBeLessThanOrEqual(shown.top - c);
+      expect(unit.top).toBeGreaterThan(layout.valueY);
+      expect(unit.bottom).toBeLessThanOrEqual(size);
     },
   );
 });

@@ -58,6 +58,45 @@ export function progressPieces(needle: number): ArcPiece[] {
   });
 }
 
+/** SpaceMono's advance and cap height, in ems. */
+const MONO_ADVANCE = 0.612;
+const MONO_CAP = 0.7;
+/** The value's and the unit's largest sizes, as shares of the gauge's size. */
+const VALUE_SIZE = 0.12;
+const UNIT_SIZE = 0.045;
+/** The longest value drawn at full size: up to 99999 Mbps. */
+const FULL_SIZE_CHARACTERS = 5;
+/** Kept between the value and where the needle (3 wide) can reach. */
+const NEEDLE_CLEARANCE = 3;
+
+export interface ValueLayout {
+  /** The value's baseline and size. */
+  valueY: number;
+  valueSize: number;
+  /** The unit's baseline and size. */
+  unitY: number;
+  unitSize: number;
+}
+
+/**
+ * Where the live value and its unit are drawn in a gauge `size` across, centred under
+ * the inner disc in the open bottom of the dial: the needle sweeps from 135 to 405
+ * degrees and never enters the quarter below the hub, so nothing covers them there. A
+ * value longer than five characters is drawn smaller, so that it keeps to that room.
+ */
+export function valueLayout(size: number, text: string): ValueLayout {
+  const c = size / 2;
+  const r = size / 2 - 10;
+  const full = VALUE_SIZE * size;
+  const room = FULL_SIZE_CHARACTERS * MONO_ADVANCE * full;
+  const valueSize = Math.min(full, room / (MONO_ADVANCE * Math.max(text.length, 1)));
+  // The room's top corners stay in that quarter, where |x| <= y below the centre.
+  const top = Math.max(r - 24 + 1, room / 2 + NEEDLE_CLEARANCE);
+  const valueY = c + top + MONO_CAP * full;
+  const unitSize = UNIT_SIZE * size;
+  return { valueY, valueSize, unitY: valueY + 1.5 * unitSize, unitSize };
+}
+
 /** Room kept under the results for the big switch, and the heights around the gauge. */
 const SWITCH_ROOM = 220;
 const LABEL_ROOM = 28;
