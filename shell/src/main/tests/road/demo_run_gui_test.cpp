@@ -2,7 +2,8 @@
 // against the stand-ins the script starts itself, under Xvfb with the test's tray
 // host as the desktop's panel and a keyring on the session bus. However the client
 // ends (quit from the tray, Ctrl-C, a crash), the script ends and leaves no process
-// behind; every run starts as a first run and leaves nothing outside the build.
+// behind; every run starts as a first run and leaves nothing outside the build; a
+// second run while the demo runs brings its window forward and builds nothing.
 #include "shell/src/main/tests/client_program.hpp"
 #include "shell/src/main/tests/process.hpp"
 #include "shell/src/main/tests/road/page_report.hpp"
@@ -13,19 +14,27 @@
 
 #include <algorithm>
 #include <boost/json.hpp>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <libsecret/secret.h>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+// After the test headers: Xlib defines macros such as None.
+#include "shell/src/main/tests/close_request.hpp"
+
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -96,6 +105,9 @@ TEST_P(DemoRun, ConnectsThroughTheTrayAndLeavesNoProcessWhenTheClientEnds) {
     const auto line = read_file(output);
     EXPECT_NE(line.find("demo against local stand-ins"), std::string::npos) << line;
     EXPECT_NE(line.find(std::string(ZUVO_BUILD_DIR) + "/run/"), std::string::npos) << line;
+    EXPECT_NE(line.find("end it with the tray's Quit, or Ctrl-C in this terminal"),
+              std::string::npos)
+        << line;
 
     // The stand-ins, the client and the client's web processes.
     EXPECT_GE(zuvo::road::descendants(run.pid()).size(), 6u);
@@ -133,6 +145,112 @@ INSTANTIATE_TEST_SUITE_P(
                [](pid_t script, const auto&, const auto&) { ::kill(*client_of(script), SIGKILL); },
                false}),
     [](const auto& info) { return info.param.name; });
+
+// The windows of the screen from the bottom of the stack to its top.
+std::vector<Window> stacking(Display* display) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> order;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        order.assign(children, children + count);
+        XFree(children);
+    }
+    return order;
+}
+
+bool viewable(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+// A checkout of its own holding a copy of scripts/run, whose demo build folder is the
+// test's build and whose scripts/build only notes that it was called.
+struct SecondCheckout {
+    std::filesystem::path top;
+    std::filesystem::path build_called;
+};
+
+SecondCheckout second_checkout(const std::filesystem::path& top) {
+    std::filesystem::remove_all(top);
+    std::filesystem::create_directories(top / "scripts");
+    std::filesystem::create_directories(top / "build");
+    std::filesystem::copy_file(ZUVO_RUN_SCRIPT, top / "scripts" / "run");
+    const auto called = top / "build-called";
+    std::ofstream(top / "scripts" / "build")
+        << "#!/bin/sh\necho \"$@\" >>'" << called.string() << "'\nexit 1\n";
+    std::filesystem::permissions(top / "scripts" / "build", std::filesystem::perms::owner_all);
+    std::filesystem::create_directory_symlink(ZUVO_BUILD_DIR, top / "build" / "demo");
+    return {top, called};
+}
+
+// A user who closed the demo's window (it hides) and has other windows over its place
+// runs scripts/run again: it builds nothing, brings the window forward on top of them,
+// and ends at once with 0; the demo goes on.
+TEST(DemoRunAgain, BringsTheHiddenWindowForwardWithoutBuilding) {
+    const auto output = std::filesystem::temp_directory_path() /
+                        ("zuvo-demo-again-" + std::to_string(getpid()) + ".log");
+    auto host = TestTrayHost::start();
+    ASSERT_TRUE(host) << host.error();
+    ChildProgram run({.command = {ZUVO_RUN_SCRIPT, "--use-build", ZUVO_BUILD_DIR},
+                      .error_file = output,
+                      .output_too = true,
+                      .own_group = true});
+    ASSERT_TRUE(run.started());
+    const auto item = (*host)->wait_for_item(patience);
+    ASSERT_TRUE(item) << "no tray came up:\n" << read_file(output);
+    const auto found = zuvo::testing::find_visible_window("ZUVO", patience);
+    ASSERT_FALSE(found.empty()) << "no window named ZUVO";
+    const Window window = std::stoul(found);
+
+    std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_NE(display, nullptr);
+    zuvo::testing::request_close(display.get(), window);
+    ASSERT_TRUE(eventually([&] { return !viewable(display.get(), window); }))
+        << "closing did not hide the window";
+    // Another program's window over the whole screen.
+    const Window cover = XCreateSimpleWindow(display.get(), DefaultRootWindow(display.get()), 0, 0,
+                                             DisplayWidth(display.get(), 0),
+                                             DisplayHeight(display.get(), 0), 0, 0, 0);
+    XMapRaised(display.get(), cover);
+    XSync(display.get(), False);
+    ASSERT_TRUE(eventually([&] { return viewable(display.get(), cover); }));
+
+    const auto checkout = second_checkout(std::filesystem::temp_directory_path() /
+                                          ("zuvo-second-checkout-" + std::to_string(getpid())));
+    const auto started = std::chrono::steady_clock::now();
+    const auto again = zuvo::testing::run_command(
+        "timeout 120 '" + (checkout.top / "scripts" / "run").string() + "' --demo 2>&1 </dev/null");
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    std::cout << "the second run took " << took.count() << " ms\n";
+    EXPECT_EQ(again.exit_code, 0) << again.output;
+    EXPECT_LT(took, std::chrono::seconds(20)) << again.output;
+    EXPECT_FALSE(std::filesystem::exists(checkout.build_called))
+        << "it built: " << read_file(checkout.build_called);
+    EXPECT_NE(again.output.find("its window is brought forward"), std::string::npos)
+        << again.output;
+
+    EXPECT_TRUE(eventually([&] { return viewable(display.get(), window); }))
+        << "the window was not shown again";
+    EXPECT_TRUE(eventually([&] {
+        const auto order = stacking(display.get());
+        const auto at = [&](Window w) { return std::ranges::find(order, w) - order.begin(); };
+        return at(window) > at(cover);
+    })) << "the window is not on top";
+    EXPECT_TRUE(run.running()) << read_file(output);
+
+    XDestroyWindow(display.get(), cover);
+    XSync(display.get(), False);
+    ASSERT_TRUE(zuvo::road::quit_through_tray(**host, *item))
+        << zuvo::road::tray_menu_problem(**host, *item);
+    ASSERT_TRUE(eventually([&] { return !run.running(); })) << read_file(output);
+    EXPECT_EQ(run.exit_code(), 0) << read_file(output);
+    std::filesystem::remove_all(checkout.top);
+    std::filesystem::remove(output);
+}
 
 // The fake account service's request log: method, path and whether a token came.
 struct AccountRequest {
