@@ -73,8 +73,9 @@ std::expected<std::shared_ptr<Tray>, std::string> Tray::create(TrayOptions optio
                                                            icon_action(TrayIconAction::secondary);
                                                        }
                                                    }};
-        auto item = StatusNotifierItem::create({options.id, options.id, std::move(options.tooltip),
-                                                std::move(options.icon), menu_path},
+        auto item = StatusNotifierItem::create({options.id, std::move(options.title),
+                                                std::move(options.tooltip), std::move(options.icon),
+                                                menu_path},
                                                std::move(item_handlers));
         if (!item) {
             result = std::unexpected(item.error());

@@ -14,6 +14,8 @@ namespace appshell {
 
 struct TrayOptions {
     std::string id;
+    // The name a desktop that lists its icons by name shows for this one.
+    std::string title;
     Image icon;
     std::string tooltip;
     std::vector<TrayMenuRow> menu;

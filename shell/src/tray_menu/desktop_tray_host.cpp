@@ -42,6 +42,16 @@ class DesktopMenuItem : public TrayMenuItem {
     std::string id_;
 };
 
+// The product's name as the window's title gives it; the icon's id without a window.
+std::string tray_title(const appshell::AppHandle& app, const std::string& id) {
+    const auto window = app.get_main_window();
+    if (!window) {
+        return id;
+    }
+    const auto state = app.window_state(*window);
+    return state && !state->title.empty() ? state->title : id;
+}
+
 } // namespace
 
 TrayIconEvent icon_event_of(bool primary_action) {
@@ -56,7 +66,8 @@ DesktopTrayHost::DesktopTrayHost(appshell::AppHandle app, TrayCells& cells,
     : app_(std::move(app)), cells_(cells), actions_(std::move(actions)) {}
 
 std::optional<BuiltTray> DesktopTrayHost::create_tray(const TrayIconSpec& spec) {
-    appshell::TrayOptions options{spec.id, to_image(spec.icon), spec.tooltip, {}};
+    appshell::TrayOptions options{
+        spec.id, tray_title(app_, spec.id), to_image(spec.icon), spec.tooltip, {}};
     for (const TrayMenuEntry& entry : spec.menu) {
         options.menu.push_back({entry.separator, entry.id, entry.text});
     }

@@ -81,15 +81,16 @@ class TrayOnBus : public ::testing::Test {
     Clicks clicks;
 
     std::shared_ptr<appshell::Tray> make_tray() {
-        auto tray = appshell::Tray::create({"zuvo-tray", test_icon(), "ZUVO", test_menu()},
-                                           {[this](std::string_view id) {
-                                                std::lock_guard lock(clicks.mutex);
-                                                clicks.menu.emplace_back(id);
-                                            },
-                                            [this](appshell::TrayIconAction action) {
-                                                std::lock_guard lock(clicks.mutex);
-                                                clicks.icon.push_back(action);
-                                            }});
+        auto tray =
+            appshell::Tray::create({"zuvo-tray", "ZUVO Test", test_icon(), "ZUVO", test_menu()},
+                                   {[this](std::string_view id) {
+                                        std::lock_guard lock(clicks.mutex);
+                                        clicks.menu.emplace_back(id);
+                                    },
+                                    [this](appshell::TrayIconAction action) {
+                                        std::lock_guard lock(clicks.mutex);
+                                        clicks.icon.push_back(action);
+                                    }});
         EXPECT_TRUE(tray.has_value()) << tray.error();
         return tray ? *tray : nullptr;
     }
@@ -126,6 +127,7 @@ TEST_F(TrayOnBus, ItemRegistersAndShowsIconTooltipAndMenu) {
     const auto item = (*host)->wait_for_item(10s);
     ASSERT_TRUE(item) << "the tray never registered";
     EXPECT_EQ((*host)->string_property(*item, "Id"), "zuvo-tray");
+    EXPECT_EQ((*host)->string_property(*item, "Title"), "ZUVO Test");
     EXPECT_EQ((*host)->string_property(*item, "Status"), "Active");
 
     const auto pixmaps = (*host)->icon_pixmap(*item);

@@ -242,6 +242,8 @@ TEST_F(TrayGui, AppearsOnlyOnceTheSelectedLanguageHasTexts) {
     const auto item = host->wait_for_item(patience);
     ASSERT_TRUE(item) << "no tray after a language with texts";
     EXPECT_EQ(host->string_property(*item, "Id"), "zuvo-tray");
+    // A desktop that lists its icons by name shows the window's title.
+    EXPECT_EQ(host->string_property(*item, "Title"), "ZUVO");
     const auto tooltip = host->tooltip(*item);
     ASSERT_TRUE(tooltip) << tooltip.error();
     EXPECT_EQ(tooltip->title, "ZUVO");

@@ -50,6 +50,9 @@ TEST(TrayProgramGui, ThePageBringsTheTrayAndQuitEndsTheProgram) {
     const auto item = (*host)->wait_for_item(patience);
     ASSERT_TRUE(item) << "the page never brought the tray";
     EXPECT_EQ((*host)->string_property(*item, "Id"), "zuvo-tray");
+    // A desktop that lists its icons by name shows the product's name, as the window does.
+    ASSERT_TRUE(eventually(window_shown, patience));
+    EXPECT_EQ((*host)->string_property(*item, "Title"), "ZUVO");
 
     // Seven rows with the page's texts, separators second and sixth.
     std::vector<std::string> shown;
