@@ -86,6 +86,7 @@ WebviewWindow::WebviewWindow(const WindowSettings& settings, WebKitWebView* view
         GdkScreen* screen = gtk_widget_get_screen(window_);
         if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
             gtk_widget_set_visual(window_, visual);
+            rgba_visual_ = true;
         }
         gtk_widget_set_app_paintable(window_, TRUE);
         const GdkRGBA clear{0, 0, 0, 0};
@@ -98,6 +99,8 @@ WebviewWindow::WebviewWindow(const WindowSettings& settings, WebKitWebView* view
             backdrop_colour_ = colour;
             backdrop_radius_ = settings.backdrop->corner_radius;
             g_signal_connect_after(window_, "draw", G_CALLBACK(on_draw), this);
+            watched_screen_ = screen;
+            g_signal_connect(screen, "composited-changed", G_CALLBACK(on_composited_changed), this);
         }
     }
     set_icon(icon);
@@ -114,7 +117,7 @@ WebviewWindow::WebviewWindow(const WindowSettings& settings, WebKitWebView* view
     gtk_widget_show(GTK_WIDGET(view_));
     gtk_widget_realize(window_);
     if (backdrop_colour_) {
-        set_backdrop_as_background(width, height);
+        follow_compositing();
     }
     if (settings.visible) {
         show();
@@ -122,6 +125,9 @@ WebviewWindow::WebviewWindow(const WindowSettings& settings, WebKitWebView* view
 }
 
 WebviewWindow::~WebviewWindow() {
+    if (watched_screen_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(watched_screen_, this);
+    }
     if (window_ != nullptr) {
         g_signal_handlers_disconnect_by_data(window_, this);
         g_signal_handlers_disconnect_by_data(view_, this);
@@ -297,8 +303,9 @@ gboolean WebviewWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
     return FALSE;
 }
 
-void WebviewWindow::paint_backdrop(cairo_t* cr, double width, double height) const {
-    const double r = std::clamp(backdrop_radius_, 0.0, std::min(width, height) / 2);
+// The window's outline: a rectangle with the corners' radius.
+void WebviewWindow::add_outline(cairo_t* cr, double width, double height) const {
+    const double r = std::clamp(corner_radius_, 0.0, std::min(width, height) / 2);
     constexpr double quarter = std::numbers::pi / 2;
     cairo_new_sub_path(cr);
     cairo_arc(cr, width - r, r, r, -quarter, 0);
@@ -306,6 +313,10 @@ void WebviewWindow::paint_backdrop(cairo_t* cr, double width, double height) con
     cairo_arc(cr, r, height - r, r, quarter, 2 * quarter);
     cairo_arc(cr, r, r, r, 2 * quarter, 3 * quarter);
     cairo_close_path(cr);
+}
+
+void WebviewWindow::paint_backdrop(cairo_t* cr, double width, double height) const {
+    add_outline(cr, width, height);
     gdk_cairo_set_source_rgba(cr, &*backdrop_colour_);
     cairo_fill(cr);
 }
@@ -330,14 +341,53 @@ void WebviewWindow::set_backdrop_as_background(int width, int height) {
     cairo_surface_destroy(surface);
 }
 
+// A screen without a compositing manager (or without a visual with alpha) shows a
+// window's clear pixels black: there the window and its page draw their corners square,
+// in the page's own colours, and round them again once compositing starts.
+void WebviewWindow::follow_compositing() {
+    const bool rounded = rgba_visual_ && gdk_screen_is_composited(gtk_widget_get_screen(window_));
+    corner_radius_ = rounded ? backdrop_radius_ : 0;
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
+    if (rounded && square_page_) {
+        webkit_user_content_manager_remove_style_sheet(content, square_page_.get());
+        square_page_.reset();
+    } else if (!rounded && !square_page_) {
+        square_page_.reset(webkit_user_style_sheet_new(
+            "html, body { border-radius: 0 !important; }", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr));
+        webkit_user_content_manager_add_style_sheet(content, square_page_.get());
+    }
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+    set_backdrop_as_background(width, height);
+    gtk_widget_queue_draw(window_);
+}
+
+void WebviewWindow::on_composited_changed(GdkScreen*, gpointer self) {
+    auto* window = static_cast<WebviewWindow*>(self);
+    if (window->window_ != nullptr) {
+        window->follow_compositing();
+    }
+}
+
 // Runs after the window's own handler has drawn the web view. The web view copies its
 // pixels over what lies below, clear ones too (a page not yet painted, say): the
 // backdrop goes under them afterwards and fills only what they left clear.
 gboolean WebviewWindow::on_draw(GtkWidget* widget, cairo_t* cr, gpointer self) {
+    const auto* window = static_cast<WebviewWindow*>(self);
+    const double width = gtk_widget_get_allocated_width(widget);
+    const double height = gtk_widget_get_allocated_height(widget);
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
-    static_cast<WebviewWindow*>(self)->paint_backdrop(cr, gtk_widget_get_allocated_width(widget),
-                                                      gtk_widget_get_allocated_height(widget));
+    window->paint_backdrop(cr, width, height);
+    // Outside rounded corners the window is clear, also where an earlier frame drew
+    // (a page drawn square before compositing started), which would stay otherwise.
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, 0, 0, width, height);
+    window->add_outline(cr, width, height);
+    cairo_fill(cr);
     cairo_restore(cr);
     return FALSE;
 }

@@ -6,6 +6,7 @@
 #include <expected>
 #include <functional>
 #include <gtk/gtk.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <webkit2/webkit2.h>
@@ -59,11 +60,14 @@ class WebviewWindow {
     static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
     static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self);
+    static void on_composited_changed(GdkScreen*, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
     int scale() const;
+    void add_outline(cairo_t* cr, double width, double height) const;
     void paint_backdrop(cairo_t* cr, double width, double height) const;
     void set_backdrop_as_background(int width, int height);
+    void follow_compositing();
 
     std::string label_;
     // Switches without a GTK property of their own.
@@ -75,6 +79,13 @@ class WebviewWindow {
     // Drawn under the page of a transparent window.
     std::optional<GdkRGBA> backdrop_colour_;
     double backdrop_radius_ = 0;
+    // Rounded only where the screen shows clear pixels as clear; square elsewhere.
+    GdkScreen* watched_screen_ = nullptr;
+    bool rgba_visual_ = false;
+    double corner_radius_ = 0;
+    // Squares the page's own corners while the window's are square.
+    std::unique_ptr<WebKitUserStyleSheet, void (*)(WebKitUserStyleSheet*)> square_page_{
+        nullptr, webkit_user_style_sheet_unref};
     GtkWidget* window_;
     WebKitWebView* view_;
     Callbacks callbacks_;
