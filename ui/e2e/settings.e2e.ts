@@ -44,6 +44,12 @@ function row(page: OpenedPage, id: string): Locator {
   return page.page.getByTestId(`settings-${id}`);
 }
 
+/** Chooses the language in the language row's sheet. */
+async function chooseLanguage(page: OpenedPage, language: string): Promise<void> {
+  await row(page, "language").click();
+  await page.page.getByTestId(`settings-language-sheet-option-${language}`).click();
+}
+
 function switchOf(page: OpenedPage, id: string): Promise<string | null> {
   return row(page, `${id}-switch`).getAttribute("aria-checked");
 }
@@ -101,16 +107,14 @@ describe("the settings screen", () => {
     await expect.poll(() => stored(page, "theme.preference")).toBe("light");
     await expect.poll(() => row(page, "theme-value").innerText()).toBe("Light");
 
-    await row(page, "language").click();
-    await page.page.getByTestId("settings-language-sheet-option-de_DE").click();
+    await chooseLanguage(page, "de_DE");
     await expect.poll(() => row(page, "language-value").innerText()).toBe("Deutsch");
     await expect
       .poll(async () => (await calls(page, "set_tray_language")).at(-1))
       .toEqual({
         lang: "de_DE",
       });
-    await row(page, "language").click();
-    await page.page.getByTestId("settings-language-sheet-option-en_US").click();
+    await chooseLanguage(page, "en_US");
     await expect.poll(() => stored(page, "app.locale")).toBe("en_US");
     await row(page, "theme").click();
     await page.page.getByTestId("settings-theme-sheet-option-dark").click();
@@ -373,11 +377,9 @@ describe("the section headings in capitals", () => {
   it("follow a change of language at once", async () => {
     const page = await boot();
     expect(await heading(page, "privacy")).toBe("PRIVACY");
-    await row(page, "language").click();
-    await page.page.getByTestId("settings-language-sheet-option-tr_TR").click();
+    await chooseLanguage(page, "tr_TR");
     await expect.poll(() => heading(page, "privacy")).toBe("GİZLİLİK");
-    await row(page, "language").click();
-    await page.page.getByTestId("settings-language-sheet-option-en_US").click();
+    await chooseLanguage(page, "en_US");
     await expect.poll(() => heading(page, "privacy")).toBe("PRIVACY");
   });
 });

@@ -51,6 +51,16 @@ std::string read_file(const std::filesystem::path& file) {
     return text.str();
 }
 
+// scripts/run on the test build as a terminal starts it, its output in `output`.
+zuvo::testing::Launch demo_run(const std::filesystem::path& output,
+                               std::vector<std::string> environment_changes = {}) {
+    return {.command = {ZUVO_RUN_SCRIPT, "--use-build", ZUVO_BUILD_DIR},
+            .environment_changes = std::move(environment_changes),
+            .error_file = output,
+            .output_too = true,
+            .own_group = true};
+}
+
 // The client among the script's processes.
 std::optional<pid_t> client_of(pid_t script) {
     for (const auto pid : zuvo::road::descendants(script)) {
@@ -79,12 +89,7 @@ TEST_P(DemoRun, ConnectsThroughTheTrayAndLeavesNoProcessWhenTheClientEnds) {
     // Whatever the run starts, and whatever that starts, carries the mark.
     const auto mark = "ZUVO_DEMO_RUN_TEST=" + std::to_string(getpid()) + "-" +
                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    // scripts/run as a terminal starts it, its output in a file.
-    ChildProgram run({.command = {ZUVO_RUN_SCRIPT, "--use-build", ZUVO_BUILD_DIR},
-                      .environment_changes = {mark},
-                      .error_file = output,
-                      .output_too = true,
-                      .own_group = true});
+    ChildProgram run(demo_run(output, {mark}));
     ASSERT_TRUE(run.started());
     // Up to the tray, or the script's end when a stand-in could not start.
     ASSERT_TRUE(eventually([&] { return !(*host)->items().empty() || !run.running(); }));
@@ -194,10 +199,7 @@ TEST(DemoRunAgain, BringsTheHiddenWindowForwardWithoutBuilding) {
                         ("zuvo-demo-again-" + std::to_string(getpid()) + ".log");
     auto host = TestTrayHost::start();
     ASSERT_TRUE(host) << host.error();
-    ChildProgram run({.command = {ZUVO_RUN_SCRIPT, "--use-build", ZUVO_BUILD_DIR},
-                      .error_file = output,
-                      .output_too = true,
-                      .own_group = true});
+    ChildProgram run(demo_run(output));
     ASSERT_TRUE(run.started());
     const auto item = (*host)->wait_for_item(patience);
     ASSERT_TRUE(item) << "no tray came up:\n" << read_file(output);
@@ -321,10 +323,7 @@ TEST(DemoRunTwice, EachRunStartsAsAFirstRunAndTheKeyringKeepsNothingOfIt) {
         SCOPED_TRACE("run " + std::to_string(round));
         const auto output = std::filesystem::temp_directory_path() /
                             ("zuvo-demo-twice-" + std::to_string(getpid()) + ".log");
-        ChildProgram run({.command = {ZUVO_RUN_SCRIPT, "--use-build", ZUVO_BUILD_DIR},
-                          .error_file = output,
-                          .output_too = true,
-                          .own_group = true});
+        ChildProgram run(demo_run(output));
         ASSERT_TRUE(run.started());
         const auto item = (*host)->wait_for_item(patience);
         ASSERT_TRUE(item) << "no tray came up:\n" << read_file(output);
