@@ -302,9 +302,10 @@ std::map<std::uint64_t, CommandScope> command_scopes() {
 }
 
 std::map<std::string, CommandScope, std::less<>> global_scopes() {
-    return {{"fs", CommandScope{parsed({R"({"path":"$LOCALDATA"})", R"({"path":"$LOCALDATA/*"})",
-                                        R"({"path":"$LOCALDATA"})", R"({"path":"$LOCALDATA/*"})",
-                                        R"({"path":"$TEMP"})", R"({"path":"$TEMP/*"})",
+    // Only the temporary folder, where the installer leaves its language file: the user's
+    // data folder is shared with every other program, and the client's own holds the bundle
+    // store and the credentials.
+    return {{"fs", CommandScope{parsed({R"({"path":"$TEMP"})", R"({"path":"$TEMP/*"})",
                                         R"({"path":"$TEMP"})", R"({"path":"$TEMP/*"})"}),
                                 {}}}};
 }

@@ -8,34 +8,28 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <linux/openat2.h>
 #include <memory>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace appshell {
 namespace {
 
+namespace fs = std::filesystem;
 namespace json = zuvo::json;
 
 std::string failed(std::string_view action, std::string_view shown, int error) {
     return fmt::format("failed to {} {}: {}", action, shown, zuvo::os_error_text(error));
 }
 
-// Opens a path that resolve_path produced, refusing any symbolic link on the way: one swapped
-// in after the check fails the open instead of leading out of the scope. Where the system
-// lacks the call, the last component is still not followed.
-int open_resolved(const fs::path& path, int flags, mode_t mode = 0) {
-    open_how how{};
-    how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
-    how.mode = (flags & O_CREAT) != 0 ? mode : 0;
-    how.resolve = RESOLVE_NO_SYMLINKS;
-    long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
-    if (fd < 0 && errno == ENOSYS) {
-        return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+// The names below the scope's folder, from the top.
+std::vector<std::string> names_of(const fs::path& relative) {
+    std::vector<std::string> names;
+    for (const auto& name : relative) {
+        names.push_back(name.string());
     }
-    return static_cast<int>(fd);
+    return names;
 }
 
 // Only plain files are read or written whole.
@@ -54,31 +48,77 @@ std::expected<void, std::string> regular_file(const zuvo::UniqueFd& file, std::s
     return {};
 }
 
-// The folder that holds a resolved path's last component, and that component's name: the
-// operations act relative to the folder, so nothing on the way is looked up twice.
+// The scope's folder; links in its own path are the system's and are followed.
+std::expected<zuvo::UniqueFd, int> open_root(const fs::path& root) {
+    zuvo::UniqueFd opened(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!opened.valid()) {
+        return std::unexpected(errno);
+    }
+    return opened;
+}
+
+// A folder inside `folder`, never through a link: a link there fails with the error of a path
+// with too many links, wherever it points and whether or not its target exists.
+std::expected<zuvo::UniqueFd, int> open_folder_at(const zuvo::UniqueFd& folder,
+                                                  const std::string& name) {
+    zuvo::UniqueFd opened(
+        ::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (opened.valid()) {
+        return opened;
+    }
+    int error = errno;
+    struct stat info {};
+    if (error == ENOTDIR &&
+        ::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(info.st_mode)) {
+        error = ELOOP;
+    }
+    return std::unexpected(error);
+}
+
+// The folder that holds a path's last name, and that name ("." for the scope's folder
+// itself): the operations act relative to the folder, so nothing on the way is looked up
+// twice.
 struct Parent {
     zuvo::UniqueFd folder;
     std::string name;
 };
 
-// Opened through its "." so that the folder itself is walked as a component on the way: a
-// link in its place fails with the same error a read meets.
-std::expected<Parent, int> open_parent(fs::path path) {
-    // "folder/" names the folder.
-    while (!path.has_filename() && path.has_relative_path()) {
-        path = path.parent_path();
+std::expected<Parent, int> open_parent(const ScopedPath& path) {
+    auto folder = open_root(path.root);
+    if (!folder) {
+        return std::unexpected(folder.error());
     }
-    const bool root = !path.has_relative_path();
-    fs::path folder = root ? path : path.parent_path();
-    zuvo::UniqueFd opened(open_resolved(folder / ".", O_PATH | O_DIRECTORY));
-    if (!opened.valid()) {
+    std::vector<std::string> names = names_of(path.relative);
+    if (names.empty()) {
+        return Parent{std::move(*folder), "."};
+    }
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        auto next = open_folder_at(*folder, names[i]);
+        if (!next) {
+            return std::unexpected(next.error());
+        }
+        folder = std::move(next);
+    }
+    return Parent{std::move(*folder), std::move(names.back())};
+}
+
+// Opens the path's last name as a file, refusing a link there.
+std::expected<zuvo::UniqueFd, int> open_file(const ScopedPath& path, int flags, mode_t mode = 0) {
+    auto parent = open_parent(path);
+    if (!parent) {
+        return std::unexpected(parent.error());
+    }
+    zuvo::UniqueFd file(
+        ::openat(parent->folder.get(), parent->name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!file.valid()) {
         return std::unexpected(errno);
     }
-    return Parent{std::move(opened), root ? "." : path.filename().string()};
+    return file;
 }
 
 // What lies at the path itself: a link there is reported as the link.
-std::expected<struct stat, int> look_at(const fs::path& path) {
+std::expected<struct stat, int> look_at(const ScopedPath& path) {
     auto parent = open_parent(path);
     if (!parent) {
         return std::unexpected(parent.error());
@@ -194,7 +234,7 @@ std::int64_t milliseconds(const timespec& time) {
 
 } // namespace
 
-std::expected<bool, std::string> path_exists(const fs::path& path, std::string_view shown) {
+std::expected<bool, std::string> path_exists(const ScopedPath& path, std::string_view shown) {
     auto info = look_at(path);
     if (info) {
         return true;
@@ -205,20 +245,20 @@ std::expected<bool, std::string> path_exists(const fs::path& path, std::string_v
     return std::unexpected(failed("look at", shown, info.error()));
 }
 
-std::expected<std::string, std::string> read_whole_file(const fs::path& path,
+std::expected<std::string, std::string> read_whole_file(const ScopedPath& path,
                                                         std::string_view shown) {
     // Non-blocking, so that a pipe without a writer cannot hold the call.
-    zuvo::UniqueFd file(open_resolved(path, O_RDONLY | O_NONBLOCK));
-    if (!file.valid()) {
-        return std::unexpected(failed("read", shown, errno));
+    auto file = open_file(path, O_RDONLY | O_NONBLOCK);
+    if (!file) {
+        return std::unexpected(failed("read", shown, file.error()));
     }
-    if (auto kind = regular_file(file, "read", shown); !kind) {
+    if (auto kind = regular_file(*file, "read", shown); !kind) {
         return std::unexpected(kind.error());
     }
     std::string bytes;
     char buffer[64 * 1024];
     for (;;) {
-        ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        ssize_t got = ::read(file->get(), buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -236,17 +276,17 @@ std::expected<std::string, std::string> read_whole_file(const fs::path& path,
     }
 }
 
-std::expected<void, std::string> write_whole_file(const fs::path& path, std::string_view shown,
+std::expected<void, std::string> write_whole_file(const ScopedPath& path, std::string_view shown,
                                                   std::string_view bytes) {
-    zuvo::UniqueFd file(open_resolved(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, 0666));
-    if (!file.valid()) {
-        return std::unexpected(failed("write", shown, errno));
+    auto file = open_file(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, 0666);
+    if (!file) {
+        return std::unexpected(failed("write", shown, file.error()));
     }
-    if (auto kind = regular_file(file, "write", shown); !kind) {
+    if (auto kind = regular_file(*file, "write", shown); !kind) {
         return std::unexpected(kind.error());
     }
     while (!bytes.empty()) {
-        ssize_t put = ::write(file.get(), bytes.data(), bytes.size());
+        ssize_t put = ::write(file->get(), bytes.data(), bytes.size());
         if (put < 0) {
             if (errno == EINTR) {
                 continue;
@@ -258,8 +298,11 @@ std::expected<void, std::string> write_whole_file(const fs::path& path, std::str
     return {};
 }
 
-std::expected<void, std::string> remove_path(const fs::path& path, std::string_view shown,
+std::expected<void, std::string> remove_path(const ScopedPath& path, std::string_view shown,
                                              bool recursive) {
+    if (path.relative.empty()) {
+        return std::unexpected(not_in_scope(shown));
+    }
     auto parent = open_parent(path);
     if (!parent) {
         return std::unexpected(failed("remove", shown, parent.error()));
@@ -270,7 +313,7 @@ std::expected<void, std::string> remove_path(const fs::path& path, std::string_v
     return {};
 }
 
-std::expected<void, std::string> make_directory(const fs::path& path, std::string_view shown) {
+std::expected<void, std::string> make_directory(const ScopedPath& path, std::string_view shown) {
     auto parent = open_parent(path);
     if (!parent) {
         return std::unexpected(failed("create directory", shown, parent.error()));
@@ -281,10 +324,60 @@ std::expected<void, std::string> make_directory(const fs::path& path, std::strin
     return {};
 }
 
-std::expected<std::string, std::string> stat_json(const fs::path& path, std::string_view shown) {
+std::expected<void, std::string> make_directories(const ScopedPath& path, std::string_view shown,
+                                                  const FileScope& scope) {
+    auto failure = [shown](int error) {
+        return std::unexpected(failed("create directory", shown, error));
+    };
+    auto folder = open_root(path.root);
+    if (!folder) {
+        return failure(folder.error());
+    }
+    const std::vector<std::string> names = names_of(path.relative);
+    // Down through the folders there are; a file or a link at the end is what stands in the
+    // folder's place.
+    std::size_t missing = 0;
+    for (; missing < names.size(); ++missing) {
+        auto next = open_folder_at(*folder, names[missing]);
+        if (!next) {
+            const bool last = missing + 1 == names.size();
+            if (next.error() == ENOENT) {
+                break;
+            }
+            return failure(
+                last && (next.error() == ENOTDIR || next.error() == ELOOP) ? EEXIST : next.error());
+        }
+        folder = std::move(next);
+    }
+    // Every folder to make must be admitted, before the first is made.
+    ScopedPath step{path.root, {}};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        step.relative /= names[i];
+        if (i >= missing && !scope.admits(step)) {
+            return std::unexpected(not_in_scope(step.full().string()));
+        }
+    }
+    for (std::size_t i = missing; i < names.size(); ++i) {
+        if (::mkdirat(folder->get(), names[i].c_str(), 0777) != 0 && errno != EEXIST) {
+            return failure(errno);
+        }
+        auto next = open_folder_at(*folder, names[i]);
+        if (!next) {
+            return failure(next.error());
+        }
+        folder = std::move(next);
+    }
+    return {};
+}
+
+std::expected<std::string, std::string> stat_json(const ScopedPath& path, std::string_view shown,
+                                                  LastLink last_link) {
     auto info = look_at(path);
     if (!info) {
         return std::unexpected(failed("look at", shown, info.error()));
+    }
+    if (last_link == LastLink::refuse && S_ISLNK(info->st_mode)) {
+        return std::unexpected(failed("look at", shown, ELOOP));
     }
     json::Object o;
     o.push_back({"isFile", S_ISREG(info->st_mode)});

@@ -2,23 +2,16 @@
 
 #include "appshell/core/command_arguments.hpp"
 #include "appshell/core/task_runtime.hpp"
-#include "appshell/plugins/fs/file_operations.hpp"
-#include "appshell/plugins/fs/path_resolution.hpp"
+#include "appshell/plugins/fs/file_commands.hpp"
 #include "common/json/record.hpp"
-#include "common/json/utf8.hpp"
-#include "common/json/writer.hpp"
 
-#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <fmt/format.h>
-#include <iterator>
-#include <vector>
 
 namespace appshell {
 namespace {
 
 namespace json = zuvo::json;
-using Outcome = std::expected<std::string, std::string>;
 
 // `options` of remove and mkdir.
 struct PathOptions {
@@ -29,14 +22,6 @@ auto json_record(json::record_tag<PathOptions>) {
     return json::record<PathOptions>(
         "PathOptions", json::field("recursive", &PathOptions::recursive).with_default(false));
 }
-
-// What a command takes: `path` always, `contents` for write_text_file, `options` for remove
-// and mkdir.
-struct FileArgs {
-    std::string path;
-    std::string contents;
-    bool recursive = false;
-};
 
 std::expected<FileArgs, std::string> read_file_args(std::string_view command,
                                                     const InvokePayload& payload) {
@@ -64,125 +49,6 @@ std::expected<FileArgs, std::string> read_file_args(std::string_view command,
     return read;
 }
 
-std::string byte_values(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size() * 4 + 2);
-    text += '[';
-    auto out = std::back_inserter(text);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        fmt::format_to(out, "{}{}", i == 0 ? "" : ",", static_cast<unsigned char>(bytes[i]));
-    }
-    text += ']';
-    return text;
-}
-
-Outcome null_or_error(std::expected<void, std::string> done) {
-    if (!done) {
-        return std::unexpected(done.error());
-    }
-    return "null";
-}
-
-// The real path behind the page's path, when the scope admits it.
-std::expected<fs::path, std::string> admitted(const FileScope& scope, const std::string& path,
-                                              LastLink last_link) {
-    auto resolved = resolve_path(path, last_link);
-    if (!resolved) {
-        return resolved;
-    }
-    if (!scope.admits(*resolved)) {
-        return std::unexpected(
-            fmt::format("path not allowed on the configured file scope: {}", path));
-    }
-    return resolved;
-}
-
-// Each command acts on the admitted path; the page's own path names it in error texts.
-Outcome exists(const fs::path& path, const FileArgs& args, const FileScope&) {
-    auto found = path_exists(path, args.path);
-    if (!found) {
-        return std::unexpected(found.error());
-    }
-    return *found ? "true" : "false";
-}
-
-Outcome read_text_file(const fs::path& path, const FileArgs& args, const FileScope&) {
-    auto bytes = read_whole_file(path, args.path);
-    if (!bytes) {
-        return std::unexpected(bytes.error());
-    }
-    if (!zuvo::json::is_utf8(*bytes)) {
-        return std::unexpected(fmt::format("file is not valid UTF-8 text: {}", args.path));
-    }
-    return zuvo::json::quote(*bytes);
-}
-
-Outcome read_file(const fs::path& path, const FileArgs& args, const FileScope&) {
-    auto bytes = read_whole_file(path, args.path);
-    if (!bytes) {
-        return std::unexpected(bytes.error());
-    }
-    return byte_values(*bytes);
-}
-
-Outcome write_text_file(const fs::path& path, const FileArgs& args, const FileScope&) {
-    return null_or_error(write_whole_file(path, args.path, args.contents));
-}
-
-Outcome remove(const fs::path& path, const FileArgs& args, const FileScope&) {
-    return null_or_error(remove_path(path, args.path, args.recursive));
-}
-
-// With `recursive`, every missing folder on the way is created, and each must lie in the
-// scope too.
-Outcome mkdir(const fs::path& path, const FileArgs& args, const FileScope& scope) {
-    std::vector<fs::path> missing{path};
-    if (args.recursive) {
-        std::error_code error;
-        if (fs::is_directory(path, error)) {
-            return "null";
-        }
-        for (fs::path up = path.parent_path();
-             up != up.root_path() && !fs::exists(fs::symlink_status(up, error));
-             up = up.parent_path()) {
-            if (!scope.admits(up)) {
-                return std::unexpected(
-                    fmt::format("path not allowed on the configured file scope: {}", up.string()));
-            }
-            missing.push_back(up);
-        }
-    }
-    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-        auto made = make_directory(*folder, folder->string());
-        if (!made) {
-            return std::unexpected(made.error());
-        }
-    }
-    return "null";
-}
-
-Outcome stat(const fs::path& path, const FileArgs& args, const FileScope&) {
-    return stat_json(path, args.path);
-}
-
-struct FileCommand {
-    std::string_view name;
-    // Removing and lstat act on a link as the last component; the rest on its target.
-    LastLink last_link;
-    Outcome (*run)(const fs::path& path, const FileArgs& args, const FileScope& scope);
-};
-
-constexpr FileCommand file_commands[] = {
-    {"exists", LastLink::follow, exists},
-    {"read_text_file", LastLink::follow, read_text_file},
-    {"read_file", LastLink::follow, read_file},
-    {"write_text_file", LastLink::follow, write_text_file},
-    {"remove", LastLink::keep, remove},
-    {"mkdir", LastLink::follow, mkdir},
-    {"stat", LastLink::follow, stat},
-    {"lstat", LastLink::keep, stat},
-};
-
 class FsPlugin final : public Plugin {
   public:
     FsPlugin(FsScope scope, ScopeFolders folders)
@@ -192,8 +58,7 @@ class FsPlugin final : public Plugin {
 
     void invoke(std::string_view command, Invocation invocation, const AppHandle&) override {
         const Responder& responder = invocation.responder;
-        const auto* found = std::ranges::find(file_commands, command, &FileCommand::name);
-        if (found == std::ranges::end(file_commands)) {
+        if (!is_file_command(command)) {
             responder.reject(fmt::format("plugin:fs|{} is not supported", command));
             return;
         }
@@ -203,17 +68,16 @@ class FsPlugin final : public Plugin {
             return;
         }
         // File work blocks: it runs on the runtime's blocking pool, never the main thread.
-        boost::asio::post(task_runtime().blocking_executor(),
-                          [scope = scope_, found, args = std::move(*args), responder] {
-                              auto path = admitted(*scope, args.path, found->last_link);
-                              auto outcome = path ? found->run(*path, args, *scope)
-                                                  : Outcome(std::unexpected(path.error()));
-                              if (outcome) {
-                                  responder.resolve(std::move(*outcome));
-                              } else {
-                                  responder.reject(std::move(outcome.error()));
-                              }
-                          });
+        boost::asio::post(
+            task_runtime().blocking_executor(),
+            [scope = scope_, command = std::string(command), args = std::move(*args), responder] {
+                auto outcome = run_file_command(command, args, *scope);
+                if (outcome) {
+                    responder.resolve(std::move(*outcome));
+                } else {
+                    responder.reject(std::move(outcome.error()));
+                }
+            });
     }
 
   private:

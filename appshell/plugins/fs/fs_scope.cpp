@@ -1,79 +1,102 @@
 #include "appshell/plugins/fs/fs_scope.hpp"
 
-#include "appshell/plugins/fs/path_resolution.hpp"
+#include "appshell/plugins/fs/plain_path.hpp"
 #include "common/util/wildcard.hpp"
 
 #include <algorithm>
 #include <cstdlib>
+#include <fmt/format.h>
 #include <optional>
-#include <pwd.h>
-#include <string_view>
-#include <unistd.h>
 
 namespace appshell {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::path> absolute_variable(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0' || value[0] != '/') {
+// The names of `path` below `folder`, when it is the folder or lies under it; both plain.
+std::optional<fs::path> below(const fs::path& path, const fs::path& folder) {
+    auto [in_folder, in_path] =
+        std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    if (in_folder != folder.end()) {
         return std::nullopt;
     }
-    return fs::path(value);
-}
-
-fs::path home_folder() {
-    if (auto home = absolute_variable("HOME")) {
-        return *home;
+    fs::path rest;
+    for (; in_path != path.end(); ++in_path) {
+        rest /= *in_path;
     }
-    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir) {
-        return entry->pw_dir;
-    }
-    return {};
+    return rest;
 }
 
 } // namespace
 
 ScopeFolders scope_folders_from_environment() {
-    ScopeFolders folders;
-    if (auto data = absolute_variable("XDG_DATA_HOME")) {
-        folders.local_data = *data;
-    } else if (fs::path home = home_folder(); !home.empty()) {
-        folders.local_data = home / ".local" / "share";
-    }
-    folders.temp = absolute_variable("TMPDIR").value_or("/tmp");
-    return folders;
+    const char* temp = std::getenv("TMPDIR");
+    return {.temp = temp != nullptr && temp[0] == '/' ? fs::path(temp) : fs::path("/tmp")};
+}
+
+std::string not_in_scope(std::string_view path) {
+    return fmt::format("path not allowed on the configured file scope: {}", path);
 }
 
 FileScope::FileScope(FsScope scope, ScopeFolders folders)
     : scope_(std::move(scope)), folders_(std::move(folders)) {}
 
-bool FileScope::admits(const fs::path& resolved) const {
-    std::string path = resolved.string();
-    return any_match(scope_.allow, path) && !any_match(scope_.deny, path);
+fs::path FileScope::real_temp() const {
+    if (folders_.temp.empty()) {
+        return {};
+    }
+    std::error_code error;
+    fs::path real = fs::canonical(folders_.temp, error);
+    return error ? fs::path() : real;
 }
 
-bool FileScope::any_match(const std::vector<std::string>& patterns, const std::string& path) const {
+std::expected<ScopedPath, std::string> FileScope::admit(std::string_view path) const {
+    auto plain = plain_path(path);
+    if (!plain) {
+        return std::unexpected(std::move(plain.error()));
+    }
+    const fs::path temp = real_temp();
+    if (temp.empty()) {
+        return std::unexpected(not_in_scope(path));
+    }
+    // Below the folder's real name, or below the name it was given.
+    auto relative = below(*plain, temp);
+    if (!relative) {
+        if (auto given = plain_path(folders_.temp.native())) {
+            relative = below(*plain, *given);
+        }
+    }
+    if (!relative) {
+        return std::unexpected(not_in_scope(path));
+    }
+    ScopedPath scoped{temp, std::move(*relative)};
+    if (!allowed(scoped, temp)) {
+        return std::unexpected(not_in_scope(path));
+    }
+    return scoped;
+}
+
+bool FileScope::admits(const ScopedPath& path) const {
+    const fs::path temp = real_temp();
+    return !temp.empty() && allowed(path, temp);
+}
+
+bool FileScope::allowed(const ScopedPath& path, const fs::path& temp) const {
+    return any_match(scope_.allow, path, temp) && !any_match(scope_.deny, path, temp);
+}
+
+bool FileScope::any_match(const std::vector<std::string>& patterns, const ScopedPath& path,
+                          const fs::path& temp) const {
+    const std::string below_root = path.relative.empty() ? "" : "/" + path.relative.string();
     return std::ranges::any_of(patterns, [&](std::string_view pattern) {
-        // The variable is the run of capitals after "$"; the rest is matched below it.
+        // The variable is the run of capitals after "$"; the rest is matched below its folder.
+        if (!pattern.starts_with('$')) {
+            return false;
+        }
         std::size_t end =
             std::min(pattern.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 1), pattern.size());
-        std::string_view variable = pattern.substr(0, end);
-        const fs::path* folder = variable == "$LOCALDATA" ? &folders_.local_data
-                                 : variable == "$TEMP"    ? &folders_.temp
-                                                          : nullptr;
-        if (folder == nullptr || folder->empty()) {
-            return false;
-        }
-        auto base = resolve_path(*folder, LastLink::follow);
-        if (!base) {
-            return false;
-        }
-        std::string base_text = base->string();
-        return path.starts_with(base_text) &&
-               zuvo::wildcard_match(pattern.substr(end),
-                                    std::string_view(path).substr(base_text.size()));
+        return pattern.substr(0, end) == "$TEMP" && path.root == temp &&
+               zuvo::wildcard_match(pattern.substr(end), below_root);
     });
 }
 

@@ -1,17 +1,19 @@
 // Which paths the file plugin may touch.
 #pragma once
 
+#include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace appshell {
 
-// Path patterns that begin with a folder variable: "$LOCALDATA" (the user's local data
-// folder) or "$TEMP" (the temporary folder). The folder stands for itself; after it, "*"
-// stands for any run of characters, "/" included, and "?" for one, so "$TEMP/*" is everything
-// under the temporary folder. A pattern with another variable admits nothing.
-// {"path": "$TEMP/*"} of a grant is the pattern "$TEMP/*".
+// Path patterns that begin with a folder variable; "$TEMP" (the temporary folder) is the one
+// there is. The folder stands for itself; after it, "*" stands for any run of characters, "/"
+// included, and "?" for one, so "$TEMP/*" is everything under the temporary folder. A pattern
+// with another variable admits nothing. {"path": "$TEMP/*"} of a grant is the pattern
+// "$TEMP/*".
 struct FsScope {
     std::vector<std::string> allow{};
     std::vector<std::string> deny{};
@@ -19,24 +21,44 @@ struct FsScope {
 
 // What the variables stand for.
 struct ScopeFolders {
-    std::filesystem::path local_data{};
     std::filesystem::path temp{};
 };
 
-// $XDG_DATA_HOME (when absolute) or ~/.local/share, and $TMPDIR (when absolute) or /tmp.
+// $TMPDIR (when absolute) or /tmp.
 ScopeFolders scope_folders_from_environment();
 
-// The scope with its folders. The folders' own links are resolved at each check, so a check
-// compares real paths with real paths.
+// A path that a scope admitted: the folder of its variable, with that folder's own links
+// resolved, and the names below it, none for the folder itself. `relative` holds no ".",
+// ".." or empty name; the file operations walk it down from `root` without following a link.
+struct ScopedPath {
+    std::filesystem::path root;
+    std::filesystem::path relative;
+
+    std::filesystem::path full() const { return relative.empty() ? root : root / relative; }
+    bool operator==(const ScopedPath&) const = default;
+};
+
+// The refusal of a path outside the scope, and of removing a scope's folder itself.
+std::string not_in_scope(std::string_view path);
+
 class FileScope {
   public:
     FileScope(FsScope scope, ScopeFolders folders);
 
-    // `resolved` comes from resolve_path: absolute, without links, "." or "..".
-    bool admits(const std::filesystem::path& resolved) const;
+    // The page's path, made plain (plain_path), when it lies below a variable's folder
+    // and the patterns admit it. The folder's own links are resolved at each call, and a path
+    // may name it by either name.
+    std::expected<ScopedPath, std::string> admit(std::string_view path) const;
+
+    // Whether the patterns admit a path below one of the folders.
+    bool admits(const ScopedPath& path) const;
 
   private:
-    bool any_match(const std::vector<std::string>& patterns, const std::string& path) const;
+    bool allowed(const ScopedPath& path, const std::filesystem::path& temp) const;
+    bool any_match(const std::vector<std::string>& patterns, const ScopedPath& path,
+                   const std::filesystem::path& temp) const;
+    // The temporary folder with its links resolved; empty when it cannot be.
+    std::filesystem::path real_temp() const;
 
     FsScope scope_;
     ScopeFolders folders_;

@@ -139,9 +139,7 @@ TEST(CompiledSet, FileCommandsCarryTheGlobalScopeOnly) {
     for (const auto& entry : call->global_scope->allow) {
         paths.emplace_back(entry.at("path").as_string());
     }
-    EXPECT_EQ(paths,
-              (std::vector<std::string>{"$LOCALDATA", "$LOCALDATA/*", "$LOCALDATA", "$LOCALDATA/*",
-                                        "$TEMP", "$TEMP/*", "$TEMP", "$TEMP/*"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"$TEMP", "$TEMP/*", "$TEMP", "$TEMP/*"}));
     EXPECT_TRUE(call->global_scope->deny.empty());
 }
 

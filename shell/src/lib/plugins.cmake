@@ -13,6 +13,12 @@ zuvo_add_test(NAME shell_plugins_tests LABEL unit
   SOURCES tests/plugins_test.cpp
   LIBS zuvo_shell_plugins zuvo_build_settings)
 
+# What the page reaches on disk through the registered plugins; a program of its own, as the
+# desktop's handler database is read once per process.
+zuvo_add_test(NAME shell_page_files_tests LABEL integration
+  SOURCES tests/page_files_test.cpp
+  LIBS zuvo_shell_plugins appshell_testing Boost::json)
+
 # The registered plugins through the real bridge in the real web view, under a
 # private X server and session bus: one run of the program serves the whole table.
 if(TARGET zuvo_shell_page_harness)

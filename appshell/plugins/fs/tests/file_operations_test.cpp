@@ -1,6 +1,7 @@
 // The operations themselves on real folders; a link already in place stands for one swapped in
 // after the scope check.
 #include "appshell/plugins/fs/file_operations.hpp"
+#include "appshell/plugins/fs/plain_path.hpp"
 #include "appshell/plugins/fs/tests/temp_tree.hpp"
 #include "common/json/reader.hpp"
 
@@ -11,37 +12,49 @@
 namespace appshell {
 namespace {
 
+namespace fs = std::filesystem;
 namespace json = zuvo::json;
+
+// A path below the test folder, as the scope hands it on: plain, from the folder down.
+ScopedPath at(const testing::TempTree& tree, const std::string& relative) {
+    return {tree.root(), plain_path("/" + relative).value().relative_path()};
+}
 
 TEST(FileOperations, ReadsAndWritesFollowNoLinkOnTheWay) {
     testing::TempTree tree;
     tree.file("scope/file.txt", "inside");
-    tree.folder("outside");
+    tree.file("outside/readable.txt", "outside");
     tree.link("scope/swapped", tree / "outside");
     tree.link("scope/last", tree / "outside/target.txt");
+    tree.link("scope/last-readable", tree / "outside/readable.txt");
+    tree.link("scope/inside", "file.txt");
+    const auto before = tree.snapshot("outside");
 
-    auto read = read_whole_file(tree / "scope/swapped/../file.txt", "shown");
-    ASSERT_FALSE(read);
-    EXPECT_EQ(read.error(),
-              "failed to read shown: Too many levels of symbolic links (os error 40)");
-    for (const char* path : {"scope/swapped/planted.txt", "scope/last"}) {
-        auto written = write_whole_file(tree / path, "shown", "planted");
+    for (const char* path :
+         {"scope/swapped/readable.txt", "scope/last-readable", "scope/last", "scope/inside"}) {
+        auto read = read_whole_file(at(tree, path), "shown");
+        ASSERT_FALSE(read) << path;
+        EXPECT_EQ(read.error(),
+                  "failed to read shown: Too many levels of symbolic links (os error 40)");
+    }
+    for (const char* path : {"scope/swapped/planted.txt", "scope/last", "scope/last-readable"}) {
+        auto written = write_whole_file(at(tree, path), "shown", "planted");
         ASSERT_FALSE(written) << path;
         EXPECT_EQ(written.error(),
                   "failed to write shown: Too many levels of symbolic links (os error 40)");
     }
-    EXPECT_TRUE(fs::is_empty(tree / "outside"));
-    EXPECT_EQ(read_whole_file(tree / "scope/file.txt", "shown").value_or(""), "inside");
+    EXPECT_EQ(tree.snapshot("outside"), before);
+    EXPECT_EQ(read_whole_file(at(tree, "scope/file.txt"), "shown").value_or(""), "inside");
 }
 
 TEST(FileOperations, APipeIsNeitherReadNorWrittenAndHoldsNothingUp) {
     testing::TempTree tree;
     ASSERT_EQ(::mkfifo((tree / "pipe").c_str(), 0600), 0);
-    auto read = read_whole_file(tree / "pipe", "pipe");
+    auto read = read_whole_file(at(tree, "pipe"), "pipe");
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error(), "failed to read pipe: not a regular file");
     // Without a reader the open itself fails.
-    auto written = write_whole_file(tree / "pipe", "pipe", "x");
+    auto written = write_whole_file(at(tree, "pipe"), "pipe", "x");
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error(), "failed to write pipe: No such device or address (os error 6)");
 }
@@ -49,16 +62,16 @@ TEST(FileOperations, APipeIsNeitherReadNorWrittenAndHoldsNothingUp) {
 TEST(FileOperations, FoldersAreNotReadAsFiles) {
     testing::TempTree tree;
     tree.folder("folder");
-    auto read = read_whole_file(tree / "folder", "folder");
+    auto read = read_whole_file(at(tree, "folder"), "folder");
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error(), "failed to read folder: Is a directory (os error 21)");
 }
 
 // The operations that act on a path without opening it as a file.
-enum class Operation { exists, stat, remove, remove_recursive, mkdir };
+enum class Operation { exists, stat, lstat, remove, remove_recursive, mkdir, mkdir_recursive };
 
 // What the command answers: "true"/"false" for exists, the record for stat, "null" else.
-std::expected<std::string, std::string> run(Operation operation, const fs::path& path) {
+std::expected<std::string, std::string> run(Operation operation, const ScopedPath& path) {
     auto answered =
         [](std::expected<void, std::string> done) -> std::expected<std::string, std::string> {
         if (!done) {
@@ -75,13 +88,18 @@ std::expected<std::string, std::string> run(Operation operation, const fs::path&
         return *found ? "true" : "false";
     }
     case Operation::stat:
-        return stat_json(path, "shown");
+        return stat_json(path, "shown", LastLink::refuse);
+    case Operation::lstat:
+        return stat_json(path, "shown", LastLink::describe);
     case Operation::remove:
         return answered(remove_path(path, "shown", false));
     case Operation::remove_recursive:
         return answered(remove_path(path, "shown", true));
     case Operation::mkdir:
         return answered(make_directory(path, "shown"));
+    case Operation::mkdir_recursive:
+        return answered(
+            make_directories(path, "shown", FileScope({{"$TEMP/*"}}, {.temp = path.root})));
     }
     return std::unexpected("unknown operation");
 }
@@ -108,7 +126,7 @@ TEST_P(LinkedFolder, IsRefusedAndNothingOutsideIsTouched) {
     tree.link("scope/swapped", tree / "outside");
     const auto before = tree.snapshot("outside");
 
-    auto outcome = run(c.operation, tree / c.path);
+    auto outcome = run(c.operation, at(tree, c.path));
     ASSERT_FALSE(outcome) << *outcome;
     EXPECT_EQ(outcome.error(), fmt::format("failed to {} shown: {}", c.action, link_on_the_way));
     EXPECT_EQ(tree.snapshot("outside"), before);
@@ -131,7 +149,12 @@ INSTANTIATE_TEST_SUITE_P(
                          "remove"},
         LinkedFolderCase{"mkdir", Operation::mkdir, "scope/swapped/new", "create directory"},
         LinkedFolderCase{"mkdir_deeper", Operation::mkdir, "scope/swapped/folder/new",
-                         "create directory"}),
+                         "create directory"},
+        LinkedFolderCase{"mkdir_recursive", Operation::mkdir_recursive, "scope/swapped/new/newer",
+                         "create directory"},
+        LinkedFolderCase{"mkdir_recursive_existing", Operation::mkdir_recursive,
+                         "scope/swapped/folder", "create directory"},
+        LinkedFolderCase{"stat_link_itself", Operation::stat, "scope/swapped", "look at"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileOperations, ARecursiveRemoveTakesLinksInsideAsLinks) {
@@ -147,10 +170,10 @@ TEST(FileOperations, ARecursiveRemoveTakesLinksInsideAsLinks) {
     tree.link("scope/to-outside", tree / "outside");
     const auto before = tree.snapshot("outside");
 
-    ASSERT_TRUE(remove_path(tree / "scope/cache", "shown", true));
+    ASSERT_TRUE(remove_path(at(tree, "scope/cache"), "shown", true));
     EXPECT_FALSE(fs::exists(fs::symlink_status(tree / "scope/cache")));
     // A link named itself goes as a link too, even when asked to recurse.
-    ASSERT_TRUE(remove_path(tree / "scope/to-outside", "shown", true));
+    ASSERT_TRUE(remove_path(at(tree, "scope/to-outside"), "shown", true));
     EXPECT_FALSE(fs::exists(fs::symlink_status(tree / "scope/to-outside")));
     EXPECT_EQ(tree.snapshot("outside"), before);
     EXPECT_TRUE(fs::is_empty(tree / "scope"));
@@ -162,7 +185,7 @@ TEST(FileOperations, ARecursiveRemoveEmptiesFoldersLargerThanOneRead) {
     for (int i = 0; i < 2000; ++i) {
         tree.file(fmt::format("cache/{}/entry-with-a-longish-name-{:04}", i % 2, i), "x");
     }
-    ASSERT_TRUE(remove_path(tree / "cache", "shown", true));
+    ASSERT_TRUE(remove_path(at(tree, "cache"), "shown", true));
     EXPECT_FALSE(fs::exists(tree / "cache"));
 }
 
@@ -181,10 +204,11 @@ TEST_P(PlainPath, AnswersAsTheSystemDoes) {
     tree.file("file.txt", "file");
     tree.file("full/inner.txt", "inner");
     tree.folder("empty");
-    fs::path path = c.path[0] == '/' ? fs::path(c.path) : tree / c.path;
-    auto outcome = run(c.operation, path);
+    ScopedPath scoped = c.path[0] == '/' ? ScopedPath{c.path, {}} : at(tree, c.path);
+    fs::path path = scoped.full();
+    auto outcome = run(c.operation, scoped);
     EXPECT_EQ(outcome, c.outcome);
-    if (outcome && c.operation == Operation::mkdir) {
+    if (outcome && (c.operation == Operation::mkdir || c.operation == Operation::mkdir_recursive)) {
         EXPECT_TRUE(fs::is_directory(path));
     }
     if (outcome &&
@@ -235,7 +259,19 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{"mkdir_missing_parent", Operation::mkdir, "none/new",
                   fails("create directory", missing)},
         PlainCase{"mkdir_under_a_file", Operation::mkdir, "file.txt/new",
-                  fails("create directory", not_a_folder)}),
+                  fails("create directory", not_a_folder)},
+        PlainCase{"mkdir_recursive_new", Operation::mkdir_recursive, "new/newer/newest", "null"},
+        PlainCase{"mkdir_recursive_existing", Operation::mkdir_recursive, "full", "null"},
+        PlainCase{"mkdir_recursive_folder_itself", Operation::mkdir_recursive, "", "null"},
+        PlainCase{"mkdir_recursive_over_a_file", Operation::mkdir_recursive, "file.txt",
+                  fails("create directory", "File exists (os error 17)")},
+        PlainCase{"mkdir_recursive_under_a_file", Operation::mkdir_recursive, "file.txt/new/x",
+                  fails("create directory", not_a_folder)},
+        PlainCase{"remove_folder_itself", Operation::remove, "",
+                  std::unexpected("path not allowed on the configured file scope: shown")},
+        PlainCase{"remove_recursive_folder_itself", Operation::remove_recursive, "",
+                  std::unexpected("path not allowed on the configured file scope: shown")},
+        PlainCase{"exists_folder_itself", Operation::exists, "", "true"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileOperations, StatDescribesTheLastComponentItself) {
@@ -250,7 +286,7 @@ TEST(FileOperations, StatDescribesTheLastComponentItself) {
     };
     for (const auto& e : {Expected{"file.txt", true, false, false},
                           Expected{"", false, true, false}, Expected{"link", false, false, true}}) {
-        auto text = stat_json(tree / e.path, "shown");
+        auto text = stat_json(at(tree, e.path), "shown", LastLink::describe);
         ASSERT_TRUE(text) << text.error();
         auto info = json::parse_value(*text);
         ASSERT_TRUE(info) << *text;
@@ -258,7 +294,8 @@ TEST(FileOperations, StatDescribesTheLastComponentItself) {
         EXPECT_EQ(*info->find("isDirectory"), json::Value(e.is_directory)) << e.path;
         EXPECT_EQ(*info->find("isSymlink"), json::Value(e.is_symlink)) << e.path;
     }
-    auto file = json::parse_value(stat_json(tree / "file.txt", "shown").value_or("null"));
+    auto file = json::parse_value(
+        stat_json(at(tree, "file.txt"), "shown", LastLink::refuse).value_or("null"));
     ASSERT_TRUE(file);
     EXPECT_EQ(*file->find("size"), json::Value(7));
 }

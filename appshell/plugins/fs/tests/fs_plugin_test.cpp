@@ -21,8 +21,7 @@ using testing::rejected;
 using testing::resolved;
 
 // The grant's own scope.
-const FsScope granted{.allow = {"$LOCALDATA", "$LOCALDATA/*", "$LOCALDATA", "$LOCALDATA/*", "$TEMP",
-                                "$TEMP/*", "$TEMP", "$TEMP/*"}};
+const FsScope granted{.allow = {"$TEMP", "$TEMP/*", "$TEMP", "$TEMP/*"}};
 
 std::string path_args(const fs::path& path) {
     json::Object o;
@@ -51,16 +50,19 @@ std::string contents_of(const fs::path& path) {
     return text.str();
 }
 
-// data/ is $LOCALDATA, tmp/ is $TEMP, documents/ lies outside both.
+const std::string link_on_the_way = ": Too many levels of symbolic links (os error 40)";
+
+// tmp/ is $TEMP; data/ (the folder other programs share) and documents/ lie outside it.
 class FsPlugin : public ::testing::Test {
   protected:
     FsPlugin() {
-        tree.file("data/zuvo/settings.json", R"({"a":1})");
-        tree.folder("tmp");
+        tree.file("tmp/zuvo/settings.json", R"({"a":1})");
+        tree.file("data/keyrings/login.keyring", "keys");
         tree.file("documents/secret.txt", "secret");
-        tree.link("data/to-documents", tree / "documents");
-        tree.link("data/to-zuvo", "zuvo");
-        tree.link("data/dangling-out", tree / "documents/planted.txt");
+        tree.folder("tmp-lookalike");
+        tree.link("tmp/to-documents", tree / "documents");
+        tree.link("tmp/to-zuvo", "zuvo");
+        tree.link("tmp/dangling-out", tree / "documents/planted.txt");
         tree.link("tmp/up-to-documents", "../documents");
         tree.link("data/to-tmp", tree / "tmp");
     }
@@ -71,60 +73,142 @@ class FsPlugin : public ::testing::Test {
 
     testing::TempTree tree;
     testing::RecordingHandle app = testing::make_recording_handle();
-    std::unique_ptr<Plugin> plugin =
-        make_fs_plugin(granted, {.local_data = tree / "data", .temp = tree / "tmp"});
+    std::unique_ptr<Plugin> plugin = make_fs_plugin(granted, {.temp = tree / "tmp"});
 };
+
+// How a command on a path ends: done, refused by the scope, or failed at a link on the way.
+enum class Answer { done, outside, link };
 
 struct ScopeCase {
     const char* command;
     const char* path; // under the test folder
-    bool admitted;
+    Answer answer;
 };
 
 class FileScopeTable : public FsPlugin, public ::testing::WithParamInterface<ScopeCase> {};
 
-TEST_P(FileScopeTable, AdmitsOnlyPathsThatResolveIntoTheScope) {
+TEST_P(FileScopeTable, ActsOnlyOnPathsInTheScopeAndNeverThroughALink) {
     const auto& c = GetParam();
     fs::path path = tree.root().string() + "/" + c.path;
+    const auto outside = tree.snapshot("documents");
+    const auto shared = tree.snapshot("data");
     std::string args =
         std::string(c.command) == "write_text_file" ? write_args(path, "planted") : path_args(path);
     auto answer = call(c.command, args);
-    if (c.admitted) {
+    switch (c.answer) {
+    case Answer::done:
         resolved(answer);
-    } else {
+        break;
+    case Answer::outside:
         EXPECT_EQ(rejected(answer),
                   "path not allowed on the configured file scope: " + path.string());
+        break;
+    case Answer::link: {
+        const auto error = rejected(answer);
+        EXPECT_TRUE(error.starts_with("failed to ") &&
+                    error.ends_with(path.string() + link_on_the_way))
+            << error;
+        break;
     }
-    // Nothing was planted outside.
-    EXPECT_FALSE(fs::exists(tree / "documents/planted.txt"));
-    EXPECT_EQ(contents_of(tree / "documents/secret.txt"), "secret");
+    }
+    // Nothing outside was planted, changed or removed.
+    EXPECT_EQ(tree.snapshot("documents"), outside);
+    EXPECT_EQ(tree.snapshot("data"), shared);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FileScopeTable,
-    ::testing::Values(ScopeCase{"read_text_file", "data/zuvo/settings.json", true},
-                      ScopeCase{"exists", "data", true}, ScopeCase{"stat", "data/zuvo", true},
-                      ScopeCase{"read_text_file", "data/zuvo/../zuvo/settings.json", true},
-                      ScopeCase{"read_text_file", "data/to-zuvo/settings.json", true},
-                      ScopeCase{"write_text_file", "tmp/zuvo_installer_lang.txt", true},
-                      ScopeCase{"write_text_file", "data/to-tmp/through-a-link.txt", true},
-                      ScopeCase{"exists", "tmp", true},
-                      ScopeCase{"read_text_file", "data/../documents/secret.txt", false},
-                      ScopeCase{"read_text_file", "data/zuvo/../../documents/secret.txt", false},
-                      ScopeCase{"read_text_file", "data/to-documents/secret.txt", false},
-                      ScopeCase{"exists", "data/to-documents", false},
-                      ScopeCase{"read_text_file", "tmp/up-to-documents/secret.txt", false},
-                      ScopeCase{"write_text_file", "data/to-documents/planted.txt", false},
-                      ScopeCase{"write_text_file", "data/to-documents/new/planted.txt", false},
-                      ScopeCase{"write_text_file", "data/dangling-out", false},
-                      ScopeCase{"write_text_file", "data/to-documents", false},
-                      ScopeCase{"exists", "documents/secret.txt", false},
-                      ScopeCase{"read_file", "documents/secret.txt", false},
-                      ScopeCase{"remove", "documents/secret.txt", false},
-                      ScopeCase{"mkdir", "documents/new", false},
-                      ScopeCase{"stat", "documents", false},
-                      ScopeCase{"exists", "data-lookalike/x", false},
-                      ScopeCase{"exists", "", false}));
+    ::testing::Values(
+        ScopeCase{"read_text_file", "tmp/zuvo/settings.json", Answer::done},
+        ScopeCase{"exists", "tmp", Answer::done}, ScopeCase{"stat", "tmp/zuvo", Answer::done},
+        ScopeCase{"read_text_file", "tmp/zuvo/../zuvo/settings.json", Answer::done},
+        ScopeCase{"write_text_file", "tmp/zuvo_installer_lang.txt", Answer::done},
+        // A link is never followed, wherever it leads.
+        ScopeCase{"read_text_file", "tmp/to-zuvo/settings.json", Answer::link},
+        ScopeCase{"stat", "tmp/to-zuvo", Answer::link},
+        ScopeCase{"lstat", "tmp/to-zuvo", Answer::done},
+        ScopeCase{"exists", "tmp/to-documents", Answer::done},
+        ScopeCase{"read_text_file", "tmp/to-documents/secret.txt", Answer::link},
+        ScopeCase{"read_text_file", "tmp/up-to-documents/secret.txt", Answer::link},
+        ScopeCase{"stat", "tmp/to-documents/secret.txt", Answer::link},
+        ScopeCase{"write_text_file", "tmp/to-documents/planted.txt", Answer::link},
+        ScopeCase{"write_text_file", "tmp/to-documents/new/planted.txt", Answer::link},
+        ScopeCase{"write_text_file", "tmp/dangling-out", Answer::link},
+        ScopeCase{"write_text_file", "tmp/to-documents", Answer::link},
+        ScopeCase{"remove", "tmp/to-documents/secret.txt", Answer::link},
+        // The folder other programs share is no part of the scope.
+        ScopeCase{"read_text_file", "data/keyrings/login.keyring", Answer::outside},
+        ScopeCase{"write_text_file", "data/applications/x.desktop", Answer::outside},
+        ScopeCase{"write_text_file", "data/to-tmp/through-a-link.txt", Answer::outside},
+        ScopeCase{"read_text_file", "tmp/../documents/secret.txt", Answer::outside},
+        ScopeCase{"read_text_file", "tmp/zuvo/../../documents/secret.txt", Answer::outside},
+        ScopeCase{"exists", "documents/secret.txt", Answer::outside},
+        ScopeCase{"read_file", "documents/secret.txt", Answer::outside},
+        ScopeCase{"remove", "documents/secret.txt", Answer::outside},
+        ScopeCase{"mkdir", "documents/new", Answer::outside},
+        ScopeCase{"stat", "documents", Answer::outside},
+        ScopeCase{"exists", "tmp-lookalike/x", Answer::outside},
+        ScopeCase{"exists", "", Answer::outside}));
+
+// The scope's folder by every name the page may give it.
+class ScopeFolderItself : public FsPlugin, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ScopeFolderItself, IsNeverRemoved) {
+    tree.file("tmp/kept/a.txt", "a");
+    tree.link("tmp-link", tree / "tmp");
+    fs::path path = tree.root().string() + "/" + GetParam();
+    auto linked = make_fs_plugin(granted, {.temp = tree / "tmp-link"});
+    for (const auto& args : {path_args(path), recursive_args(path)}) {
+        for (Plugin* asked : {plugin.get(), linked.get()}) {
+            auto answer = PendingCall(*asked, app.handle, "remove", args).get();
+            EXPECT_EQ(rejected(answer),
+                      "path not allowed on the configured file scope: " + path.string())
+                << args;
+        }
+    }
+    EXPECT_EQ(contents_of(tree / "tmp/kept/a.txt"), "a");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ScopeFolderItself,
+                         ::testing::Values("tmp", "tmp/", "tmp/.", "tmp/kept/..", "tmp//"));
+
+// A recursive mkdir through a link, and the other commands on its paths: the page learns
+// nothing of what lies outside.
+struct OutsideCase {
+    const char* command;
+    bool recursive;
+    const char* path; // under the test folder
+};
+
+class WhatLiesOutside : public FsPlugin, public ::testing::WithParamInterface<OutsideCase> {};
+
+TEST_P(WhatLiesOutside, ChangesNoAnswer) {
+    const auto& c = GetParam();
+    fs::path path = tree.root().string() + "/" + c.path;
+    auto ask = [&] {
+        return call(c.command, c.recursive ? recursive_args(path) : path_args(path));
+    };
+    const std::string without = rejected(ask());
+    EXPECT_FALSE(fs::exists(tree / "documents/dir"));
+    tree.file("documents/dir/deeper/file.txt", "outside");
+    tree.file("documents/planted.txt", "outside");
+    const auto outside = tree.snapshot("documents");
+    EXPECT_EQ(rejected(ask()), without);
+    EXPECT_EQ(tree.snapshot("documents"), outside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WhatLiesOutside,
+    ::testing::Values(OutsideCase{"mkdir", true, "tmp/missing/../to-documents/dir"},
+                      OutsideCase{"mkdir", true, "tmp/to-documents/dir"},
+                      OutsideCase{"mkdir", true, "tmp/to-documents/dir/deeper"},
+                      OutsideCase{"mkdir", true, "tmp/to-documents"},
+                      OutsideCase{"mkdir", true, "tmp/up-to-documents/dir/new"},
+                      OutsideCase{"mkdir", false, "tmp/to-documents/dir/new"},
+                      OutsideCase{"exists", false, "tmp/to-documents/dir"},
+                      OutsideCase{"stat", false, "tmp/dangling-out"},
+                      OutsideCase{"read_text_file", false, "tmp/dangling-out"},
+                      OutsideCase{"remove", true, "tmp/to-documents/dir"}));
 
 TEST_F(FsPlugin, ReadsAndWritesText) {
     fs::path file = tree / "tmp/zuvo_installer_lang.txt";
@@ -139,8 +223,8 @@ TEST_F(FsPlugin, ReadsAndWritesText) {
 }
 
 TEST_F(FsPlugin, ReadsBytesAndRefusesTextThatIsNotUtf8) {
-    tree.file("data/zuvo/bytes.bin", std::string("\x00\xff\x41", 3));
-    fs::path file = tree / "data/zuvo/bytes.bin";
+    tree.file("tmp/zuvo/bytes.bin", std::string("\x00\xff\x41", 3));
+    fs::path file = tree / "tmp/zuvo/bytes.bin";
     EXPECT_EQ(resolved(call("read_file", path_args(file))), "[0,255,65]");
     EXPECT_EQ(rejected(call("read_text_file", path_args(file))),
               "file is not valid UTF-8 text: " + file.string());
@@ -163,8 +247,8 @@ TEST_F(FsPlugin, MissingFilesFailWithTheSystemsText) {
 }
 
 TEST_F(FsPlugin, RemovingALinkRemovesTheLinkNotItsTarget) {
-    EXPECT_EQ(resolved(call("remove", path_args(tree / "data/to-documents"))), "null");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(tree / "data/to-documents")));
+    EXPECT_EQ(resolved(call("remove", path_args(tree / "tmp/to-documents"))), "null");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree / "tmp/to-documents")));
     EXPECT_EQ(contents_of(tree / "documents/secret.txt"), "secret");
 }
 
@@ -179,19 +263,22 @@ TEST_F(FsPlugin, RecursiveRemoveLeavesLinkedFoldersAlone) {
 }
 
 TEST_F(FsPlugin, MakesFoldersOneOrManyAtATime) {
-    fs::path deep = tree / "data/zuvo/logs/2026/12";
+    fs::path deep = tree / "tmp/zuvo/logs/2026/12";
     EXPECT_TRUE(
         rejected(call("mkdir", path_args(deep))).starts_with("failed to create directory "));
     EXPECT_EQ(resolved(call("mkdir", recursive_args(deep))), "null");
     EXPECT_TRUE(fs::is_directory(deep));
     EXPECT_EQ(resolved(call("mkdir", recursive_args(deep))), "null");
-    EXPECT_EQ(resolved(call("mkdir", path_args(tree / "data/zuvo/one"))), "null");
-    EXPECT_TRUE(fs::is_directory(tree / "data/zuvo/one"));
+    EXPECT_EQ(resolved(call("mkdir", path_args(tree / "tmp/zuvo/one"))), "null");
+    EXPECT_TRUE(fs::is_directory(tree / "tmp/zuvo/one"));
+    tree.file("tmp/zuvo/file.txt", "x");
+    EXPECT_EQ(rejected(call("mkdir", recursive_args(tree / "tmp/zuvo/file.txt"))),
+              "failed to create directory " + (tree / "tmp/zuvo/file.txt").string() +
+                  ": File exists (os error 17)");
 }
 
 TEST_F(FsPlugin, ARecursiveMkdirCreatesNothingOutsideTheScope) {
-    auto narrow = make_fs_plugin({.allow = {"$TEMP/allowed/*"}},
-                                 {.local_data = tree / "data", .temp = tree / "tmp"});
+    auto narrow = make_fs_plugin({.allow = {"$TEMP/allowed/*"}}, {.temp = tree / "tmp"});
     fs::path target = tree / "tmp/allowed/x";
     auto answer = PendingCall(*narrow, app.handle, "mkdir", recursive_args(target)).get();
     EXPECT_EQ(rejected(answer),
@@ -199,16 +286,18 @@ TEST_F(FsPlugin, ARecursiveMkdirCreatesNothingOutsideTheScope) {
     EXPECT_FALSE(fs::exists(tree / "tmp/allowed"));
 }
 
-TEST_F(FsPlugin, StatFollowsLinksAndLstatDoesNot) {
-    auto info = json::parse_value(resolved(call("stat", path_args(tree / "data/to-zuvo"))));
-    ASSERT_TRUE(info);
-    EXPECT_EQ(*info->find("isDirectory"), json::Value(true));
-    EXPECT_EQ(*info->find("isSymlink"), json::Value(false));
-    auto link = json::parse_value(resolved(call("lstat", path_args(tree / "data/to-zuvo"))));
+TEST_F(FsPlugin, StatRefusesALinkAndLstatDescribesIt) {
+    EXPECT_EQ(rejected(call("stat", path_args(tree / "tmp/to-zuvo"))),
+              "failed to look at " + (tree / "tmp/to-zuvo").string() + link_on_the_way);
+    auto link = json::parse_value(resolved(call("lstat", path_args(tree / "tmp/to-zuvo"))));
     ASSERT_TRUE(link);
     EXPECT_EQ(*link->find("isSymlink"), json::Value(true));
+    EXPECT_EQ(*link->find("isDirectory"), json::Value(false));
+    auto folder = json::parse_value(resolved(call("stat", path_args(tree / "tmp/zuvo"))));
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(*folder->find("isDirectory"), json::Value(true));
     auto file =
-        json::parse_value(resolved(call("stat", path_args(tree / "data/zuvo/settings.json"))));
+        json::parse_value(resolved(call("stat", path_args(tree / "tmp/zuvo/settings.json"))));
     ASSERT_TRUE(file);
     EXPECT_EQ(*file->find("isFile"), json::Value(true));
     EXPECT_EQ(*file->find("size"), json::Value(7));
@@ -286,14 +375,14 @@ TEST_F(FsPlugin, OptionsOfNullTakeTheDefault) {
 
 TEST_F(FsPlugin, AFolderThatIsALinkAdmitsPathsThroughEitherName) {
     tree.link("tmp-link", tree / "tmp");
-    auto linked = make_fs_plugin(granted, {.local_data = tree / "data", .temp = tree / "tmp-link"});
+    auto linked = make_fs_plugin(granted, {.temp = tree / "tmp-link"});
     for (const char* path : {"tmp/x.txt", "tmp-link/x.txt"}) {
         auto answer = PendingCall(*linked, app.handle, "exists", path_args(tree / path)).get();
         EXPECT_EQ(resolved(answer), "false") << path;
     }
 }
 
-TEST_F(FsPlugin, TheFoldersComeFromTheEnvironment) {
+TEST_F(FsPlugin, TheTemporaryFolderComesFromTheEnvironment) {
     ::setenv("XDG_DATA_HOME", (tree / "data").c_str(), 1);
     ::setenv("TMPDIR", (tree / "tmp").c_str(), 1);
     auto from_environment = make_fs_plugin(granted);
@@ -302,22 +391,22 @@ TEST_F(FsPlugin, TheFoldersComeFromTheEnvironment) {
     auto ask = [&](const fs::path& path) {
         return PendingCall(*from_environment, app.handle, "exists", path_args(path)).get();
     };
-    EXPECT_EQ(resolved(ask(tree / "data/zuvo/settings.json")), "true");
+    EXPECT_EQ(resolved(ask(tree / "tmp/zuvo/settings.json")), "true");
     EXPECT_EQ(resolved(ask(tree / "tmp/none")), "false");
+    rejected(ask(tree / "data/keyrings/login.keyring"));
     rejected(ask(tree / "documents/secret.txt"));
 }
 
-TEST(ScopeFolders, FallBackToTheHomeFolderAndTmp) {
-    const char* home = std::getenv("HOME");
-    std::string saved_home = home != nullptr ? home : "";
-    ::setenv("HOME", "/home/someone", 1);
-    ::setenv("XDG_DATA_HOME", "relative/data", 1);
+TEST(ScopeFolders, FallBackToTmp) {
+    for (const char* temp : {static_cast<const char*>(nullptr), "", "relative/tmp"}) {
+        if (temp == nullptr) {
+            ::unsetenv("TMPDIR");
+        } else {
+            ::setenv("TMPDIR", temp, 1);
+        }
+        EXPECT_EQ(scope_folders_from_environment().temp, "/tmp") << (temp ? temp : "unset");
+    }
     ::unsetenv("TMPDIR");
-    auto folders = scope_folders_from_environment();
-    EXPECT_EQ(folders.local_data, "/home/someone/.local/share");
-    EXPECT_EQ(folders.temp, "/tmp");
-    ::unsetenv("XDG_DATA_HOME");
-    ::setenv("HOME", saved_home.c_str(), 1);
 }
 
 } // namespace

@@ -90,6 +90,7 @@ std::vector<Row> rows(const Folders& f) {
     const auto in_temp = (f.temp / "probe.txt").string();
     const auto in_documents = (f.home / "Documents" / "acl.txt").string();
     const auto in_data = (f.data / "written.txt").string();
+    const auto in_written = (f.temp / "written.txt").string();
     return {
         {{"sidecarInstall", "main", "plugin:shell|execute",
           sidecar_call({"--ui", "--install"}, true)},
@@ -117,9 +118,12 @@ std::vector<Row> rows(const Folders& f) {
          ok(R"("from the temporary folder")")},
         {{"documentsFile", "main", "plugin:fs|read_text_file", args({{"path", in_documents}})},
          error("path not allowed on the configured file scope: " + in_documents)},
-        {{"localDataWrite", "main", "plugin:fs|write_text_file",
-          args({{"path", in_data}, {"contents", "kept"}})},
+        {{"tempWrite", "main", "plugin:fs|write_text_file",
+          args({{"path", in_written}, {"contents", "kept"}})},
          ok("null")},
+        {{"sharedDataWrite", "main", "plugin:fs|write_text_file",
+          args({{"path", in_data}, {"contents", "planted"}})},
+         error("path not allowed on the configured file scope: " + in_data)},
         {{"osFamily", "main", "plugin:os|family", "{}"}, ok(R"("windows")")},
         {{"appIdentifier", "main", "plugin:app|identifier", "{}"},
          ok(json::serialize(json::string(zuvo::build_settings::app_identifier)))},
@@ -148,8 +152,9 @@ class ProgramPluginsGui : public ::testing::TestWithParam<Row> {
             calls.push_back(row.call);
         }
         run_ = zuvo::shell::config::testing::run_pages(calls, zuvo::shell::add_plugins);
-        std::ifstream in(Folders{}.data / "written.txt");
+        std::ifstream in(Folders{}.temp / "written.txt");
         written_.assign(std::istreambuf_iterator<char>(in), {});
+        planted_ = std::filesystem::exists(Folders{}.data / "written.txt");
         folders_.reset();
     }
 
@@ -157,12 +162,14 @@ class ProgramPluginsGui : public ::testing::TestWithParam<Row> {
     static inline std::unique_ptr<PrivateFolders> folders_;
     static inline PageRun run_;
     static inline std::string written_;
+    static inline bool planted_ = false;
 };
 
-TEST_F(ProgramPluginsGui, BothPagesReportedAndTheWriteLanded) {
+TEST_F(ProgramPluginsGui, BothPagesReportedAndOnlyTheTemporaryWriteLanded) {
     EXPECT_EQ(run_.failure, "");
     EXPECT_EQ(run_.reports.size(), 2u);
     EXPECT_EQ(written_, "kept");
+    EXPECT_FALSE(planted_);
 }
 
 TEST_P(ProgramPluginsGui, GrantThenScopeDecide) {

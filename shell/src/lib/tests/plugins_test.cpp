@@ -41,9 +41,7 @@ TEST(Scopes, HttpTakesTheAddressPatternsOfTheGrant) {
 
 TEST(Scopes, FilesTakeTheGlobalPathPatternsInOrder) {
     const auto scope = fs_scope(config::granted_permissions());
-    EXPECT_EQ(scope.allow,
-              (std::vector<std::string>{"$LOCALDATA", "$LOCALDATA/*", "$LOCALDATA", "$LOCALDATA/*",
-                                        "$TEMP", "$TEMP/*", "$TEMP", "$TEMP/*"}));
+    EXPECT_EQ(scope.allow, (std::vector<std::string>{"$TEMP", "$TEMP/*", "$TEMP", "$TEMP/*"}));
     EXPECT_TRUE(scope.deny.empty());
 }
 
