@@ -6,6 +6,7 @@
 #include "appshell/gtk/bridge.hpp"
 #include "appshell/gtk/bridge_script.hpp"
 #include "appshell/gtk/main_thread.hpp"
+#include "common/util/private_folder.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -269,8 +270,16 @@ void GtkBackend::claim_single_instance() {
 std::expected<void, std::string> GtkBackend::create_windows() {
     const auto data_dir = app_data_dir();
     if (data_dir) {
-        const auto cache = std::filesystem::path(g_get_user_cache_dir()) /
-                           context_.configuration.identifier / "webview";
+        const auto own_cache =
+            std::filesystem::path(g_get_user_cache_dir()) / context_.configuration.identifier;
+        const auto cache = own_cache / "webview";
+        // The page's storage holds what signs the user in: the user's alone, also where an
+        // older version left it open.
+        for (const auto& folder : {*data_dir, own_cache}) {
+            if (auto made = zuvo::make_private_folder(folder); !made) {
+                std::fprintf(stderr, "warning: %s\n", made.error().c_str());
+            }
+        }
         GObjectPtr<WebKitWebsiteDataManager> manager(
             webkit_website_data_manager_new("base-data-directory", (*data_dir / "webview").c_str(),
                                             "base-cache-directory", cache.c_str(), nullptr));

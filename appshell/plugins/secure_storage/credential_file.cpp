@@ -3,6 +3,7 @@
 #include "common/json/reader.hpp"
 #include "common/json/writer.hpp"
 #include "common/util/os_error.hpp"
+#include "common/util/private_folder.hpp"
 #include "common/util/unique_fd.hpp"
 
 #include <cerrno>
@@ -69,32 +70,6 @@ std::expected<void, int> write_all(int fd, std::string_view bytes) {
             return std::unexpected(errno);
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
-
-// Creates the folder and its missing parents for the user alone (0700), whatever
-// the umask: in a folder that others may write, they could swap the file. Folders
-// that exist are left as they are.
-std::expected<void, int> create_private_folders(const std::filesystem::path& folder) {
-    if (folder.empty()) {
-        return {};
-    }
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0) {
-        return S_ISDIR(info.st_mode) ? std::expected<void, int>{} : std::unexpected(ENOTDIR);
-    }
-    if (errno != ENOENT) {
-        return std::unexpected(errno);
-    }
-    if (auto parent = create_private_folders(folder.parent_path()); !parent) {
-        return parent;
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0) {
-        return errno == EEXIST ? std::expected<void, int>{} : std::unexpected(errno);
-    }
-    if (::chmod(folder.c_str(), 0700) != 0) {
-        return std::unexpected(errno);
     }
     return {};
 }
@@ -210,7 +185,7 @@ std::expected<void, FileFault> CredentialFile::save(const Entries& entries) cons
         return std::unexpected(FileFault{"", "Credential file would be too large"});
     }
 
-    if (auto folder = create_private_folders(path_.parent_path()); !folder) {
+    if (auto folder = zuvo::create_private_folders(path_.parent_path()); !folder) {
         return std::unexpected(write_failure(folder.error()));
     }
     // mkstemp creates the file with mode 0600 whatever the umask.

@@ -1,17 +1,20 @@
 // The real program under Xvfb: its window opens at 450 x 715 with the embedded
 // page, whose marker shows on screen once the bridge has answered. Xvfb has no
 // compositing manager, so the screen cannot show the window's rounded corners clear:
-// they show the page's colours, never black.
+// they show the page's colours, never black. A start leaves its data folders the user's alone.
 #include "shell/src/main/tests/client_program.hpp"
 #include "shell/src/main/tests/process.hpp"
 #include "shell/src/main/tests/window_pixels.hpp"
+#include "zuvo_build_settings.hpp"
 
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -120,6 +123,44 @@ TEST(WindowGui, WithoutACompositorItsCornersShowThePageNotBlack) {
             << "black on screen at" << black;
     }
     std::filesystem::remove_all(home);
+}
+
+// The permission bits in octal, as `ls` and `chmod` write them.
+std::string mode_of(const std::filesystem::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return fmt::format("{:o}", info.st_mode & 07777);
+}
+
+// The page's storage holds the login code and the e-mail address.
+TEST(WindowGui, AStartMakesTheFoldersAnOlderVersionLeftOpenTheUsersAlone) {
+    namespace fs = std::filesystem;
+    const auto home = fs::temp_directory_path() / ("zuvo-private-" + std::to_string(::getpid()));
+    zuvo::testing::use_fresh_home(home);
+    const auto data = home / "data" / zuvo::build_settings::app_identifier;
+    const auto cache = home / "cache" / zuvo::build_settings::app_identifier;
+    const fs::path open_folders[] = {data, data / "webview", cache, cache / "webview"};
+    const fs::path open_files[] = {data / "webview/older.db", cache / "webview/older.cache"};
+    for (const auto& folder : open_folders) {
+        fs::create_directories(folder);
+        ::chmod(folder.c_str(), 0755);
+    }
+    for (const auto& file : open_files) {
+        std::ofstream(file) << "from an older version";
+        ::chmod(file.c_str(), 0644);
+    }
+    {
+        zuvo::testing::ClientProgram program;
+        ASSERT_TRUE(program.started());
+        ASSERT_FALSE(find_visible_window("ZUVO", 60s).empty()) << "no visible window named ZUVO";
+        for (const auto& folder : open_folders) {
+            EXPECT_EQ(mode_of(folder), "700") << folder;
+        }
+        for (const auto& file : open_files) {
+            EXPECT_EQ(mode_of(file), "600") << file;
+        }
+    }
+    fs::remove_all(home);
 }
 
 } // namespace
