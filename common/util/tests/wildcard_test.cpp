@@ -29,6 +29,10 @@ INSTANTIATE_TEST_SUITE_P(
                     WildcardCase{"https://*", "https://example.test/a?b#c", true},
                     WildcardCase{"https://*", "ftp://example.test", false},
                     WildcardCase{"$TEMP/*", "$TEMP/", true},
-                    WildcardCase{"$TEMP/*", "$TEMPER/x", false}));
+                    WildcardCase{"$TEMP/*", "$TEMPER/x", false},
+                    // A star in the text is one character for a star of the pattern.
+                    WildcardCase{"/*", "/*exists", true}, WildcardCase{"*", "*", true},
+                    WildcardCase{"a*c", "a*bc", true}, WildcardCase{"a?", "a*", true},
+                    WildcardCase{"a*", "b*", false}));
 
 } // namespace
