@@ -1,11 +1,12 @@
 // A private folder for one test, removed with it.
 #pragma once
 
+#include "appshell/testing/folder_snapshot.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <map>
 #include <string>
 
@@ -43,24 +44,9 @@ class TempTree {
         std::filesystem::create_symlink(target, root_ / relative);
     }
 
-    // Everything under a folder, by path relative to it: a file's contents, "<folder>" for a
-    // folder, "-> target" for a link (not followed). Two equal snapshots mean nothing there
-    // was touched.
+    // Everything under a folder (folder_snapshot).
     std::map<std::string, std::string> snapshot(const std::string& relative) const {
-        std::map<std::string, std::string> found;
-        const auto top = root_ / relative;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
-            std::string& seen = found[std::filesystem::relative(entry.path(), top).string()];
-            if (entry.is_symlink()) {
-                seen = "-> " + std::filesystem::read_symlink(entry.path()).string();
-            } else if (entry.is_directory()) {
-                seen = "<folder>";
-            } else {
-                std::ifstream in(entry.path(), std::ios::binary);
-                seen.assign(std::istreambuf_iterator<char>(in), {});
-            }
-        }
-        return found;
+        return folder_snapshot(root_ / relative);
     }
 
   private:
