@@ -1,6 +1,7 @@
 // Activation of the pending bundle and the hot reload of the main window.
-#include "shell/src/ota/file_io.hpp"
+#include "shell/src/ota/bundle_store.hpp"
 #include "shell/src/ota/ota_manager.hpp"
+#include "shell/src/ota/ota_paths.hpp"
 
 namespace zuvo::ota {
 
@@ -21,8 +22,8 @@ boost::asio::awaitable<VoidResult> OtaManager::activate_pending() {
         auto pending_version = std::exchange(state->pending_version, std::nullopt);
         if (state->active_bundle_hash && *state->active_bundle_hash != pending_hash) {
             // The superseded bundle goes now; a failure leaves it on disk.
-            if (auto old_dir = bundle_dir(*state->active_bundle_hash)) {
-                remove_all_quietly(*old_dir);
+            if (is_valid_bundle_hash(*state->active_bundle_hash)) {
+                remove_bundle_quietly(ota_dir(app_handle_), *state->active_bundle_hash);
             }
         }
         state->active_bundle_hash = pending_hash;

@@ -1,9 +1,11 @@
 // The download: put the held update's files together in a staging folder, each
 // verified by its digest, then move the folder into place and record it as pending.
 #include "common/http/status.hpp"
+#include "common/util/no_follow.hpp"
 #include "common/util/os_error.hpp"
 #include "common/util/sha256.hpp"
 #include "shell/src/ota/asset_paths.hpp"
+#include "shell/src/ota/bundle_store.hpp"
 #include "shell/src/ota/file_io.hpp"
 #include "shell/src/ota/ota_manager.hpp"
 #include "shell/src/ota/ota_paths.hpp"
@@ -14,6 +16,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fmt/format.h>
 #include <map>
 
@@ -29,8 +32,6 @@ constexpr std::size_t attempts_per_file = 3;
 constexpr std::array<std::chrono::milliseconds, 2> retry_waits{500ms, 1000ms};
 // No file of a user-interface bundle comes near this; a larger body is cut off.
 constexpr std::size_t max_file_size = 64 * 1024 * 1024;
-
-constexpr std::string_view staging_prefix = ".downloading-";
 
 bool digest_matches(std::span<const std::uint8_t> bytes, std::string_view hash) {
     return constant_time_equal(sha256_hex(bytes), hash);
@@ -108,21 +109,23 @@ attempt_download(const http::Client& http, std::string address, const OtaAsset& 
     co_return std::move(bytes);
 }
 
-std::expected<void, std::string> write_asset(const std::filesystem::path& destination,
+std::expected<void, std::string> write_asset(const AssetPlace& place,
                                              std::span<const std::uint8_t> bytes,
                                              std::string_view what, std::string_view path) {
-    if (auto written = write_file_durably(destination, bytes); !written) {
+    if (auto written = write_file_at(place.folder.get(), place.name, bytes, true); !written) {
         return std::unexpected(fmt::format("{} {}: {}", what, path, written.error()));
     }
     return {};
 }
 
-// Copies `source` to the destination when it holds the asset's bytes; none when it
-// is missing, unreadable or holds others. `what` names the source in a write failure.
-std::optional<std::expected<void, std::string>>
-copy_if_same(const std::filesystem::path& source, const std::filesystem::path& destination,
-             const OtaAsset& asset, std::string_view what) {
-    const auto bytes = read_whole_file(source);
+// Copies the bundle's same file to the destination when it holds the asset's bytes; none
+// when it is missing, unreadable, not a plain file or holds others. `what` names the
+// source in a write failure.
+std::optional<std::expected<void, std::string>> copy_if_same(int bundles, std::string_view bundle,
+                                                             const AssetPlace& destination,
+                                                             const OtaAsset& asset,
+                                                             std::string_view what) {
+    const auto bytes = read_bundle_file(bundles, bundle, asset.path);
     if (!bytes || !digest_matches(*bytes, asset.hash)) {
         return std::nullopt;
     }
@@ -164,33 +167,48 @@ OtaManager::download_pending_bundle(std::optional<std::chrono::milliseconds> sta
     }
     const OtaManifest& manifest = *held;
 
-    const auto final_dir = bundle_dir(manifest.bundle_hash);
-    if (!final_dir) {
+    // The hash names the bundle's folders.
+    if (const auto final_dir = bundle_dir(manifest.bundle_hash); !final_dir) {
         co_return std::unexpected(final_dir.error());
     }
     // The active bundle's files, when it is another bundle: an update shares most of them.
-    std::optional<std::filesystem::path> active_dir;
-    if (const auto active = active_bundle(); active && *active != manifest.bundle_hash) {
-        if (auto dir = bundle_dir(*active)) {
-            active_dir = std::move(*dir);
-        }
+    std::optional<std::string> active_other;
+    if (const auto active = active_bundle();
+        active && *active != manifest.bundle_hash && is_valid_bundle_hash(*active)) {
+        active_other = *active;
     }
     const auto resets_at_start = resets_.load();
-    const auto staging =
-        bundles_dir(ota_dir(app_handle_)) / (std::string(staging_prefix) + manifest.bundle_hash);
-    remove_all_quietly(staging);
-    std::error_code error;
-    std::filesystem::create_directories(staging, error);
-    if (error) {
-        co_return std::unexpected("Failed to create temp dir: " + os_error_text(error));
+    const auto ota_root = ota_dir(app_handle_);
+    // Every folder below the store's root is reached without following a link.
+    const auto bundles = open_bundles(ota_root, true);
+    if (!bundles) {
+        if (is_damaged_store(bundles.error())) {
+            // Something planted stands where the store's folder should be: a reset removes
+            // it without following it, and the held update goes with the store.
+            (void)co_await reset();
+        }
+        co_return std::unexpected("Failed to create temp dir: " + os_error_text(bundles.error()));
+    }
+    const auto staging_name = std::string(staging_prefix) + manifest.bundle_hash;
+    const auto staging = bundles_dir(ota_root) / staging_name;
+    (void)remove_tree_at(bundles->get(), staging_name);
+    const auto staging_folder = make_folder_at(bundles->get(), staging_name);
+    if (!staging_folder) {
+        co_return std::unexpected("Failed to create temp dir: " +
+                                  os_error_text(staging_folder.error()));
     }
 
     // Any failure from here on takes the staging folder with it.
     const auto fail = [&](std::string text) {
-        remove_all_quietly(staging);
+        (void)remove_tree_at(bundles->get(), staging_name);
         return std::unexpected(std::move(text));
     };
-    std::map<std::string, std::filesystem::path> fetched_this_run;
+    // A digest fetched in this run, with the destination and the manifest path of its file.
+    struct Fetched {
+        std::filesystem::path destination;
+        std::string path;
+    };
+    std::map<std::string, Fetched> fetched_this_run;
     // Counted from here: the wait for the lock above is no silence of the server's.
     ProgressDeadline deadline(stall_bound);
     for (const auto& asset : manifest.assets) {
@@ -202,16 +220,14 @@ OtaManager::download_pending_bundle(std::optional<std::chrono::milliseconds> sta
         if (!is_inside(destination, staging)) {
             co_return fail(fmt::format("Path traversal detected: {}", asset.path));
         }
-        if (destination.has_parent_path()) {
-            std::filesystem::create_directories(destination.parent_path(), error);
-            if (error) {
-                co_return fail("Failed to create dir: " + os_error_text(error));
-            }
+        const auto place = make_asset_place(staging_folder->get(), asset.path);
+        if (!place) {
+            co_return fail("Failed to create dir: " + os_error_text(place.error()));
         }
 
         // An earlier copy of this bundle.
-        if (const auto copied = copy_if_same(join_asset_path(*final_dir, asset.path), destination,
-                                             asset, "Failed to copy existing")) {
+        if (const auto copied = copy_if_same(bundles->get(), manifest.bundle_hash, *place, asset,
+                                             "Failed to copy existing")) {
             if (!*copied) {
                 co_return fail(copied->error());
             }
@@ -220,8 +236,8 @@ OtaManager::download_pending_bundle(std::optional<std::chrono::milliseconds> sta
         // The user interface compiled into the program.
         if (auto embedded = app_handle_.lookup_embedded_asset(asset.path);
             embedded && digest_matches(embedded->bytes, asset.hash)) {
-            if (auto written = write_asset(destination, embedded->bytes, "Failed to copy embedded",
-                                           asset.path);
+            if (auto written =
+                    write_asset(*place, embedded->bytes, "Failed to copy embedded", asset.path);
                 !written) {
                 co_return fail(written.error());
             }
@@ -231,22 +247,24 @@ OtaManager::download_pending_bundle(std::optional<std::chrono::milliseconds> sta
         // manifest lists it twice: nothing to copy then).
         if (const auto earlier = fetched_this_run.find(asset.hash);
             earlier != fetched_this_run.end()) {
-            if (earlier->second == destination) {
+            if (earlier->second.destination == destination) {
                 continue;
             }
-            std::filesystem::copy_file(earlier->second, destination,
-                                       std::filesystem::copy_options::overwrite_existing, error);
-            if (error) {
+            const auto bytes = read_bundle_file(bundles->get(), staging_name, earlier->second.path);
+            if (!bytes) {
                 co_return fail(
-                    fmt::format("Failed to copy dedup {}: {}", asset.path, os_error_text(error)));
+                    fmt::format("Failed to copy dedup {}: {}", asset.path, bytes.error()));
+            }
+            if (auto copied = write_asset(*place, *bytes, "Failed to copy dedup", asset.path);
+                !copied) {
+                co_return fail(copied.error());
             }
             continue;
         }
         // The same file of the active bundle.
-        if (const auto copied = active_dir
-                                    ? copy_if_same(join_asset_path(*active_dir, asset.path),
-                                                   destination, asset, "Failed to copy active")
-                                    : std::nullopt) {
+        if (const auto copied = active_other ? copy_if_same(bundles->get(), *active_other, *place,
+                                                            asset, "Failed to copy active")
+                                             : std::nullopt) {
             if (!*copied) {
                 co_return fail(copied->error());
             }
@@ -256,14 +274,13 @@ OtaManager::download_pending_bundle(std::optional<std::chrono::milliseconds> sta
         if (!bytes) {
             co_return fail(std::move(bytes.error()));
         }
-        if (auto written = write_asset(destination, *bytes, "Failed to write", asset.path);
-            !written) {
+        if (auto written = write_asset(*place, *bytes, "Failed to write", asset.path); !written) {
             co_return fail(written.error());
         }
-        fetched_this_run.emplace(asset.hash, destination);
+        fetched_this_run.emplace(asset.hash, Fetched{destination, asset.path});
     }
 
-    sync_folder(staging);
+    sync_folder(*staging_folder);
     {
         // Held from the rename to the state change, so a reset sees both or neither.
         const auto state = co_await state_.write();
@@ -274,14 +291,15 @@ OtaManager::download_pending_bundle(std::optional<std::chrono::milliseconds> sta
         if (state->active_bundle_hash == manifest.bundle_hash) {
             // The window is served from that folder: it stays as it is, and activating
             // the pending bundle only moves the version.
-            remove_all_quietly(staging);
+            (void)remove_tree_at(bundles->get(), staging_name);
         } else {
-            remove_all_quietly(*final_dir);
-            std::filesystem::rename(staging, *final_dir, error);
-            if (error) {
-                co_return fail("Failed to finalize bundle: " + os_error_text(error));
+            // What stands at the final name goes, a link included (never what it names).
+            (void)remove_tree_at(bundles->get(), manifest.bundle_hash);
+            if (::renameat(bundles->get(), staging_name.c_str(), bundles->get(),
+                           manifest.bundle_hash.c_str()) != 0) {
+                co_return fail("Failed to finalize bundle: " + os_error_text(errno));
             }
-            sync_folder(final_dir->parent_path());
+            sync_folder(*bundles);
         }
         state->pending_bundle_hash = manifest.bundle_hash;
         state->pending_version = manifest.version;

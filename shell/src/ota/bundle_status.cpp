@@ -1,5 +1,5 @@
 // Status and reset of the bundle manager.
-#include "shell/src/ota/file_io.hpp"
+#include "shell/src/ota/bundle_store.hpp"
 #include "shell/src/ota/ota_manager.hpp"
 #include "shell/src/ota/ota_paths.hpp"
 
@@ -28,7 +28,7 @@ boost::asio::awaitable<VoidResult> OtaManager::reset() {
     {
         const auto state = co_await state_.write();
         ++resets_;
-        remove_all_quietly(bundles_dir(ota_dir(app_handle_)));
+        remove_bundles_quietly(ota_dir(app_handle_));
         state->active_bundle_hash.reset();
         state->active_version.reset();
         state->pending_bundle_hash.reset();

@@ -1,7 +1,6 @@
 #include "shell/src/ota/file_io.hpp"
 
 #include "common/util/os_error.hpp"
-#include "common/util/unique_fd.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,9 +15,76 @@ std::string last_error() {
     return os_error_text(errno);
 }
 
-std::expected<void, std::string> write_all(const std::filesystem::path& path,
-                                           std::span<const std::uint8_t> bytes, bool durable) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+// Opens the file for writing without following a link at its name: a link there (one
+// planted, never one of ours) is removed and the file made new in its place.
+UniqueFd open_for_writing(int folder, const std::string& name) {
+    constexpr int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    UniqueFd fd(::openat(folder, name.c_str(), flags, 0666));
+    if (!fd.valid() && errno == ELOOP && ::unlinkat(folder, name.c_str(), 0) == 0) {
+        fd = UniqueFd(::openat(folder, name.c_str(), flags | O_EXCL, 0666));
+    }
+    return fd;
+}
+
+// The folder that holds the path, opened as it is.
+std::expected<UniqueFd, std::string> open_parent(const std::filesystem::path& path) {
+    const auto parent = path.has_parent_path() ? path.parent_path() : ".";
+    UniqueFd folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) {
+        return std::unexpected(last_error());
+    }
+    return folder;
+}
+
+std::expected<void, std::string> write_path(const std::filesystem::path& path,
+                                            std::span<const std::uint8_t> bytes, bool durable) {
+    const auto folder = open_parent(path);
+    if (!folder) {
+        return std::unexpected(folder.error());
+    }
+    return write_file_at(folder->get(), path.filename().string(), bytes, durable);
+}
+
+} // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string>
+read_whole_file(const std::filesystem::path& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        return std::unexpected(last_error());
+    }
+    return read_whole_file(fd);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const UniqueFd& file) {
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        return std::unexpected(last_error());
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return std::unexpected(os_error_text(EISDIR));
+    }
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    std::uint8_t buffer[64 * 1024];
+    for (;;) {
+        const auto count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::unexpected(last_error());
+        }
+        if (count == 0) {
+            return bytes;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    }
+}
+
+std::expected<void, std::string> write_file_at(int folder, std::string_view name,
+                                               std::span<const std::uint8_t> bytes, bool durable) {
+    UniqueFd fd = open_for_writing(folder, std::string(name));
     if (!fd.valid()) {
         return std::unexpected(last_error());
     }
@@ -41,53 +107,24 @@ std::expected<void, std::string> write_all(const std::filesystem::path& path,
     return {};
 }
 
-} // namespace
-
-std::expected<std::vector<std::uint8_t>, std::string>
-read_whole_file(const std::filesystem::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) {
-        return std::unexpected(last_error());
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        return std::unexpected(last_error());
-    }
-    if (S_ISDIR(info.st_mode)) {
-        return std::unexpected(os_error_text(EISDIR));
-    }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-    std::uint8_t buffer[64 * 1024];
-    for (;;) {
-        const auto count = ::read(fd.get(), buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::unexpected(last_error());
-        }
-        if (count == 0) {
-            return bytes;
-        }
-        bytes.insert(bytes.end(), buffer, buffer + count);
-    }
-}
-
 std::expected<void, std::string> write_whole_file(const std::filesystem::path& path,
                                                   std::span<const std::uint8_t> bytes) {
-    return write_all(path, bytes, false);
+    return write_path(path, bytes, false);
 }
 
 std::expected<void, std::string> write_file_durably(const std::filesystem::path& path,
                                                     std::span<const std::uint8_t> bytes) {
-    return write_all(path, bytes, true);
+    return write_path(path, bytes, true);
 }
 
 void sync_folder(const std::filesystem::path& folder) {
     UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid()) {
-        ::fsync(fd.get());
+    sync_folder(fd);
+}
+
+void sync_folder(const UniqueFd& folder) {
+    if (folder.valid()) {
+        ::fsync(folder.get());
     }
 }
 

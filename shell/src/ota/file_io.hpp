@@ -1,30 +1,43 @@
 #pragma once
 
+#include "common/util/unique_fd.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Whole-file reads and writes for the bundle store. Errors are the system's text
-// ("No such file or directory (os error 2)").
+// ("No such file or directory (os error 2)"). A write never goes through a link: a link
+// where the file should be is replaced by the file.
 namespace zuvo::ota {
 
 std::expected<std::vector<std::uint8_t>, std::string>
 read_whole_file(const std::filesystem::path& path);
 
+// The rest of an open file, read to its end.
+std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const UniqueFd& file);
+
+// Creates or truncates the file `name` in the open folder and writes the bytes; with
+// `durable`, flushes the file to the disk, so that a rename that follows never exposes an
+// empty or partial file after a power loss.
+std::expected<void, std::string> write_file_at(int folder, std::string_view name,
+                                               std::span<const std::uint8_t> bytes, bool durable);
+
 // Creates or truncates the file and writes the bytes.
 std::expected<void, std::string> write_whole_file(const std::filesystem::path& path,
                                                   std::span<const std::uint8_t> bytes);
 
-// As write_whole_file, then flushes the file to the disk, so that a rename that follows
-// never exposes an empty or partial file after a power loss.
+// As write_whole_file, then flushes the file to the disk.
 std::expected<void, std::string> write_file_durably(const std::filesystem::path& path,
                                                     std::span<const std::uint8_t> bytes);
 
 // Flushes a folder's entries (a rename inside it) to the disk. Best effort.
 void sync_folder(const std::filesystem::path& folder);
+void sync_folder(const UniqueFd& folder);
 
 // Removes the file or folder with everything below it; failures are ignored, since
 // every caller is a clean-up.

@@ -2,6 +2,7 @@
 
 #include "common/util/fatal.hpp"
 #include "common/util/os_error.hpp"
+#include "shell/src/ota/bundle_store.hpp"
 #include "shell/src/ota/file_io.hpp"
 #include "shell/src/ota/ota_paths.hpp"
 
@@ -49,16 +50,28 @@ boost::asio::awaitable<VoidResult> OtaManager::save_state() {
     co_return VoidResult{};
 }
 
+std::optional<UniqueFd> OtaManager::open_active_file(std::string_view relative_path) const {
+    if (!active_bundle_ || !is_valid_bundle_hash(*active_bundle_)) {
+        return std::nullopt;
+    }
+    const auto bundles = open_bundles(ota_dir(app_handle_), false);
+    if (!bundles) {
+        return std::nullopt;
+    }
+    auto file = open_bundle_file(bundles->get(), *active_bundle_, relative_path);
+    if (!file) {
+        return std::nullopt;
+    }
+    return std::move(*file);
+}
+
 std::optional<std::filesystem::path>
 OtaManager::resolve_bundle_asset(std::string_view relative_path) const {
     std::shared_lock lock(active_bundle_lock_);
-    if (!active_bundle_) {
+    if (!open_active_file(relative_path)) {
         return std::nullopt;
     }
     auto path = bundle_dir(*active_bundle_);
-    if (!path) {
-        return std::nullopt;
-    }
     // Both separators divide folder levels, as the page's paths may use either.
     std::size_t start = 0;
     while (start <= relative_path.size()) {
@@ -68,11 +81,12 @@ OtaManager::resolve_bundle_asset(std::string_view relative_path) const {
         }
         start = end + 1;
     }
-    std::error_code error;
-    if (!std::filesystem::exists(*path, error)) {
-        return std::nullopt;
-    }
     return std::move(*path);
+}
+
+std::optional<UniqueFd> OtaManager::open_bundle_asset(std::string_view relative_path) const {
+    std::shared_lock lock(active_bundle_lock_);
+    return open_active_file(relative_path);
 }
 
 std::optional<std::string> OtaManager::active_bundle() const {

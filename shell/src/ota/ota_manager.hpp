@@ -2,6 +2,7 @@
 
 #include "appshell/core/app_handle.hpp"
 #include "common/http/client.hpp"
+#include "common/util/unique_fd.hpp"
 #include "shell/src/lib/async_rw_lock.hpp"
 #include "shell/src/ota/ota_manifest.hpp"
 #include "shell/src/ota/ota_settings.hpp"
@@ -80,14 +81,21 @@ class OtaManager {
     // with "ota-reload" when there is no main window.
     boost::asio::awaitable<VoidResult> hot_reload(appshell::AppHandle app);
 
-    // The full path of a file of the active bundle when it exists, else none.
+    // The full path of a file of the active bundle when it is there as a regular file,
+    // reached without following a link, else none.
     std::optional<std::filesystem::path> resolve_bundle_asset(std::string_view relative_path) const;
+
+    // That file, opened for reading, else none: what the scheme serves.
+    std::optional<UniqueFd> open_bundle_asset(std::string_view relative_path) const;
 
     // A copy of the active bundle hash the scheme serves.
     std::optional<std::string> active_bundle() const;
 
   private:
     friend class OtaManagerTestAccess;
+
+    // The file at `relative_path` of the active bundle; `active_bundle_lock_` held.
+    std::optional<UniqueFd> open_active_file(std::string_view relative_path) const;
 
     boost::asio::awaitable<std::expected<std::vector<std::uint8_t>, std::string>>
     download_asset(const OtaManifest& manifest, const OtaAsset& asset, ProgressDeadline& deadline);

@@ -20,7 +20,7 @@ std::filesystem::path state_path(const appshell::AppHandle& app) {
 }
 
 std::filesystem::path bundles_dir(const std::filesystem::path& ota_root) {
-    return ota_root / "bundles";
+    return ota_root / bundles_folder_name;
 }
 
 bool is_valid_bundle_hash(std::string_view hash) {

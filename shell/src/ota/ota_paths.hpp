@@ -17,7 +17,13 @@ std::filesystem::path ota_dir(const appshell::AppHandle& app);
 // "state.json" inside ota_dir.
 std::filesystem::path state_path(const appshell::AppHandle& app);
 
-// "bundles" inside ota_dir: every downloaded bundle and staging folder.
+// The name of the store's folder of every downloaded bundle and staging folder.
+inline constexpr std::string_view bundles_folder_name = "bundles";
+
+// The name of a download's staging folder in it: this prefix, then the bundle hash.
+inline constexpr std::string_view staging_prefix = ".downloading-";
+
+// bundles_folder_name inside ota_dir.
 std::filesystem::path bundles_dir(const std::filesystem::path& ota_root);
 
 // A bundle hash names a folder, so it must be one or more ASCII hexadecimal digits.

@@ -59,7 +59,8 @@ SchemeResponse answer_ota_request(std::string_view uri, const OtaManager* manage
     if (manager == nullptr) {
         return not_found;
     }
-    const auto file = manager->resolve_bundle_asset(path);
+    // Only a regular file reached without a link: one planted in the bundle leads nowhere.
+    const auto file = manager->open_bundle_asset(path);
     if (!file) {
         return not_found;
     }

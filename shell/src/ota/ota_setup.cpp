@@ -2,6 +2,8 @@
 
 #include "common/json/utf8.hpp"
 #include "common/util/fatal.hpp"
+#include "common/util/no_follow.hpp"
+#include "shell/src/ota/bundle_store.hpp"
 #include "shell/src/ota/file_io.hpp"
 #include "shell/src/ota/ota_paths.hpp"
 
@@ -16,8 +18,6 @@ namespace zuvo::ota {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr std::string_view staging_prefix = ".downloading-";
 
 bool repair_due(const OtaState& state) {
     return state.binary_version != BINARY_VERSION ||
@@ -51,18 +51,17 @@ OtaState repair_ota_state(OtaState state, const std::filesystem::path& state_fil
 }
 
 void remove_staging_leftovers(const std::filesystem::path& ota_root) {
-    std::error_code error;
-    std::filesystem::directory_iterator entries(bundles_dir(ota_root), error);
-    if (error) {
+    const auto bundles = open_bundles(ota_root, false);
+    if (!bundles) {
         return;
     }
-    for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        if (error) {
-            return;
-        }
-        const auto name = entries->path().filename().string();
+    const auto names = folder_names(bundles->get());
+    if (!names) {
+        return;
+    }
+    for (const auto& name : *names) {
         if (json::is_utf8(name) && name.starts_with(staging_prefix)) {
-            remove_all_quietly(entries->path());
+            (void)remove_tree_at(bundles->get(), name);
         }
     }
 }
@@ -89,21 +88,25 @@ std::shared_ptr<OtaManager> init_ota_manager(appshell::AppHandle app, OtaSetting
     return manager;
 }
 
-void show_active_bundle_or_reset(const appshell::AppHandle& app,
-                                 const appshell::WindowRef& window) {
-    const auto manager = get_ota_manager();
-    if (!manager || !manager->active_bundle()) {
+void show_active_bundle_or_reset(const appshell::AppHandle&, const appshell::WindowRef& window) {
+    if (const auto manager = get_ota_manager()) {
+        show_active_bundle_or_reset(*manager, window);
+    }
+}
+
+void show_active_bundle_or_reset(OtaManager& manager, const appshell::WindowRef& window) {
+    if (!manager.active_bundle()) {
         return;
     }
     std::error_code missing;
-    if (const auto page = manager->resolve_bundle_asset("index.html");
+    if (const auto page = manager.resolve_bundle_asset("index.html");
         page && std::filesystem::is_regular_file(*page, missing)) {
-        (void)app.navigate_window(window, "http://ota.localhost/");
+        (void)manager.app_handle().navigate_window(window, "http://ota.localhost/");
         return;
     }
     // The recorded bundle is broken: back to the compiled-in interface, now.
     boost::asio::io_context local;
-    boost::asio::co_spawn(local, manager->reset(), boost::asio::detached);
+    boost::asio::co_spawn(local, manager.reset(), boost::asio::detached);
     local.run();
 }
 

@@ -40,5 +40,7 @@ std::shared_ptr<OtaManager> init_ota_manager(appshell::AppHandle app,
 // when a bundle is active but its page is missing, reset the store on the spot,
 // blocking until done. No active bundle: nothing happens.
 void show_active_bundle_or_reset(const appshell::AppHandle& app, const appshell::WindowRef& window);
+// The same for the given manager.
+void show_active_bundle_or_reset(OtaManager& manager, const appshell::WindowRef& window);
 
 } // namespace zuvo::ota

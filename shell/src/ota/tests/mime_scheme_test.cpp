@@ -4,6 +4,7 @@
 #include "shell/src/ota/tests/test_support.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace zuvo::ota {
 namespace {
@@ -107,6 +108,70 @@ INSTANTIATE_TEST_SUITE_P(
         SchemeCase{"http://ota.localhost//etc/passwd", 403, "text/plain", "Forbidden"},
         SchemeCase{"http://ota.localhost/C:/x", 403, "text/plain", "Forbidden"},
         SchemeCase{"http://ota.localhost/c:x", 403, "text/plain", "Forbidden"}));
+
+// Links and pipes planted in the store: none is followed or read, whatever it names.
+struct Planted {
+    const char* name;
+    void (*plant)(const std::filesystem::path& temp, const std::filesystem::path& bundle);
+    const char* path;
+    friend std::ostream& operator<<(std::ostream& out, const Planted& c) { return out << c.name; }
+};
+class PlantedInTheStore : public SchemeFixture, public ::testing::WithParamInterface<Planted> {};
+
+TEST_P(PlantedInTheStore, IsAnsweredNotFound) {
+    const auto outside = temp.path() / "outside";
+    write_text(outside / "secret.txt", "secret");
+    write_text(outside / "index.html", "<html>outside");
+    write_text(outside / "ab" / "index.html", "<html>outside");
+    GetParam().plant(temp.path(), root);
+
+    const auto response =
+        answer_ota_request(std::string("ota://localhost/") + GetParam().path, &manager);
+    EXPECT_EQ(response.status, 404);
+    EXPECT_EQ(response.headers, (SchemeHeaders{{"Content-Type", "text/plain"}}));
+    EXPECT_EQ(std::string(response.body.begin(), response.body.end()), "Not Found");
+    EXPECT_FALSE(manager.resolve_bundle_asset(GetParam().path)) << "the start-up step's look";
+}
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PlantedInTheStore,
+    ::testing::Values(Planted{"link_to_a_file_outside",
+                              [](const auto& temp, const auto& bundle) {
+                                  std::filesystem::create_symlink(temp / "outside" / "secret.txt",
+                                                                  bundle / "linkout");
+                              },
+                              "linkout"},
+                      Planted{"link_to_a_folder_outside",
+                              [](const auto& temp, const auto& bundle) {
+                                  std::filesystem::create_directory_symlink(temp / "outside",
+                                                                            bundle / "out");
+                              },
+                              "out/secret.txt"},
+                      Planted{"link_to_a_file_inside",
+                              [](const auto&, const auto& bundle) {
+                                  std::filesystem::create_symlink("index.html",
+                                                                  bundle / "alias.html");
+                              },
+                              "alias.html"},
+                      Planted{"bundle_folder_is_a_link",
+                              [](const auto& temp, const auto& bundle) {
+                                  std::filesystem::remove_all(bundle);
+                                  std::filesystem::create_directory_symlink(temp / "outside",
+                                                                            bundle);
+                              },
+                              "index.html"},
+                      Planted{"bundles_folder_is_a_link",
+                              [](const auto& temp, const auto& bundle) {
+                                  std::filesystem::remove_all(bundle.parent_path());
+                                  std::filesystem::create_directory_symlink(temp / "outside",
+                                                                            bundle.parent_path());
+                              },
+                              "index.html"},
+                      Planted{"pipe",
+                              [](const auto&, const auto& bundle) {
+                                  ASSERT_EQ(::mkfifo((bundle / "pipe.js").c_str(), 0600), 0);
+                              },
+                              "pipe.js"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SchemeFixture, WithoutAnActiveBundleAllowedPathsAre404AndForbiddenOnes403) {
     EXPECT_EQ(answer_ota_request("http://ota.localhost/", &inactive).status, 404);

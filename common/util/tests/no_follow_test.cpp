@@ -1,0 +1,139 @@
+#include "common/util/no_follow.hpp"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using zuvo::UniqueFd;
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string read_fd(const UniqueFd& fd) {
+    std::string text(64, '\0');
+    const auto count = ::read(fd.get(), text.data(), text.size());
+    text.resize(count < 0 ? 0 : static_cast<std::size_t>(count));
+    return text;
+}
+
+// A root folder with a tree inside it and a folder outside it, each of whose files holds
+// its own name, and links of every kind inside the root.
+struct NoFollowTree : ::testing::Test {
+    fs::path top;
+    fs::path root;
+    fs::path outside;
+    UniqueFd root_fd;
+
+    NoFollowTree() {
+        std::string pattern = (fs::temp_directory_path() / "no-follow-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        top = pattern;
+        root = top / "root";
+        outside = top / "outside";
+        fs::create_directories(root / "a" / "b");
+        fs::create_directories(outside / "sub");
+        std::ofstream(root / "file") << "file";
+        std::ofstream(root / "a" / "b" / "deep") << "deep";
+        std::ofstream(outside / "secret") << "secret";
+        std::ofstream(outside / "sub" / "kept") << "kept";
+        fs::create_symlink(outside / "secret", root / "to-file-outside");
+        fs::create_symlink(outside, root / "to-folder-outside");
+        fs::create_symlink("file", root / "to-file-inside");
+        fs::create_symlink("a", root / "to-folder-inside");
+        fs::create_symlink(outside, root / "a" / "link");
+        root_fd = UniqueFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    ~NoFollowTree() override {
+        std::error_code ignored;
+        fs::remove_all(top, ignored);
+    }
+};
+
+struct OpenCase {
+    const char* path;
+    const char* content; // nullptr: refused
+};
+
+class OpenBeneath : public NoFollowTree, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenBeneath, ReachesOnlyWhatLiesInsideWithoutALink) {
+    const auto& c = GetParam();
+    const auto file = zuvo::open_beneath(root_fd.get(), c.path, O_RDONLY);
+    if (c.content == nullptr) {
+        EXPECT_FALSE(file) << c.path << " opened";
+        return;
+    }
+    ASSERT_TRUE(file) << c.path << ": errno " << file.error();
+    EXPECT_EQ(read_fd(*file), c.content) << c.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OpenBeneath,
+    ::testing::Values(OpenCase{"file", "file"}, OpenCase{"a/b/deep", "deep"},
+                      OpenCase{"/a//b/deep", "deep"}, OpenCase{"./a/./b/deep", "deep"},
+                      OpenCase{"to-file-outside", nullptr}, OpenCase{"to-file-inside", nullptr},
+                      OpenCase{"to-folder-outside/secret", nullptr},
+                      OpenCase{"to-folder-inside/b/deep", nullptr},
+                      OpenCase{"a/link/secret", nullptr}, OpenCase{"../outside/secret", nullptr},
+                      OpenCase{"a/../file", nullptr}, OpenCase{"missing", nullptr},
+                      OpenCase{"file/x", nullptr}),
+    [](const auto& info) {
+        std::string name = info.param.path;
+        for (auto& c : name) {
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name + "_" + std::to_string(info.index);
+    });
+
+TEST_F(NoFollowTree, AFolderIsOpenedOrMadeButNeverThroughALink) {
+    EXPECT_TRUE(zuvo::open_folder_at(root_fd.get(), "a"));
+    EXPECT_EQ(zuvo::open_folder_at(root_fd.get(), "to-folder-outside").error(), ENOTDIR);
+    EXPECT_EQ(zuvo::open_folder_at(root_fd.get(), "file").error(), ENOTDIR);
+    EXPECT_EQ(zuvo::open_folder_at(root_fd.get(), "missing").error(), ENOENT);
+    EXPECT_EQ(zuvo::open_folder_at(root_fd.get(), "a/b").error(), EINVAL);
+    EXPECT_EQ(zuvo::open_folder_at(root_fd.get(), "..").error(), EINVAL);
+
+    auto made = zuvo::make_folder_at(root_fd.get(), "new", 0700);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(fs::is_directory(root / "new"));
+    EXPECT_EQ(fs::status(root / "new").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(zuvo::make_folder_at(root_fd.get(), "new")) << "an existing folder is opened";
+    EXPECT_EQ(zuvo::make_folder_at(root_fd.get(), "to-folder-outside").error(), ENOTDIR);
+    std::set<std::string> outside_names;
+    for (const auto& entry : fs::directory_iterator(outside)) {
+        outside_names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(outside_names, (std::set<std::string>{"secret", "sub"})) << "nothing made outside";
+}
+
+TEST_F(NoFollowTree, RemovingATreeRemovesItsLinksButNothingTheyName) {
+    std::ofstream(root / "a" / "b" / "more") << "more";
+    ASSERT_TRUE(zuvo::remove_tree_at(root_fd.get(), "a"));
+    ASSERT_TRUE(zuvo::remove_tree_at(root_fd.get(), "to-folder-outside"));
+    ASSERT_TRUE(zuvo::remove_tree_at(root_fd.get(), "to-file-outside"));
+    EXPECT_TRUE(zuvo::remove_tree_at(root_fd.get(), "missing")) << "nothing to do";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "a")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "to-folder-outside")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "to-file-outside")));
+    EXPECT_EQ(read_text(outside / "secret"), "secret");
+    EXPECT_EQ(read_text(outside / "sub" / "kept"), "kept");
+    EXPECT_EQ(read_text(root / "file"), "file");
+}
+
+} // namespace

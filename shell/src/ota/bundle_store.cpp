@@ -1,0 +1,125 @@
+#include "shell/src/ota/bundle_store.hpp"
+
+#include "common/util/no_follow.hpp"
+#include "common/util/os_error.hpp"
+#include "shell/src/ota/file_io.hpp"
+#include "shell/src/ota/ota_paths.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace zuvo::ota {
+
+namespace {
+
+std::expected<UniqueFd, int> open_root(const std::filesystem::path& ota_root) {
+    UniqueFd root(::open(ota_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid()) {
+        return std::unexpected(errno);
+    }
+    return root;
+}
+
+} // namespace
+
+std::expected<UniqueFd, int> open_bundles(const std::filesystem::path& ota_root, bool make) {
+    if (make) {
+        // The root and what lies above it are the user's data folder, taken as they are.
+        std::error_code error;
+        std::filesystem::create_directories(ota_root, error);
+        if (error) {
+            return std::unexpected(error.value());
+        }
+    }
+    const auto root = open_root(ota_root);
+    if (!root) {
+        return std::unexpected(root.error());
+    }
+    auto bundles = make ? make_folder_at(root->get(), bundles_folder_name)
+                        : open_folder_at(root->get(), bundles_folder_name);
+    struct stat info {};
+    if (!bundles && bundles.error() == ENOTDIR &&
+        ::fstatat(root->get(), std::string(bundles_folder_name).c_str(), &info,
+                  AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(info.st_mode)) {
+        return std::unexpected(ELOOP);
+    }
+    return bundles;
+}
+
+bool is_damaged_store(int error) {
+    return error == ELOOP;
+}
+
+std::expected<UniqueFd, int> open_bundle_file(int bundles, std::string_view bundle,
+                                              std::string_view relative) {
+    std::string path = std::string(bundle) + "/" + std::string(relative);
+    std::ranges::replace(path, '\\', '/');
+    // Non-blocking, so that a pipe in the bundle cannot hold the open.
+    auto file = open_beneath(bundles, path, O_RDONLY | O_NONBLOCK);
+    if (!file) {
+        return file;
+    }
+    struct stat info {};
+    if (::fstat(file->get(), &info) != 0) {
+        return std::unexpected(errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return std::unexpected(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    }
+    return file;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string>
+read_bundle_file(int bundles, std::string_view bundle, std::string_view relative) {
+    const auto file = open_bundle_file(bundles, bundle, relative);
+    if (!file) {
+        return std::unexpected(os_error_text(file.error()));
+    }
+    return read_whole_file(*file);
+}
+
+std::expected<AssetPlace, int> make_asset_place(int top, std::string_view path) {
+    std::vector<std::string_view> names;
+    for (std::size_t start = 0; start <= path.size();) {
+        const auto end = std::min(path.find('/', start), path.size());
+        if (end > start) {
+            names.push_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    if (names.empty()) {
+        names.push_back(".");
+    }
+    UniqueFd folder(::fcntl(top, F_DUPFD_CLOEXEC, 0));
+    if (!folder.valid()) {
+        return std::unexpected(errno);
+    }
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        if (names[i] == ".") {
+            continue;
+        }
+        auto inner = make_folder_at(folder.get(), names[i]);
+        if (!inner) {
+            return std::unexpected(inner.error());
+        }
+        folder = std::move(*inner);
+    }
+    return AssetPlace{std::move(folder), std::string(names.back())};
+}
+
+void remove_bundles_quietly(const std::filesystem::path& ota_root) {
+    if (const auto root = open_root(ota_root)) {
+        (void)remove_tree_at(root->get(), bundles_folder_name);
+    }
+}
+
+void remove_bundle_quietly(const std::filesystem::path& ota_root, std::string_view name) {
+    if (const auto bundles = open_bundles(ota_root, false)) {
+        (void)remove_tree_at(bundles->get(), name);
+    }
+}
+
+} // namespace zuvo::ota
