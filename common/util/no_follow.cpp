@@ -75,6 +75,14 @@ std::expected<UniqueFd, int> open_beneath(int at, std::string_view relative, int
         ::openat(current, std::string(names.back()).c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
 }
 
+bool is_entry_of(int at, std::string_view name, int fd) {
+    struct stat entry {};
+    struct stat open {};
+    return is_plain_name(name) &&
+           ::fstatat(at, std::string(name).c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstat(fd, &open) == 0 && entry.st_dev == open.st_dev && entry.st_ino == open.st_ino;
+}
+
 std::expected<std::vector<std::string>, int> folder_names(int folder) {
     const int listed = ::dup(folder);
     if (listed < 0) {

@@ -27,6 +27,10 @@ std::expected<UniqueFd, int> make_folder_at(int at, std::string_view name, mode_
 // opens `at` itself.
 std::expected<UniqueFd, int> open_beneath(int at, std::string_view relative, int flags);
 
+// True when the entry `name` of the folder `at`, taken as it is (a link as the link), is the
+// file or folder open as `fd`.
+bool is_entry_of(int at, std::string_view name, int fd);
+
 // The names in an open folder, "." and ".." left out.
 std::expected<std::vector<std::string>, int> folder_names(int folder);
 

@@ -109,6 +109,13 @@ TEST_F(NoFollowTree, AFolderIsOpenedOrMadeButNeverThroughALink) {
     EXPECT_EQ(zuvo::open_folder_at(root_fd.get(), "a/b").error(), EINVAL);
     EXPECT_EQ(zuvo::open_folder_at(root_fd.get(), "..").error(), EINVAL);
 
+    const auto a = zuvo::open_folder_at(root_fd.get(), "a");
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(zuvo::is_entry_of(root_fd.get(), "a", a->get()));
+    EXPECT_FALSE(zuvo::is_entry_of(root_fd.get(), "to-folder-inside", a->get()))
+        << "a link is not what it names";
+    EXPECT_FALSE(zuvo::is_entry_of(root_fd.get(), "missing", a->get()));
+
     auto made = zuvo::make_folder_at(root_fd.get(), "new", 0700);
     ASSERT_TRUE(made);
     EXPECT_TRUE(fs::is_directory(root / "new"));

@@ -293,7 +293,12 @@ OtaManager::download_pending_bundle(std::optional<std::chrono::milliseconds> sta
             // the pending bundle only moves the version.
             (void)remove_tree_at(bundles->get(), staging_name);
         } else {
-            // What stands at the final name goes, a link included (never what it names).
+            // Only the folder this run filled goes into place, never a link or folder
+            // put at its name since; what stands at the final name goes, a link included
+            // (never what it names).
+            if (!is_entry_of(bundles->get(), staging_name, staging_folder->get())) {
+                co_return fail("Failed to finalize bundle: " + os_error_text(ESTALE));
+            }
             (void)remove_tree_at(bundles->get(), manifest.bundle_hash);
             if (::renameat(bundles->get(), staging_name.c_str(), bundles->get(),
                            manifest.bundle_hash.c_str()) != 0) {

@@ -109,6 +109,58 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedDownload{"at_the_final_folder", "bundles/bb", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A link put in place of the staging folder, or of a folder in it, while the download runs
+// (as the second file is answered). Whatever the run then writes or renames, nothing goes
+// where the link points.
+struct Swap {
+    const char* name;
+    const char* at;    // inside the store
+    std::string error; // empty: the download goes through
+    friend std::ostream& operator<<(std::ostream& out, const Swap& c) { return out << c.name; }
+};
+
+class SwappedDuringTheDownload : public StoreLinkFixture,
+                                 public ::testing::WithParamInterface<Swap> {};
+
+TEST_P(SwappedDuringTheDownload, WriteNothingWhereTheLinkPoints) {
+    const auto& c = GetParam();
+    const std::string script = "console.log('new')";
+    const auto sha_script = BundleFile{"", script}.digest();
+    fs::create_directories(outside / "assets");
+    FakeUpdateServer swapping({.on_request = [&](const fake_update::LoggedRequest& request) {
+        if (request.path.find(sha_script) != std::string::npos) {
+            fs::rename(ota / c.at, ota / (std::string(c.at) + ".moved"));
+            fs::create_symlink(outside, ota / c.at);
+        }
+    }});
+    auto manager = make(active_aa, {swapping.base_url(), swapping.app_identifier(),
+                                    swapping.check_segment(), fake_update::test_public_key()});
+    swapping.publish({.version = "2.0.0",
+                      .bundle_hash = "bb",
+                      .assets_url = "bundles/bb",
+                      .files = {{"index.html", index_page}, {"assets/app.js", script}}});
+    ASSERT_TRUE(run_task(manager->check_update("1.0.0")));
+    const auto outside_before = tree_of(outside);
+
+    const auto downloaded = run_task(manager->download_pending_bundle());
+    ASSERT_EQ(swapping.file_requests(sha_script), 1u) << "the swap was made";
+    if (c.error.empty()) {
+        EXPECT_TRUE(downloaded) << downloaded.error();
+    } else {
+        ASSERT_FALSE(downloaded);
+        EXPECT_EQ(downloaded.error(), c.error);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(ota / c.at))) << "the link is removed";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(bundle("bb"))));
+    }
+    EXPECT_EQ(tree_of(outside), outside_before) << "nothing changed where the link points";
+}
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SwappedDuringTheDownload,
+    ::testing::Values(Swap{"the_staging_folder", "bundles/.downloading-bb",
+                           "Failed to finalize bundle: Stale file handle (os error 116)"},
+                      Swap{"a_folder_in_it", "bundles/.downloading-bb/assets", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The store's other work with a link where one of its own entries should be.
 struct PlantedWork {
     const char* name;
