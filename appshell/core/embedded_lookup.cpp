@@ -152,6 +152,21 @@ std::string complete_policy(std::string_view csp, const std::vector<std::string>
     return completed;
 }
 
+std::string page_key(std::string_view decoded_path) {
+    const std::string path = normalize(decoded_path);
+    return "/" + (path.empty() ? std::string("index.html") : path);
+}
+
+std::optional<std::string> page_policy_for(const AssetSource* assets, const PagePolicy& policy,
+                                           std::string_view key) {
+    if (!policy.csp) {
+        return std::nullopt;
+    }
+    return complete_policy(*policy.csp,
+                           assets ? assets->csp_hashes(key) : std::vector<std::string>{},
+                           policy.unmodified_directives);
+}
+
 std::optional<EmbeddedAsset> serve_embedded(const AssetSource& assets, const PagePolicy& policy,
                                             std::string_view decoded_path) {
     std::string path = normalize(decoded_path);
@@ -167,9 +182,8 @@ std::optional<EmbeddedAsset> serve_embedded(const AssetSource& assets, const Pag
             continue;
         }
         EmbeddedAsset asset{std::move(*bytes), mime_type_for(key), std::nullopt};
-        if (asset.mime_type == "text/html" && policy.csp) {
-            asset.content_security_policy =
-                complete_policy(*policy.csp, assets.csp_hashes(key), policy.unmodified_directives);
+        if (asset.mime_type == "text/html") {
+            asset.content_security_policy = page_policy_for(&assets, policy, key);
         }
         return asset;
     }

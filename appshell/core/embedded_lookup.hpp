@@ -22,6 +22,15 @@ struct PagePolicy {
 std::string complete_policy(std::string_view csp, const std::vector<std::string>& sources,
                             const std::vector<std::string>& unmodified_directives);
 
+// The key the embedded files are looked up by first for an already decoded path: its
+// components joined by "/" behind a leading "/", "/index.html" for an empty path.
+std::string page_key(std::string_view decoded_path);
+
+// The policy header of the HTML page at `key`: the policy completed with the page's
+// sources as the embedded pages carry it; none without a policy. `assets` may be none.
+std::optional<std::string> page_policy_for(const AssetSource* assets, const PagePolicy& policy,
+                                           std::string_view key);
+
 // The content type sent for a file, chosen by its extension (ASCII case ignored).
 std::string mime_type_for(std::string_view path);
 

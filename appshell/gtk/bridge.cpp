@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <fmt/format.h>
 #include <memory>
+#include <optional>
+#include <random>
 
 namespace appshell {
 
@@ -79,8 +81,18 @@ std::vector<std::uint8_t> decode_base64(const std::string& text) {
     return std::vector<std::uint8_t>(decoded.get(), decoded.get() + size);
 }
 
-// Reads {cmd, args} or {cmd, bytes}; the error text says what is wrong.
-std::expected<std::pair<std::string, InvokePayload>, std::string> read_message(JSCValue* value) {
+// One message as the bridge script posts it.
+struct Message {
+    std::string command;
+    InvokePayload payload;
+    // The frame's token and its page's address; none when the sender left them out.
+    std::optional<std::string> token;
+    std::optional<std::string> page;
+};
+
+// Reads {cmd, args} or {cmd, bytes}, with token and page; the error text says what is
+// wrong.
+std::expected<Message, std::string> read_message(JSCValue* value) {
     if (!jsc_value_is_object(value)) {
         return std::unexpected("Invalid invocation: expected an object");
     }
@@ -88,17 +100,21 @@ std::expected<std::pair<std::string, InvokePayload>, std::string> read_message(J
     if (!command) {
         return std::unexpected("Invalid invocation: missing command name");
     }
+    Message message{
+        std::move(*command), {}, string_property(value, "token"), string_property(value, "page")};
     if (auto args = string_property(value, "args")) {
         if (args->size() > max_invocation_payload) {
             return std::unexpected("Invalid invocation: payload too large");
         }
-        return std::pair{std::move(*command), InvokePayload{JsonArgs{std::move(*args)}}};
+        message.payload = JsonArgs{std::move(*args)};
+        return message;
     }
     if (auto bytes = string_property(value, "bytes")) {
         if (bytes->size() > max_invocation_payload) {
             return std::unexpected("Invalid invocation: payload too large");
         }
-        return std::pair{std::move(*command), InvokePayload{RawBytes{decode_base64(*bytes)}}};
+        message.payload = RawBytes{decode_base64(*bytes)};
+        return message;
     }
     return std::unexpected("Invalid invocation: missing arguments");
 }
@@ -106,6 +122,7 @@ std::expected<std::pair<std::string, InvokePayload>, std::string> read_message(J
 struct BridgeTarget {
     GtkBackend* backend;
     std::string webview_label;
+    std::string frame_token;
 };
 
 void free_target(gpointer data, GClosure*) {
@@ -129,7 +146,15 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
         responder.reject(message.error());
         return TRUE;
     }
-    target->backend->dispatch(Invocation{std::move(message->first), std::move(message->second),
+    // Every frame may post to the handler, but only the main frame got the script and
+    // its token: a frame of another origin inside the page, or of ours inside another
+    // page, is refused, and so is a page that is not the shell's own.
+    if (message->token != target->frame_token || !message->page ||
+        !target->backend->is_local_uri(*message->page)) {
+        responder.reject(fmt::format("Command {} not allowed from this page", message->command));
+        return TRUE;
+    }
+    target->backend->dispatch(Invocation{std::move(message->command), std::move(message->payload),
                                          target->webview_label, std::move(responder)});
     return TRUE;
 }
@@ -137,14 +162,24 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 } // namespace
 
 void connect_bridge(WebKitUserContentManager* manager, GtkBackend* backend,
-                    std::string webview_label) {
+                    std::string webview_label, std::string frame_token) {
     webkit_user_content_manager_register_script_message_handler_with_reply(
         manager, bridge_handler_name, nullptr);
     const std::string signal =
         std::string("script-message-with-reply-received::") + bridge_handler_name;
-    auto target = std::make_unique<BridgeTarget>(backend, std::move(webview_label));
+    auto target =
+        std::make_unique<BridgeTarget>(backend, std::move(webview_label), std::move(frame_token));
     g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message), target.release(),
                           free_target, GConnectFlags{});
+}
+
+std::string new_frame_token() {
+    std::random_device source;
+    std::string token;
+    for (int word = 0; word < 4; ++word) {
+        token += fmt::format("{:08x}", static_cast<std::uint32_t>(source()));
+    }
+    return token;
 }
 
 std::string js_string_literal(std::string_view text) {

@@ -5,7 +5,9 @@ namespace appshell {
 namespace {
 
 // Invocations go to the with-reply message handler: {cmd, args: JSON text} or
-// {cmd, bytes: base64} for binary payloads. The reply is one string: "r" + JSON
+// {cmd, bytes: base64} for binary payloads, each with the frame's token and its page's
+// address. The handler and the location are taken at document start, before any of the
+// page's own scripts could replace them. The reply is one string: "r" + JSON
 // text to resolve with, or "e" + the error text to reject with. A reply that never
 // comes (the native side dropped it) leaves the promise pending, as an unanswered
 // command does.
@@ -13,6 +15,9 @@ constexpr const char* script = R"JS((function () {
   if (window.__ZUVO__) return;
   var channel = window.webkit && window.webkit.messageHandlers &&
     window.webkit.messageHandlers.zuvo;
+  var post = channel.postMessage.bind(channel);
+  var here = window.location;
+  var token = "@TOKEN@";
   var listeners = Object.create(null);
   function toBase64(view) {
     var bytes = new Uint8Array(view.buffer || view, view.byteOffset || 0,
@@ -27,17 +32,20 @@ constexpr const char* script = R"JS((function () {
     return new Promise(function (resolve, reject) {
       var message;
       try {
+        // Literals define their own properties: no setter of the page's sees the token.
         if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
-          message = { cmd: String(cmd), bytes: toBase64(args) };
+          message = { cmd: String(cmd), bytes: toBase64(args), token: token,
+            page: String(here.href) };
         } else {
           var text = JSON.stringify(args === undefined ? {} : args);
-          message = { cmd: String(cmd), args: text === undefined ? "{}" : text };
+          message = { cmd: String(cmd), args: text === undefined ? "{}" : text,
+            token: token, page: String(here.href) };
         }
       } catch (e) {
         reject(String(e && e.message || e));
         return;
       }
-      channel.postMessage(message).then(function (reply) {
+      post(message).then(function (reply) {
         if (typeof reply !== "string") return;
         var body = reply.slice(1);
         if (reply[0] === "r") {
@@ -80,9 +88,10 @@ constexpr const char* script = R"JS((function () {
 
 } // namespace
 
-std::string bridge_script(const std::string& arch) {
+std::string bridge_script(const std::string& arch, const std::string& frame_token) {
     std::string text = script;
     text.replace(text.find("@ARCH@"), 6, arch);
+    text.replace(text.find("@TOKEN@"), 7, frame_token);
     return text;
 }
 

@@ -231,7 +231,7 @@ GtkBackend::GtkBackend(ShellContext context, BackendParts parts)
     : context_(std::move(context)), parts_(std::move(parts)),
       policy_{context_.configuration.app.security.csp,
               context_.configuration.app.security.dangerous_disable_asset_csp_modification},
-      bridge_(bridge_script(machine_architecture())) {}
+      architecture_(machine_architecture()) {}
 
 GtkBackend::~GtkBackend() = default;
 
@@ -334,7 +334,8 @@ std::expected<void, std::string> GtkBackend::create_windows() {
 
 WebKitWebView* GtkBackend::create_view(const WindowSettings& settings) {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
-    std::string script = bridge_;
+    auto token = new_frame_token();
+    std::string script = bridge_script(architecture_, token);
     for (const auto& plugin : parts_.plugins) {
         if (auto extra = plugin->page_script()) {
             script += "\n" + *extra;
@@ -345,7 +346,7 @@ WebKitWebView* GtkBackend::create_view(const WindowSettings& settings) {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, user_script);
     webkit_user_script_unref(user_script);
-    connect_bridge(manager, this, settings.label);
+    connect_bridge(manager, this, settings.label, std::move(token));
 
     auto* view =
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
@@ -464,7 +465,11 @@ bool GtkBackend::is_local_origin(std::string_view origin) const {
 
 bool GtkBackend::is_local_page(WebKitWebView* view) const {
     const char* uri = webkit_web_view_get_uri(view);
-    const std::string scheme = scheme_of(uri != nullptr ? uri : "");
+    return is_local_uri(uri != nullptr ? uri : "");
+}
+
+bool GtkBackend::is_local_uri(std::string_view uri) const {
+    const std::string scheme = scheme_of(uri);
     if (scheme == application_scheme) {
         return true;
     }
@@ -516,10 +521,21 @@ void GtkBackend::serve_scheme(const std::string& scheme, SchemeRequest request,
         return;
     }
     for (const auto& [name, handler] : parts_.schemes) {
-        if (name == scheme) {
-            handler(std::move(request), std::move(context), std::move(responder));
-            return;
+        if (name != scheme) {
+            continue;
         }
+        // Every page the shell hosts is held to its policy, whichever scheme serves it: an
+        // HTML answer carries the header the embedded pages carry.
+        if (auto policy = page_policy_for(context_.assets.get(), policy_,
+                                          page_key(percent_decode(raw_path(request.uri))))) {
+            responder =
+                SchemeResponder([responder, policy = std::move(*policy)](SchemeResponse response) {
+                    add_page_policy(response, policy);
+                    responder.respond(std::move(response));
+                });
+        }
+        handler(std::move(request), std::move(context), std::move(responder));
+        return;
     }
 }
 

@@ -88,6 +88,8 @@ class GtkBackend : public AppBackend, public std::enable_shared_from_this<GtkBac
     void dispatch(Invocation invocation);
     std::string label_of(WebKitWebView* view) const;
     bool is_local_page(WebKitWebView* view) const;
+    // An address of the application scheme or of a registered one.
+    bool is_local_uri(std::string_view uri) const;
     // "app://localhost" or "<registered scheme>://localhost".
     bool is_local_origin(std::string_view origin) const;
     void serve_scheme(const std::string& scheme, SchemeRequest request, SchemeContext context,
@@ -114,7 +116,7 @@ class GtkBackend : public AppBackend, public std::enable_shared_from_this<GtkBac
     ShellContext context_;
     BackendParts parts_;
     PagePolicy policy_;
-    std::string bridge_;
+    std::string architecture_;
     GObjectPtr<WebKitWebContext> web_context_;
     std::map<std::string, std::unique_ptr<WebviewWindow>> windows_; // main thread only
     mutable std::mutex labels_mutex_;

@@ -1,6 +1,7 @@
 // The real web view under Xvfb: a page served by the application scheme reaches
 // the command handler through the bridge, receives an event, is held to its
-// policy, and a navigation to the mapped origin reaches the custom scheme.
+// policy, and a navigation to the mapped origin reaches the custom scheme, whose
+// page is held to the same policy.
 #include "appshell/core/task_runtime.hpp"
 #include "appshell/gtk/application.hpp"
 #include "appshell/gtk/main_thread.hpp"
@@ -56,6 +57,10 @@ constexpr const char* app_js = R"JS((async function () {
   r.event = await got;
   r.size = [innerWidth, innerHeight];
   r.otaFetch = await fetch("ota://localhost/hello.txt").then(x => x.text())
+    .catch(e => "failed:" + e);
+  r.otaTextPolicy = await fetch("ota://localhost/hello.txt")
+    .then(x => x.headers.get("content-security-policy")).catch(e => "failed:" + e);
+  r.policy = await fetch("/index.html").then(x => x.headers.get("content-security-policy"))
     .catch(e => "failed:" + e);
   r.otaImage = await new Promise(resolve => {
     const image = new Image();
@@ -140,8 +145,18 @@ SchemeResponse ota_file(const std::string& uri) {
                 {{"Content-Type", "font/ttf"}},
                 {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
     }
-    return {200, {{"Content-Type", "text/html"}}, bytes(R"(<!doctype html><script>
-        __ZUVO__.invoke("ota_report", { href: location.href });</script>)")};
+    if (uri.ends_with("/page.js")) {
+        return {200, {{"Content-Type", "text/javascript"}}, bytes(R"JS((async function () {
+          const policy = await fetch(location.href)
+            .then(x => x.headers.get("content-security-policy"));
+          __ZUVO__.invoke("ota_report",
+            { href: location.href, inlineRan: !!window.inlineRan, policy });
+        })();)JS")};
+    }
+    // Held to the shell's policy as the embedded page is.
+    return {200, {{"Content-Type", "text/html; charset=utf-8"}},
+            bytes(R"(<!doctype html><script>window.inlineRan = true;</script>
+        <script src="/page.js"></script>)")};
 }
 
 // False for a command it does not know, which the shell then rejects.
@@ -245,8 +260,16 @@ TEST(BridgeGui, PageReachesTheHandlerAndTheEventsReachThePage) {
     EXPECT_EQ(r.at("otaFont"), "loaded");
     EXPECT_GT(seen.green_pixels, 300u * 600u) << "the page must be visible on screen";
 
+    EXPECT_EQ(r.at("otaTextPolicy"), nullptr) << "only HTML answers carry the policy";
+    ASSERT_TRUE(r.at("policy").is_string());
+    EXPECT_NE(r.at("policy").as_string().find("script-src 'self' ota: 'sha256-"),
+              std::string::npos);
+
     EXPECT_EQ(seen.ota_request_uri, "ota://localhost/page?x=1 from main");
-    EXPECT_EQ(json::parse(seen.ota_report).at("href"), "ota://localhost/page?x=1");
+    const auto ota = json::parse(seen.ota_report).as_object();
+    EXPECT_EQ(ota.at("href"), "ota://localhost/page?x=1");
+    EXPECT_EQ(ota.at("inlineRan"), false) << "the scheme's pages are held to the policy";
+    EXPECT_EQ(ota.at("policy"), r.at("policy")) << "the same policy as the embedded page";
     std::filesystem::remove_all(dir);
 }
 

@@ -89,17 +89,20 @@ class PageUpdatesGui : public zuvo::testing::ProgramTest {
             << daemon_->must("state");
     }
 
-    // A bundle of one page that paints itself green and reports its local storage.
+    // A bundle of one page that paints itself green and reports its local storage. The
+    // page is held to the program's policy: its script is a file of the bundle, and it
+    // reports to the one plain-http address the test build's policy admits.
     std::filesystem::path write_bundle(const std::string& name) {
         const auto folder = home_ / name;
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "index.html")
-            << fmt::format(R"(<!doctype html><html><head><style>html,body{{margin:0;height:100%;)"
-                           R"(background:#00ff00}}</style></head><body><script>
-fetch("{}", {{method: "POST", body: JSON.stringify(Object.assign({{}}, localStorage))}})
-  .catch(() => {{}});
-</script></body></html>)",
-                           reports_.url("/carried"));
+            << R"(<!doctype html><html><head><style>html,body{margin:0;height:100%;)"
+               R"(background:#00ff00}</style></head><body><script src="/report.js"></script>)"
+               R"(</body></html>)";
+        std::ofstream(folder / "report.js") << fmt::format(
+            R"(fetch("{}", {{method: "POST", body: JSON.stringify(Object.assign({{}}, localStorage))}})
+  .catch(() => {{}});)",
+            reports_.url("/carried"));
         return folder;
     }
 
@@ -171,7 +174,8 @@ fetch("{}", {{method: "POST", body: JSON.stringify(Object.assign({{}}, localStor
         return changed;
     }
 
-    zuvo::test_http::Server reports_;
+    zuvo::test_http::Server reports_{
+        {.port = zuvo::testing::port_of(settings::page_extra_connect_sources)}};
 };
 
 TEST_F(PageUpdatesGui, ABundleFoundAtStartIsActivatedAndTheProgramStartsAnewOnIt) {

@@ -39,9 +39,12 @@ constexpr int panel_height = 48;
 constexpr const char* bundle_hash =
     "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 
-// Red until something happened; then the colour of what happened.
+// Red until something happened; then the colour of what happened. The page is held to
+// the program's policy, so its script is a file of the bundle.
 constexpr const char* page = R"(<!doctype html><html><head><style>
-html,body{margin:0;height:100%;background:#ff0000}</style></head><body><script>
+html,body{margin:0;height:100%;background:#ff0000}</style></head><body>
+<script src="/page.js"></script></body></html>)";
+constexpr const char* page_script = R"(
 const Z = window.__ZUVO__;
 const paint = colour => { document.body.style.background = colour; };
 let hidden = 0;
@@ -59,7 +62,7 @@ const waitFor = async name => {
   await Z.invoke("set_window_mode", { mode: "tray" });
   paint((await Z.invoke("get_window_mode")) === "tray" ? "#00ffff" : "#ff00ff");
 })();
-</script></body></html>)";
+)";
 
 // Announces a window manager with a work area that leaves a panel along the
 // bottom, as GDK reads it; the test's own connection keeps the check window.
@@ -125,6 +128,7 @@ class RunningProgram : public testing::Test {
         bundle_ = ota / "bundles" / bundle_hash;
         std::filesystem::create_directories(bundle_);
         std::ofstream(bundle_ / "index.html") << page;
+        std::ofstream(bundle_ / "page.js") << page_script;
         std::ofstream(ota / "state.json")
             << R"({"activeBundleHash":")" << bundle_hash
             << R"(","pendingBundleHash":null,"activeVersion":"1.0.0","pendingVersion":null,)"

@@ -1,6 +1,7 @@
 // The ota scheme and the local-storage carry in the real web view under Xvfb. The
 // embedded page asks the scheme for forbidden, missing and typed files of an active
-// bundle, stores two keys and is then replaced by the bundle, which must find them.
+// bundle, stores two keys and is then replaced by the bundle, which must find them and
+// the embedded page's policy on its own page.
 #include "appshell/gtk/application.hpp"
 #include "appshell/testing/memory_assets.hpp"
 #include "appshell/testing/run_within.hpp"
@@ -51,6 +52,8 @@ constexpr const char* app_script = R"JS((async function () {
   const r = {};
   for (const path of paths) r[path] = await probe(path);
   r["POST /f.txt"] = await probe("/f.txt", { method: "POST", body: "ignored" });
+  r.policy = await fetch("/index.html").then(x => x.headers.get("content-security-policy"))
+    .catch(e => "failed:" + e);
   localStorage.setItem("carry.key", "kept across the switch");
   localStorage.setItem("carry.second", "2");
   await __ZUVO__.invoke("app_report", r);
@@ -67,6 +70,10 @@ constexpr const char* bundle_script = R"JS((async function () {
     marker: localStorage.getItem("zuvo.localStorageCarried") });
   if (!location.search) {
     const found = read();
+    const policyOf = path => fetch(path).then(x => x.headers.get("content-security-policy"))
+      .catch(e => "failed:" + e);
+    found.policy = await policyOf("/index.html");
+    found.textPolicy = await policyOf("/f.txt");
     localStorage.setItem("carry.key", "changed on ota");
     await __ZUVO__.invoke("ota_report", found);
     location.replace("/index.html?again");
@@ -231,6 +238,12 @@ TEST(OtaSchemeGui, ServesTheActiveBundleAndCarriesLocalStorageAcross) {
 
     ASSERT_TRUE(seen.snapshot_arrived);
     const auto found = json::parse(seen.ota_report).as_object();
+    // The bundle's pages are held to the embedded page's own policy; its other files
+    // carry none.
+    ASSERT_TRUE(probes.at("policy").is_string()) << probes.at("policy");
+    EXPECT_NE(probes.at("policy").as_string().find("default-src 'self' ota:"), std::string::npos);
+    EXPECT_EQ(found.at("policy"), probes.at("policy"));
+    EXPECT_EQ(found.at("textPolicy"), nullptr);
     EXPECT_EQ(found.at("href"), "ota://localhost/");
     EXPECT_EQ(found.at("key"), "kept across the switch");
     EXPECT_EQ(found.at("second"), "2");
