@@ -91,6 +91,16 @@ int hex_value(char c) {
 
 } // namespace
 
+std::string_view raw_uri_path(std::string_view uri) {
+    auto rest = uri;
+    if (const auto authority = rest.find("://"); authority != std::string_view::npos) {
+        rest.remove_prefix(authority + 3);
+        const auto slash = rest.find('/');
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    }
+    return rest.substr(0, rest.find_first_of("?#"));
+}
+
 std::string percent_decode(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size());

@@ -45,6 +45,9 @@ std::optional<EmbeddedAsset> serve_embedded(const AssetSource& assets, const Pag
 std::optional<EmbeddedAsset> lookup_embedded(const AssetSource& assets, const PagePolicy& policy,
                                              std::string_view manifest_path);
 
+// The path of a URI, up to "?" or "#", still percent-encoded.
+std::string_view raw_uri_path(std::string_view uri);
+
 // Percent-decodes a URI path; invalid UTF-8 in the result becomes U+FFFD.
 std::string percent_decode(std::string_view text);
 

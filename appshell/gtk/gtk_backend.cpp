@@ -36,17 +36,6 @@ std::string scheme_of(std::string_view uri) {
     return colon == std::string_view::npos ? std::string() : std::string(uri.substr(0, colon));
 }
 
-// The path of a URI, up to "?" or "#", still percent-encoded.
-std::string_view raw_path(std::string_view uri) {
-    auto rest = uri;
-    if (const auto authority = rest.find("://"); authority != std::string_view::npos) {
-        rest.remove_prefix(authority + 3);
-        const auto slash = rest.find('/');
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
-    }
-    return rest.substr(0, rest.find_first_of("?#"));
-}
-
 boost::asio::awaitable<void> serve_embedded_request(std::shared_ptr<const AssetSource> assets,
                                                     PagePolicy policy, std::string path,
                                                     SchemeResponder responder) {
@@ -516,8 +505,9 @@ void GtkBackend::dispatch(Invocation invocation) {
 void GtkBackend::serve_scheme(const std::string& scheme, SchemeRequest request,
                               SchemeContext context, SchemeResponder responder) {
     if (scheme == application_scheme) {
-        spawn_task(serve_embedded_request(
-            context_.assets, policy_, std::string(raw_path(request.uri)), std::move(responder)));
+        spawn_task(serve_embedded_request(context_.assets, policy_,
+                                          std::string(raw_uri_path(request.uri)),
+                                          std::move(responder)));
         return;
     }
     for (const auto& [name, handler] : parts_.schemes) {
@@ -527,7 +517,7 @@ void GtkBackend::serve_scheme(const std::string& scheme, SchemeRequest request,
         // Every page the shell hosts is held to its policy, whichever scheme serves it: an
         // HTML answer carries the header the embedded pages carry.
         if (auto policy = page_policy_for(context_.assets.get(), policy_,
-                                          page_key(percent_decode(raw_path(request.uri))))) {
+                                          page_key(percent_decode(raw_uri_path(request.uri))))) {
             responder =
                 SchemeResponder([responder, policy = std::move(*policy)](SchemeResponse response) {
                     add_page_policy(response, policy);

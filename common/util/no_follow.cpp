@@ -15,7 +15,8 @@ namespace {
 
 // One name of a folder: not empty, no "/", not "." or "..".
 bool is_plain_name(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
 std::expected<UniqueFd, int> opened(int fd) {
@@ -52,6 +53,10 @@ std::expected<UniqueFd, int> open_beneath(int at, std::string_view relative, int
         if (const auto name = relative.substr(start, end - start); !name.empty()) {
             if (name == "..") {
                 return std::unexpected(EXDEV);
+            }
+            // The system would end the name at a NUL and open another file.
+            if (name.find('\0') != std::string_view::npos) {
+                return std::unexpected(EINVAL);
             }
             names.push_back(name);
         }

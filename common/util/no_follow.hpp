@@ -13,7 +13,9 @@
 // so it cannot lead the work anywhere else. Errors are errno values.
 namespace zuvo {
 
-// Opens the folder `name` (one name, no "/") inside the folder `at`. A link there fails
+// A name holding "/" or NUL, or "." or "..", fails with EINVAL where one name is asked for.
+
+// Opens the folder `name` (one name) inside the folder `at`. A link there fails
 // with ENOTDIR, as any other entry that is not a folder does.
 std::expected<UniqueFd, int> open_folder_at(int at, std::string_view name);
 
@@ -23,8 +25,8 @@ std::expected<UniqueFd, int> make_folder_at(int at, std::string_view name, mode_
 
 // Opens the "/"-separated path `relative` below the folder `at`, one name at a time, with
 // `flags` for its last name (O_NOFOLLOW and O_CLOEXEC are added). Empty names are skipped;
-// a ".." fails with EXDEV, a link anywhere on the way with ENOTDIR or ELOOP. An empty path
-// opens `at` itself.
+// a ".." fails with EXDEV, a NUL with EINVAL, a link anywhere on the way with ENOTDIR or
+// ELOOP. An empty path opens `at` itself.
 std::expected<UniqueFd, int> open_beneath(int at, std::string_view relative, int flags);
 
 // True when the entry `name` of the folder `at`, taken as it is (a link as the link), is the

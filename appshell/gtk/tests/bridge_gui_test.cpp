@@ -44,6 +44,8 @@ constexpr const char* app_js = R"JS((async function () {
   r.notObject = await webkit.messageHandlers.zuvo.postMessage("junk");
   r.noName = await webkit.messageHandlers.zuvo.postMessage({ cmd: 5, args: "{}" });
   r.noArgs = await webkit.messageHandlers.zuvo.postMessage({ cmd: "x" });
+  r.noToken = await webkit.messageHandlers.zuvo.postMessage(
+    { cmd: "vpn_get_app_version", args: "{}", page: location.href });
   r.bytes = await Z.invoke("count_bytes", new Uint8Array([1, 2, 3, 250]));
   r.huge = await Z.invoke("count_bytes", { s: "x".repeat(17 * 1024 * 1024) })
     .catch(e => "rejected:" + e);
@@ -250,6 +252,8 @@ TEST(BridgeGui, PageReachesTheHandlerAndTheEventsReachThePage) {
     EXPECT_EQ(r.at("notObject"), "eInvalid invocation: expected an object");
     EXPECT_EQ(r.at("noName"), "eInvalid invocation: missing command name");
     EXPECT_EQ(r.at("noArgs"), "eInvalid invocation: missing arguments");
+    EXPECT_EQ(r.at("noToken"), "eCommand vpn_get_app_version not allowed from this page")
+        << "only the bridge's own calls are answered";
     EXPECT_EQ(r.at("bytes"), 256);
     EXPECT_EQ(r.at("huge"), "rejected:Invalid invocation: payload too large");
     EXPECT_EQ(r.at("cyclic"), "rejected");

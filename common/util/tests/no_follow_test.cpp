@@ -66,7 +66,7 @@ struct NoFollowTree : ::testing::Test {
 };
 
 struct OpenCase {
-    const char* path;
+    std::string_view path;
     const char* content; // nullptr: refused
 };
 
@@ -92,9 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"to-folder-inside/b/deep", nullptr},
                       OpenCase{"a/link/secret", nullptr}, OpenCase{"../outside/secret", nullptr},
                       OpenCase{"a/../file", nullptr}, OpenCase{"missing", nullptr},
-                      OpenCase{"file/x", nullptr}),
+                      OpenCase{"file/x", nullptr},
+                      OpenCase{std::string_view("file\0x", 6), nullptr}),
     [](const auto& info) {
-        std::string name = info.param.path;
+        std::string name(info.param.path);
         for (auto& c : name) {
             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         }

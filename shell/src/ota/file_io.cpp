@@ -56,6 +56,22 @@ read_whole_file(const std::filesystem::path& path) {
     return read_whole_file(fd);
 }
 
+std::expected<std::vector<std::uint8_t>, std::string>
+read_regular_file(const std::filesystem::path& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+        return std::unexpected(last_error());
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        return std::unexpected(last_error());
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return std::unexpected(os_error_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+    }
+    return read_whole_file(fd);
+}
+
 std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const UniqueFd& file) {
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) {

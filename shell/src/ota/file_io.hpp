@@ -18,6 +18,11 @@ namespace zuvo::ota {
 std::expected<std::vector<std::uint8_t>, std::string>
 read_whole_file(const std::filesystem::path& path);
 
+// The whole of the regular file at the path, its last name not followed: a link there, a
+// pipe or a folder reads as an error.
+std::expected<std::vector<std::uint8_t>, std::string>
+read_regular_file(const std::filesystem::path& path);
+
 // The rest of an open file, read to its end.
 std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const UniqueFd& file);
 

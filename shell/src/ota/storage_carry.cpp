@@ -167,7 +167,8 @@ SchemeResponse answer_storage_carry(const SchemeRequest& request,
     if (request.method != "GET") {
         return plain(405, "Method Not Allowed");
     }
-    auto bytes = read_whole_file(file);
+    // Only the snapshot itself: a link planted at its name is never followed.
+    auto bytes = read_regular_file(file);
     if (!bytes) {
         return plain(404, "Not Found");
     }

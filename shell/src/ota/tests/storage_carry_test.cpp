@@ -48,6 +48,21 @@ INSTANTIATE_TEST_SUITE_P(
         CarryCase{"another_method", request("PUT", "app://localhost", R"({"k":"x"})"), 405}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(StorageCarry, AnswersNothingThroughALinkAtTheSnapshotsName) {
+    TempDir temp;
+    testing::write_text(temp.path() / "outside.json", R"({"secret":"outside"})");
+    std::filesystem::create_symlink(temp.path() / "outside.json",
+                                    storage_snapshot_path(temp.path()));
+    EXPECT_EQ(answer_storage_carry(request("GET", ""), temp.path()).status, 404);
+
+    // A new snapshot takes the link's place; what it named stays as it was.
+    EXPECT_EQ(answer_storage_carry(request("POST", "app://localhost", R"({"a":"1"})"), temp.path())
+                  .status,
+              204);
+    EXPECT_EQ(answer_storage_carry(request("GET", ""), temp.path()).status, 200);
+    EXPECT_EQ(read_text(temp.path() / "outside.json"), R"({"secret":"outside"})");
+}
+
 TEST(StorageCarry, AnswersTheLatestSnapshotAndNothingBeforeTheFirst) {
     TempDir temp;
     EXPECT_EQ(answer_storage_carry(request("GET", ""), temp.path()).status, 404);
