@@ -5,11 +5,10 @@
 // The test's policy admits the loopback server as a frame source, so that its frame
 // loads and meets the bridge.
 #include "appshell/gtk/application.hpp"
-#include "appshell/testing/memory_assets.hpp"
 #include "appshell/testing/run_within.hpp"
 #include "shell/config/context.hpp"
-#include "shell/src/ota/ota_scheme.hpp"
 #include "shell/src/ota/ota_setup.hpp"
+#include "shell/src/ota/tests/shell_window.hpp"
 #include "shell/src/ota/tests/test_support.hpp"
 #include "tools/http-server/server.hpp"
 
@@ -74,36 +73,6 @@ constexpr const char* frame_script = R"JS((async function () {
   parent.postMessage(JSON.stringify(r), "*");
 })();)JS";
 
-appshell::ShellContext test_context(const std::string& frame_source) {
-    appshell::ShellContext context;
-    context.configuration.identifier = identifier;
-    appshell::WindowSettings window;
-    window.label = "main";
-    window.url = "index.html";
-    window.width = 450;
-    window.height = 715;
-    window.visible = false;
-    context.configuration.app.windows.push_back(window);
-    context.configuration.app.security.csp =
-        std::string(shell::config::content_security_policy) + "; frame-src 'self' " + frame_source;
-    context.configuration.app.security.dangerous_disable_asset_csp_modification = {"style-src"};
-    context.assets = std::make_shared<appshell::testing::MemoryAssets>(
-        appshell::testing::MemoryAssets::Files{{"/index.html", "<!doctype html>embedded"}});
-    return context;
-}
-
-void ota_scheme(appshell::SchemeRequest request, appshell::SchemeContext context,
-                appshell::SchemeResponder responder) {
-    ota_scheme_handler({std::move(request.uri), std::move(request.method),
-                        std::move(request.headers), std::move(request.body)},
-                       {std::move(context.app), std::move(context.webview_label)},
-                       [responder](SchemeResponse response) {
-                           responder.respond({static_cast<std::uint16_t>(response.status),
-                                              std::move(response.headers),
-                                              std::move(response.body)});
-                       });
-}
-
 zuvo::test_http::Handler serve(std::string type, std::string body) {
     return zuvo::test_http::reply(
         {.status = 200,
@@ -134,7 +103,7 @@ TEST(OtaPageGuardGui, TheBundlesPageIsHeldToThePolicyAndOnlyItReachesTheCommands
     std::vector<std::string> reached; // program commands that reached the handler
     std::string report;
     appshell::Builder builder;
-    builder.register_asynchronous_uri_scheme_protocol("ota", ota_scheme);
+    builder.register_asynchronous_uri_scheme_protocol("ota", testing::ota_scheme);
     builder.setup([](appshell::App& app) {
         (void)init_ota_manager(app.handle());
         show_active_bundle_or_reset(app.handle(), appshell::WindowRef{"main"});
@@ -153,7 +122,9 @@ TEST(OtaPageGuardGui, TheBundlesPageIsHeldToThePolicyAndOnlyItReachesTheCommands
         }
         return true;
     });
-    auto app = builder.build(test_context(origin));
+    auto app = builder.build(testing::one_window_context(
+        identifier, {{"/index.html", "<!doctype html>embedded"}},
+        std::string(shell::config::content_security_policy) + "; frame-src 'self' " + origin));
     ASSERT_TRUE(app) << app.error();
     const bool finished = appshell::testing::run_within(*app, std::chrono::seconds(90));
 

@@ -3,12 +3,10 @@
 // bundle, stores two keys and is then replaced by the bundle, which must find them and
 // the embedded page's policy on its own page.
 #include "appshell/gtk/application.hpp"
-#include "appshell/testing/memory_assets.hpp"
 #include "appshell/testing/run_within.hpp"
-#include "shell/config/context.hpp"
-#include "shell/src/ota/ota_scheme.hpp"
 #include "shell/src/ota/ota_setup.hpp"
 #include "shell/src/ota/storage_carry.hpp"
+#include "shell/src/ota/tests/shell_window.hpp"
 #include "shell/src/ota/tests/test_support.hpp"
 
 #include <boost/json.hpp>
@@ -87,36 +85,6 @@ constexpr const char* bundle_script = R"JS((async function () {
   }
 })();)JS";
 
-appshell::ShellContext test_context() {
-    appshell::ShellContext context;
-    context.configuration.identifier = identifier;
-    appshell::WindowSettings window;
-    window.label = "main";
-    window.url = "index.html";
-    window.width = 450;
-    window.height = 715;
-    window.visible = false;
-    context.configuration.app.windows.push_back(window);
-    context.configuration.app.security.csp = std::string(shell::config::content_security_policy);
-    context.assets = std::make_shared<appshell::testing::MemoryAssets>(
-        appshell::testing::MemoryAssets::Files{{"/index.html", app_page}, {"/app.js", app_script}});
-    return context;
-}
-
-// The product's scheme handler behind the shell's scheme interface, as the program
-// registers it.
-void ota_scheme(appshell::SchemeRequest request, appshell::SchemeContext context,
-                appshell::SchemeResponder responder) {
-    ota_scheme_handler({std::move(request.uri), std::move(request.method),
-                        std::move(request.headers), std::move(request.body)},
-                       {std::move(context.app), std::move(context.webview_label)},
-                       [responder](SchemeResponse response) {
-                           responder.respond({static_cast<std::uint16_t>(response.status),
-                                              std::move(response.headers),
-                                              std::move(response.body)});
-                       });
-}
-
 struct Observed {
     std::string app_report;
     std::string ota_report;
@@ -154,7 +122,7 @@ TEST(OtaSchemeGui, ServesTheActiveBundleAndCarriesLocalStorageAcross) {
     Observed seen;
     appshell::Builder builder;
     builder.plugin(make_storage_carry_plugin());
-    builder.register_asynchronous_uri_scheme_protocol("ota", ota_scheme);
+    builder.register_asynchronous_uri_scheme_protocol("ota", testing::ota_scheme);
     builder.setup([](appshell::App& app) { (void)init_ota_manager(app.handle()); });
     builder.invoke_handler([&seen, ota](appshell::Invocation& invocation,
                                         const appshell::AppHandle& app) {
@@ -183,7 +151,8 @@ TEST(OtaSchemeGui, ServesTheActiveBundleAndCarriesLocalStorageAcross) {
         }
         return true;
     });
-    auto app = builder.build(test_context());
+    auto app = builder.build(testing::one_window_context(
+        identifier, {{"/index.html", app_page}, {"/app.js", app_script}}));
     ASSERT_TRUE(app) << app.error();
     seen.timed_out = !appshell::testing::run_within(*app, std::chrono::seconds(90));
     ASSERT_FALSE(seen.timed_out) << "app report: " << seen.app_report
