@@ -116,9 +116,21 @@ std::string percent_decode(std::string_view text) {
         }
         bytes += text[i];
     }
-    std::unique_ptr<gchar, decltype(&g_free)> valid(
-        g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size())), g_free);
-    return valid.get();
+    // The library's repair takes a NUL for a fault, so it mends the runs between them.
+    std::string repaired;
+    repaired.reserve(bytes.size());
+    std::size_t start = 0;
+    while (true) {
+        const auto end = std::min(bytes.find('\0', start), bytes.size());
+        std::unique_ptr<gchar, decltype(&g_free)> valid(
+            g_utf8_make_valid(bytes.data() + start, static_cast<gssize>(end - start)), g_free);
+        repaired += valid.get();
+        if (end == bytes.size()) {
+            return repaired;
+        }
+        repaired += '\0';
+        start = end + 1;
+    }
 }
 
 std::string mime_type_for(std::string_view path) {

@@ -107,12 +107,26 @@ TEST(ServeEmbedded, AnswersNoneOnlyWhenEvenTheStartPageIsMissing) {
     EXPECT_FALSE(appshell::serve_embedded(empty, policy, "/"));
 }
 
-TEST(PercentDecode, ReplacesInvalidUtf8) {
-    EXPECT_EQ(appshell::percent_decode("a%20b"), "a b");
-    EXPECT_EQ(appshell::percent_decode("%C3%A4"), "\xC3\xA4");
-    EXPECT_EQ(appshell::percent_decode("%ff"), "\xEF\xBF\xBD");
-    EXPECT_EQ(appshell::percent_decode("100%"), "100%");
+struct Decoding {
+    std::string text;
+    std::string decoded;
+};
+
+class PercentDecode : public testing::TestWithParam<Decoding> {};
+
+TEST_P(PercentDecode, ReplacesOnlyInvalidUtf8) {
+    EXPECT_EQ(appshell::percent_decode(GetParam().text), GetParam().decoded);
 }
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(Texts, PercentDecode,
+                         testing::Values(Decoding{"a%20b", "a b"}, Decoding{"%C3%A4", "\xC3\xA4"},
+                                         Decoding{"%ff", "\xEF\xBF\xBD"}, Decoding{"100%", "100%"},
+                                         // A NUL is UTF-8: it stays, and so does what follows it.
+                                         Decoding{"a%00b.js", "a\0b.js"s},
+                                         Decoding{"a\0b"s, "a\0b"s},
+                                         Decoding{"%00%ff%00", "\0\xEF\xBF\xBD\0"s}));
 
 TEST(MimeType, ByExtensionIgnoringCase) {
     EXPECT_EQ(appshell::mime_type_for("/X.PNG"), "image/png");
