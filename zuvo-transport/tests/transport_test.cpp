@@ -1,6 +1,7 @@
 // The transport against the fake daemon over a real Unix socket.
 
 #include "tools/fake-daemon/fake_daemon_process.hpp"
+#include "tools/foreign-listener/foreign_listener.hpp"
 #include "zuvo-transport/src/client/frame.hpp"
 #include "zuvo-transport/src/client/transport_client.hpp"
 
@@ -18,6 +19,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace zuvo::transport {
 namespace {
@@ -63,7 +65,12 @@ class Transport : public ::testing::Test {
     }
 
     ConnectResult connect(std::string path = std::string(FakeDaemonProcess::pipe_name)) {
-        return run(io_, transport_connect(std::move(path), PipeDirectory(daemon_->directory())));
+        return connect_in(daemon_->directory(), std::move(path));
+    }
+
+    ConnectResult connect_in(std::filesystem::path folder,
+                             std::string path = std::string(FakeDaemonProcess::pipe_name)) {
+        return run(io_, transport_connect(std::move(path), PipeDirectory(std::move(folder))));
     }
 
     TransportClient connected() {
@@ -435,6 +442,129 @@ TEST_F(Transport, ABusyDaemonFailsAtOnceWithTheSystemText) {
     }
     ::close(listener);
     std::filesystem::remove_all(directory);
+}
+
+// ---- Who may be the daemon ----
+
+using test_peers::ForeignListener;
+
+enum class Who { me, nobody };
+
+uid_t uid_of(Who who) {
+    return who == Who::me ? ::geteuid() : test_peers::nobody;
+}
+
+// A new folder of the test's own under /tmp, removed with it.
+struct Folder {
+    std::filesystem::path path;
+
+    Folder() {
+        char name[] = "/tmp/zuvo-trust-XXXXXX";
+        if (::mkdtemp(name) == nullptr) {
+            throw std::system_error(errno, std::generic_category(), "mkdtemp");
+        }
+        path = name;
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    std::filesystem::path socket() const { return path / "zuvo-daemon_daemon_sock"; }
+};
+
+struct TrustCase {
+    std::string name;
+    mode_t folder_mode;
+    Who folder_owner;
+    Who bind_as;
+    Who socket_owner;
+    Who listen_as;
+    // Filled with {folder}, {socket} and {pid}, the listener's process.
+    std::string reason;
+    // Whether the client got as far as connecting before it refused.
+    std::size_t connections;
+};
+
+void PrintTo(const TrustCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UntrustedSocket : public Transport, public ::testing::WithParamInterface<TrustCase> {};
+
+TEST_P(UntrustedSocket, IsRefusedBeforeAnythingIsSent) {
+    const auto& c = GetParam();
+    for (Who who : {c.folder_owner, c.bind_as, c.socket_owner, c.listen_as}) {
+        if (auto why = test_peers::cannot_act_as(uid_of(who))) {
+            GTEST_SKIP() << *why;
+        }
+    }
+    Folder folder;
+    ASSERT_EQ(::chown(folder.path.c_str(), uid_of(c.folder_owner), -1), 0);
+    ASSERT_EQ(::chmod(folder.path.c_str(), c.folder_mode), 0);
+    auto planted = ForeignListener::start(folder.socket(), {.bind_as = uid_of(c.bind_as),
+                                                            .owner = uid_of(c.socket_owner),
+                                                            .listen_as = uid_of(c.listen_as)});
+    ASSERT_TRUE(planted.has_value()) << planted.error();
+
+    auto client = run(io_, transport_connect(std::string(FakeDaemonProcess::pipe_name),
+                                             PipeDirectory(folder.path)));
+    const auto received = planted->drain();
+    ASSERT_FALSE(client.has_value()) << "connected to an untrusted socket";
+    EXPECT_EQ(client.error().display(),
+              "I/O error: Daemon socket is not trusted: " +
+                  fmt::format(fmt::runtime(c.reason), fmt::arg("folder", folder.path.native()),
+                              fmt::arg("socket", folder.socket().native()),
+                              fmt::arg("pid", ::getpid())));
+    EXPECT_EQ(received.connections, c.connections);
+    EXPECT_EQ(received.bytes, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UntrustedSocket,
+    ::testing::Values(
+        TrustCase{"PlantedByAnotherUserInAFolderAnyoneMayWrite", 01777, Who::me, Who::nobody,
+                  Who::nobody, Who::nobody,
+                  "the folder {folder} can be written by group or others (mode 1777)", 0},
+        TrustCase{"OursInAFolderItsGroupMayWrite", 0770, Who::me, Who::me, Who::me, Who::me,
+                  "the folder {folder} can be written by group or others (mode 0770)", 0},
+        TrustCase{"InAFolderOfAnotherUser", 0755, Who::nobody, Who::me, Who::me, Who::me,
+                  "the folder {folder} belongs to uid 65534", 0},
+        TrustCase{"ASocketOfAnotherUser", 0700, Who::me, Who::me, Who::nobody, Who::me,
+                  "the socket {socket} belongs to uid 65534", 0},
+        TrustCase{"ListenedOnByAnotherUserInAFolderThatIsFine", 0700, Who::me, Who::me, Who::me,
+                  Who::nobody, "the process listening on it runs as uid 65534 (pid {pid})", 1}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Transport, ALinkInPlaceOfTheSocketIsRefused) {
+    start_daemon();
+    Folder folder;
+    std::filesystem::create_symlink(daemon_->socket_path(), folder.socket());
+    auto client = connect_in(folder.path);
+    ASSERT_FALSE(client.has_value()) << "connected through a link";
+    EXPECT_EQ(client.error().display(), "I/O error: Daemon socket is not trusted: " +
+                                            folder.socket().native() + " is not a socket");
+}
+
+// The production shape: a root daemon in a folder of root's, mode 0755, its socket open to
+// every user, reached by a client that runs as an ordinary user.
+TEST_F(Transport, ARootDaemonInAFolderOfRootsIsTrustedByAnOrdinaryUser) {
+    if (auto why = test_peers::cannot_act_as(test_peers::nobody)) {
+        GTEST_SKIP() << why->c_str();
+    }
+    start_daemon();
+    ASSERT_EQ(::chmod(daemon_->directory().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(daemon_->socket_path().c_str(), 0666), 0);
+    std::optional<ConnectResult> client;
+    std::optional<RequestResult> version;
+    auto acted = test_peers::act_as(test_peers::nobody, [&] {
+        client.emplace(connect());
+        if (*client) {
+            version.emplace(send(**client, D::GetVersion{}));
+        }
+    });
+    ASSERT_TRUE(acted.has_value()) << acted.error();
+    ASSERT_TRUE(client->has_value()) << client->error().display();
+    EXPECT_EQ(*version, ok({ResponseData::Version{"0.9.0"}}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "common/util/os_error.hpp"
 #include "zuvo-transport/src/platform/pipe_name.hpp"
+#include "zuvo-transport/src/platform/socket_trust.hpp"
 #include "zuvo_build_settings.hpp"
 
 #include <boost/asio/this_coro.hpp>
@@ -51,6 +52,11 @@ PipeDirectory::open(std::string pipe_name) const {
     if (!path) {
         co_return std::unexpected(path.error());
     }
+    // Only root or the user can change what the trusted folder holds, so the entry checked
+    // here stays the one connected to below.
+    if (auto entry = check_socket_entry(directory_, path->filename().native()); !entry) {
+        co_return std::unexpected(entry.error());
+    }
     stream_protocol::socket socket(co_await asio::this_coro::executor);
     boost::system::error_code error;
     socket.open(stream_protocol(), error);
@@ -71,6 +77,10 @@ PipeDirectory::open(std::string pipe_name) const {
     }
     if (error) {
         co_return std::unexpected(TransportError::from(error));
+    }
+    // Nothing has been written yet; an untrusted listener sees the connection close unused.
+    if (auto listener = check_listener(socket.native_handle()); !listener) {
+        co_return std::unexpected(listener.error());
     }
     co_return std::move(socket);
 }

@@ -30,7 +30,9 @@ class PipeDirectory {
     socket_path(std::string_view pipe_name) const;
 
     // Opens the pipe once, without waiting for it to appear: a missing socket
-    // fails at once with `TransportError::Io` and the system's text.
+    // fails at once with `TransportError::Io` and the system's text. A socket
+    // that may not be the daemon's (socket_trust.hpp) fails before anything is
+    // sent, with "Daemon socket is not trusted: {reason}".
     boost::asio::awaitable<
         std::expected<boost::asio::local::stream_protocol::socket, TransportError>>
     open(std::string pipe_name) const;

@@ -4,12 +4,14 @@
 #include "appshell/core/task_runtime.hpp"
 #include "shell/src/vpn_client/vpn_client.hpp"
 #include "tools/fake-daemon/fake_daemon_process.hpp"
+#include "tools/foreign-listener/foreign_listener.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -402,5 +404,52 @@ TEST_P(DaemonClientStalled, ACommandTimesOutTenSecondsAfterItWasSent) {
 
 INSTANTIATE_TEST_SUITE_P(During, DaemonClientStalled, ::testing::Values("probe", "first_status"),
                          [](const auto& info) { return info.param; });
+
+// ---- Who may be the daemon ----
+
+bool refused_twice(const std::vector<TimedEvent>& events) {
+    // The announcement, then one event per refused attempt.
+    return count_connection(events, false) >= 3;
+}
+
+TEST(DaemonClient, KeepsRefusingAListenerOfAnotherUserAndConnectsOnceTheDaemonListens) {
+    using zuvo::test_peers::ForeignListener;
+    if (auto why = zuvo::test_peers::cannot_act_as(zuvo::test_peers::nobody)) {
+        GTEST_SKIP() << *why;
+    }
+    const auto folder = empty_folder();
+    // Made before the client's tasks run: it switches the whole process's uid for a moment.
+    auto started = ForeignListener::start(
+        folder / "zuvo-daemon_daemon_sock",
+        {.bind_as = ::geteuid(), .owner = ::geteuid(), .listen_as = zuvo::test_peers::nobody});
+    ASSERT_TRUE(started.has_value()) << started.error();
+    std::optional<ForeignListener> planted(std::move(*started));
+    RunningClient running(folder);
+    ASSERT_TRUE(running.app->wait_until(refused_twice, 10s));
+    const auto received = planted->drain();
+    EXPECT_GE(received.connections, 2u);
+    EXPECT_EQ(received.bytes, 0u) << "the client sent something to another user's listener";
+    EXPECT_EQ(count_connection(running.app->events(), true), 0u);
+
+    planted.reset(); // closes it and removes its socket
+    auto daemon = start_daemon({"--dir", folder.native()});
+    ASSERT_TRUE(running.wait_connected(1, 10s));
+    ASSERT_TRUE(running.wait_synced(5s));
+    EXPECT_TRUE(running.send(get_version()).get().has_value());
+    std::filesystem::remove_all(folder);
+}
+
+TEST(DaemonClient, KeepsRefusingAFolderOthersMayWriteAndConnectsOnceItIsPrivate) {
+    auto daemon = start_daemon();
+    ASSERT_EQ(::chmod(daemon.directory().c_str(), 01777), 0);
+    RunningClient running(daemon.directory());
+    ASSERT_TRUE(running.app->wait_until(refused_twice, 10s));
+    EXPECT_EQ(std::stoul(daemon.must("requests")), 0u);
+    EXPECT_EQ(count_connection(running.app->events(), true), 0u);
+
+    ASSERT_EQ(::chmod(daemon.directory().c_str(), 0700), 0);
+    ASSERT_TRUE(running.wait_connected(1, 10s));
+    ASSERT_TRUE(running.wait_synced(5s));
+}
 
 } // namespace
