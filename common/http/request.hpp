@@ -18,6 +18,8 @@ struct Request {
     Headers headers{};
     // Sent as it is, with a Content-Length; absent means no body (POST then sends an empty one).
     std::optional<std::string> body{};
+    // False: the connection is closed after this request instead of being kept for later ones.
+    bool reuse_connection = true;
 };
 
 } // namespace zuvo::http

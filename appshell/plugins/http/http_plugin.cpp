@@ -1,6 +1,7 @@
 #include "appshell/plugins/http/http_plugin.hpp"
 
 #include "appshell/core/task_runtime.hpp"
+#include "appshell/plugins/http/fetch_admission.hpp"
 #include "appshell/plugins/http/fetch_answer.hpp"
 #include "appshell/plugins/http/fetch_args.hpp"
 #include "appshell/plugins/http/open_requests.hpp"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <exception>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 namespace appshell {
 namespace {
@@ -197,14 +199,18 @@ class HttpPlugin final : public Plugin {
     }
 
   private:
-    // Checks the address against the scope.
+    // Checks the address against the scope and the headers; says which headers stay behind.
     std::expected<FetchArgs, std::string> admitted(FetchArgs args) const {
-        auto url = admit_url(state_->scope, args.request.url);
-        if (!url) {
-            return std::unexpected(url.error());
+        auto admitted = admit_fetch(state_->scope, std::move(args));
+        if (!admitted) {
+            return std::unexpected(std::move(admitted.error()));
         }
-        args.request.url = std::move(*url);
-        return args;
+        if (!admitted->dropped_headers.empty()) {
+            // Names only: the values may be credentials.
+            fmt::print(stderr, "warning: http plugin: a page may not set {}; sent without\n",
+                       fmt::join(admitted->dropped_headers, ", "));
+        }
+        return std::move(admitted->args);
     }
 
     void fetch(const CommandArguments& arguments, const Responder& responder) {

@@ -3,6 +3,7 @@
 #include "common/http/client.hpp"
 #include "common/http/detail/engine.hpp"
 #include "common/http/detail/failure_text.hpp"
+#include "common/http/field_check.hpp"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -22,18 +23,6 @@ constexpr std::size_t default_send_buffer_size = 64 * 1024;
 // fast body costs few thread hops. Beyond this the transfer pauses.
 constexpr std::size_t inbox_capacity = 2 * receive_buffer_size;
 constexpr long max_redirects = 10;
-
-bool is_token(std::string_view text) {
-    constexpr std::string_view specials = "!#$%&'*+-.^_`|~";
-    return !text.empty() && std::ranges::all_of(text, [&](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               specials.find(c) != std::string_view::npos;
-    });
-}
-
-bool is_field_value(std::string_view text) {
-    return std::ranges::none_of(text, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
-}
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -75,13 +64,8 @@ Transfer::create(Engine& engine, const ClientOptions& options, Request request) 
     if (auto fault = check_url(request.url)) {
         return std::unexpected(*fault);
     }
-    if (!is_token(request.method)) {
-        return std::unexpected(builder_error(request.url, "invalid HTTP method"));
-    }
-    for (const auto& header : request.headers) {
-        if (!is_token(header.name) || !is_field_value(header.value)) {
-            return std::unexpected(builder_error(request.url, "invalid HTTP header"));
-        }
+    if (auto fault = check_fields(request)) {
+        return std::unexpected(*fault);
     }
     CURL* easy = curl_easy_init();
     if (easy == nullptr) {
@@ -116,6 +100,9 @@ std::optional<HttpError> Transfer::configure(const ClientOptions& options) {
     set(CURLOPT_FOLLOWLOCATION, 1L);
     set(CURLOPT_MAXREDIRS, max_redirects);
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (!request_.reuse_connection) {
+        set(CURLOPT_FORBID_REUSE, 1L);
+    }
     set(CURLOPT_BUFFERSIZE, receive_buffer_size);
     if (request_.body && request_.body->size() > default_send_buffer_size) {
         set(CURLOPT_UPLOAD_BUFFERSIZE, send_buffer_size);

@@ -619,6 +619,15 @@ TEST_F(HttpClient, KeepsTheConnectionBetweenRequests) {
     EXPECT_EQ(server.connections_accepted(), 1u);
 }
 
+TEST_F(HttpClient, ARequestThatMayNotReuseItsConnectionClosesIt) {
+    server.route("GET", "/", test_http::reply({.body = "once"}));
+    for (int i = 0; i < 3; ++i) {
+        auto fetched = fetch_now(client, {.url = server.url("/"), .reuse_connection = false});
+        ASSERT_TRUE(fetched);
+    }
+    EXPECT_EQ(server.connections_accepted(), 3u);
+}
+
 TEST_F(HttpClient, AResponseOutlivesItsClient) {
     server.route("GET", "/later", [](Exchange& ex) {
         return stream_pieces(ex, {"still ", "here"}, 50ms);

@@ -5,6 +5,7 @@
 #include "common/json/writer.hpp"
 #include "tools/http-server/server.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -150,16 +151,104 @@ TEST_F(HttpPlugin, SendsMethodHeadersAndBody) {
     EXPECT_EQ(requests[0].body, R"({"a":1})");
 }
 
-TEST_F(HttpPlugin, TheConnectionHeaderPassesThroughAndEndsTheConnection) {
+TEST_F(HttpPlugin, APagesConnectionCloseIsNotSentButEndsTheConnection) {
     server.route("GET", "/ip", zuvo::test_http::reply({.status = 200, .body = "{}"}));
     for (int i = 0; i < 2; ++i) {
-        resolved(fetch({.url = server.url("/ip"), .headers = {{"connection", "close"}}}));
+        resolved(fetch({.url = server.url("/ip"), .headers = {{"connection", " Close"}}}));
     }
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].header("Connection"), "close");
+    EXPECT_EQ(requests[0].header("Connection"), std::nullopt);
     // Without keep-alive each request needs a connection of its own.
     EXPECT_EQ(server.connections_accepted(), 2u);
+}
+
+struct PageHeaderCase {
+    std::string name;
+    std::string value;
+};
+
+void PrintTo(const PageHeaderCase& c, std::ostream* os) {
+    *os << c.name << ": " << c.value;
+}
+
+class HeadersAPageMayNotSet : public HttpPlugin,
+                              public ::testing::WithParamInterface<PageHeaderCase> {};
+
+// The request still goes, with the page's other headers, and the server never sees the value.
+TEST_P(HeadersAPageMayNotSet, AreLeftOutWithAWarning) {
+    const auto& c = GetParam();
+    server.route("POST", "/echo", zuvo::test_http::reply({.status = 200}));
+    ::testing::internal::CaptureStderr();
+    auto answer = fetch({.url = server.url("/echo"),
+                         .method = "POST",
+                         .headers = {{c.name, c.value}, {"X-App-Language", "de_DE"}},
+                         .body = "{}",
+                         .timeout_ms = 20000});
+    const std::string warned = ::testing::internal::GetCapturedStderr();
+    resolved(answer);
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    for (const auto& header : requests[0].headers) {
+        EXPECT_NE(header.value, c.value) << header.name << " reached the server as the page set it";
+    }
+    EXPECT_EQ(requests[0].header("x-app-language"), "de_DE");
+    EXPECT_EQ(requests[0].body, "{}");
+    EXPECT_NE(warned.find("a page may not set " + c.name), std::string::npos) << warned;
+    EXPECT_EQ(warned.find(c.value), std::string::npos) << "the warning shows the value";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeadersAPageMayNotSet,
+    ::testing::Values(
+        PageHeaderCase{"Host", "evil.example"}, PageHeaderCase{"hOST", "evil.example:8080"},
+        PageHeaderCase{"Accept-Charset", "page-charset"},
+        PageHeaderCase{"Accept-Encoding", "page-coding"},
+        PageHeaderCase{"Access-Control-Request-Headers", "x-page"},
+        PageHeaderCase{"Access-Control-Request-Method", "PAGE"},
+        PageHeaderCase{"Connection", "keep-alive, X-App-Language"},
+        PageHeaderCase{"Content-Length", "999"}, PageHeaderCase{"Cookie", "session=page"},
+        PageHeaderCase{"Cookie2", "$Version=page"},
+        PageHeaderCase{"Date", "Tue, 01 Jan 2030 00:00:00 GMT"}, PageHeaderCase{"DNT", "page-dnt"},
+        PageHeaderCase{"Expect", "100-continue"}, PageHeaderCase{"Keep-Alive", "timeout=999"},
+        PageHeaderCase{"Origin", "https://evil.example"},
+        PageHeaderCase{"Referer", "https://evil.example/page"},
+        PageHeaderCase{"Set-Cookie", "session=page"}, PageHeaderCase{"TE", "page-te"},
+        PageHeaderCase{"Trailer", "X-Page"},
+        PageHeaderCase{"Transfer-Encoding", "page-coding, chunked"},
+        PageHeaderCase{"Upgrade", "page/1"}, PageHeaderCase{"Via", "1.1 evil.example"},
+        PageHeaderCase{"Proxy-Authorization", "Basic cGFnZQ=="},
+        PageHeaderCase{"proxy-anything", "page-proxy"},
+        PageHeaderCase{"Sec-Fetch-Site", "same-origin-page"},
+        PageHeaderCase{"SEC-anything", "page-sec"},
+        PageHeaderCase{"X-HTTP-Method-Override", "TRACE"},
+        PageHeaderCase{"X-HTTP-Method", " track "},
+        PageHeaderCase{"x-method-override", "PUT, Connect"}),
+    [](const auto& info) {
+        std::string name = info.param.name + "_" + std::to_string(info.index);
+        std::ranges::replace(name, '-', '_');
+        return name;
+    });
+
+TEST_F(HttpPlugin, MethodOverridesOfOrdinaryMethodsPass) {
+    server.route("POST", "/echo", zuvo::test_http::reply({.status = 200}));
+    resolved(fetch({.url = server.url("/echo"),
+                    .method = "POST",
+                    .headers = {{"X-HTTP-Method-Override", "PATCH"}}}));
+    EXPECT_EQ(server.requests().at(0).header("x-http-method-override"), "PATCH");
+}
+
+TEST_F(HttpPlugin, AHeaderWithALineBreakIsRefusedEvenWhereItWouldBeLeftOut) {
+    server.route("GET", "/x", zuvo::test_http::reply({.status = 200}));
+    const std::string url = server.url("/x");
+    for (auto header : {std::pair<std::string, std::string>{"Host", "a\r\nX-Injected: 1"},
+                        {"X-Page", "a\nX-Injected: 1"},
+                        {"Bad Name", "a"}}) {
+        EXPECT_EQ(rejected(fetch({.url = url, .headers = {header}})),
+                  "builder error for url (" + url + "): invalid HTTP header")
+            << header.first;
+    }
+    EXPECT_EQ(server.connections_accepted(), 0u);
 }
 
 TEST_F(HttpPlugin, BodiesThatAreNotUtf8ArriveWithReplacementCharacters) {

@@ -1,0 +1,92 @@
+#include "appshell/plugins/http/forbidden_headers.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace appshell {
+namespace {
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool starts_ignoring_case(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           same_ignoring_case(text.substr(0, prefix.size()), prefix);
+}
+
+constexpr std::array<std::string_view, 21> forbidden_names = {"accept-charset",
+                                                              "accept-encoding",
+                                                              "access-control-request-headers",
+                                                              "access-control-request-method",
+                                                              "connection",
+                                                              "content-length",
+                                                              "cookie",
+                                                              "cookie2",
+                                                              "date",
+                                                              "dnt",
+                                                              "expect",
+                                                              "host",
+                                                              "keep-alive",
+                                                              "origin",
+                                                              "referer",
+                                                              "set-cookie",
+                                                              "te",
+                                                              "trailer",
+                                                              "transfer-encoding",
+                                                              "upgrade",
+                                                              "via"};
+
+constexpr std::array<std::string_view, 3> method_overrides = {
+    "x-http-method", "x-http-method-override", "x-method-override"};
+
+constexpr std::array<std::string_view, 3> forbidden_methods = {"connect", "trace", "track"};
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
+    return std::ranges::any_of(names,
+                               [&](std::string_view n) { return same_ignoring_case(n, name); });
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Whether any of the comma-separated methods in `value` is one a page may not use.
+bool names_forbidden_method(std::string_view value) {
+    for (;;) {
+        const auto comma = value.find(',');
+        if (listed(forbidden_methods, trimmed(value.substr(0, comma)))) {
+            return true;
+        }
+        if (comma == std::string_view::npos) {
+            return false;
+        }
+        value.remove_prefix(comma + 1);
+    }
+}
+
+} // namespace
+
+bool asks_to_close_connection(const zuvo::http::Header& header) {
+    return same_ignoring_case(header.name, "connection") &&
+           same_ignoring_case(trimmed(header.value), "close");
+}
+
+bool is_forbidden_request_header(const zuvo::http::Header& header) {
+    const std::string_view name = header.name;
+    return listed(forbidden_names, name) || starts_ignoring_case(name, "proxy-") ||
+           starts_ignoring_case(name, "sec-") ||
+           (listed(method_overrides, name) && names_forbidden_method(header.value));
+}
+
+} // namespace appshell
