@@ -15,11 +15,48 @@ bool any_match(const std::vector<std::string>& patterns, std::string_view url) {
         patterns, [&](const std::string& pattern) { return zuvo::wildcard_match(pattern, url); });
 }
 
+// Drops the last segment of `out` and the "/" before it.
+void drop_last_segment(std::string& out) {
+    const auto slash = out.rfind('/');
+    out.erase(slash == std::string::npos ? 0 : slash);
+}
+
+// The path without "." and ".." segments (RFC 3986, 5.2.4), as the HTTP client sends it: the
+// patterns must judge the path the server gets, not one that ".." walks out of.
+std::string without_dot_segments(std::string_view in) {
+    std::string out;
+    while (!in.empty()) {
+        if (in.starts_with("../")) {
+            in.remove_prefix(3);
+        } else if (in.starts_with("./") || in.starts_with("/./")) {
+            in.remove_prefix(2);
+        } else if (in == "/.") {
+            in = "/";
+        } else if (in.starts_with("/../")) {
+            in.remove_prefix(3);
+            drop_last_segment(out);
+        } else if (in == "/..") {
+            in = "/";
+            drop_last_segment(out);
+        } else if (in == "." || in == "..") {
+            in = {};
+        } else {
+            const auto end = std::min(in.find('/', 1), in.size());
+            out.append(in.substr(0, end));
+            in.remove_prefix(end);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::expected<std::string, std::string> admit_url(const HttpScope& scope, std::string_view url) {
     auto parsed = boost::urls::parse_uri(url);
-    if (!parsed) {
+    // The parser takes "https://host:443x/y" as port 443 and a path "x/y"; after an authority
+    // a path begins with "/", and the HTTP client refuses such an address anyway.
+    if (!parsed || (parsed->has_authority() && !parsed->encoded_path().empty() &&
+                    !parsed->encoded_path().starts_with('/'))) {
         return std::unexpected(fmt::format("invalid url: {}", url));
     }
     boost::urls::url normal(*parsed);
@@ -27,7 +64,10 @@ std::expected<std::string, std::string> admit_url(const HttpScope& scope, std::s
     normal.normalize_authority();
     bool web = normal.scheme_id() == boost::urls::scheme::http ||
                normal.scheme_id() == boost::urls::scheme::https;
-    std::string text(normal.buffer());
+    // Put together by hand: the parser's own path setter writes "/" as "/./".
+    const std::string_view path = normal.encoded_path();
+    const std::string text = std::string(normal.encoded_origin()) + without_dot_segments(path) +
+                             std::string(normal.encoded_resource().substr(path.size()));
     if (!web || normal.host().empty() || !any_match(scope.allow, text) ||
         any_match(scope.deny, text)) {
         return std::unexpected(

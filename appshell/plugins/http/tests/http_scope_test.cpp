@@ -30,22 +30,35 @@ TEST_P(AdmitUrl, AdmitsOnlyWebAddressesWithAHost) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AdmitUrl,
-    ::testing::Values(UrlCase{"http://127.0.0.1:8080/a?b=1", "http://127.0.0.1:8080/a?b=1"},
-                      UrlCase{"https://example.test/", "https://example.test/"},
-                      UrlCase{"HTTPS://Example.TEST/Path", "https://example.test/Path"},
-                      UrlCase{"https://example.test/a?b#frag", "https://example.test/a?b#frag"},
-                      UrlCase{"ftp://127.0.0.1/file", nullptr},
-                      UrlCase{"file:///etc/passwd", nullptr},
-                      UrlCase{"data:text/plain,hello", nullptr},
-                      UrlCase{"javascript:alert(1)", nullptr}, UrlCase{"http:///no-host", nullptr},
-                      UrlCase{"http:relative", nullptr}, UrlCase{"/just/a/path", nullptr},
-                      UrlCase{"", nullptr}, UrlCase{"http://bad host/", nullptr}));
+    ::testing::Values(
+        UrlCase{"http://127.0.0.1:8080/a?b=1", "http://127.0.0.1:8080/a?b=1"},
+        UrlCase{"https://example.test/", "https://example.test/"},
+        UrlCase{"HTTPS://Example.TEST/Path", "https://example.test/Path"},
+        UrlCase{"https://example.test/a?b#frag", "https://example.test/a?b#frag"},
+        UrlCase{"ftp://127.0.0.1/file", nullptr}, UrlCase{"file:///etc/passwd", nullptr},
+        UrlCase{"data:text/plain,hello", nullptr}, UrlCase{"javascript:alert(1)", nullptr},
+        UrlCase{"http:///no-host", nullptr}, UrlCase{"http:relative", nullptr},
+        UrlCase{"/just/a/path", nullptr}, UrlCase{"", nullptr},
+        UrlCase{"http://bad host/", nullptr}, UrlCase{"https://example.test:443x/y", nullptr},
+        UrlCase{"http://example.test:/x", "http://example.test:/x"},
+        UrlCase{"https://example.test/a/../b?c/../d", "https://example.test/b?c/../d"},
+        UrlCase{"https://example.test/../../x/./y/.", "https://example.test/x/y/"},
+        UrlCase{"https://example.test/a/..", "https://example.test/"},
+        UrlCase{"https://example.test/a/%2e%2e/b", "https://example.test/a/%2e%2e/b"}));
 
 TEST(HttpScope, DenyPatternsWinOverAllowPatterns) {
     HttpScope scope{.allow = {"https://*"}, .deny = {"https://blocked.test/*"}};
     EXPECT_TRUE(admit_url(scope, "https://open.test/x"));
     EXPECT_FALSE(admit_url(scope, "https://blocked.test/x"));
     EXPECT_FALSE(admit_url(scope, "http://open.test/x"));
+}
+
+TEST(HttpScope, DotSegmentsDoNotWalkPastADenyPattern) {
+    HttpScope scope{.allow = {"https://api.test/*"}, .deny = {"https://api.test/private*"}};
+    for (const char* url : {"https://api.test/open/../private/keys",
+                            "https://api.test/../private/keys", "https://api.test/./private"}) {
+        EXPECT_FALSE(admit_url(scope, url)) << url;
+    }
 }
 
 TEST(HttpScope, AnEmptyScopeAdmitsNothing) {
