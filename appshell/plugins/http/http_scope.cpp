@@ -6,6 +6,7 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 #include <fmt/format.h>
+#include <optional>
 
 namespace appshell {
 namespace {
@@ -49,31 +50,50 @@ std::string without_dot_segments(std::string_view in) {
     return out;
 }
 
-} // namespace
+// An address in the form that the patterns judge and the client gets: scheme and host in
+// lower case, percent-encoding of the host normalised, no dot segments in the path.
+struct NormalForm {
+    std::string text;
+    bool web = false; // http or https, with a host
+};
 
-std::expected<std::string, std::string> admit_url(const HttpScope& scope, std::string_view url) {
+std::optional<NormalForm> normal_form(std::string_view url) {
     auto parsed = boost::urls::parse_uri(url);
     // The parser takes "https://host:443x/y" as port 443 and a path "x/y"; after an authority
     // a path begins with "/", and the HTTP client refuses such an address anyway.
     if (!parsed || (parsed->has_authority() && !parsed->encoded_path().empty() &&
                     !parsed->encoded_path().starts_with('/'))) {
-        return std::unexpected(fmt::format("invalid url: {}", url));
+        return std::nullopt;
     }
     boost::urls::url normal(*parsed);
     normal.normalize_scheme();
     normal.normalize_authority();
-    bool web = normal.scheme_id() == boost::urls::scheme::http ||
-               normal.scheme_id() == boost::urls::scheme::https;
+    const bool web = (normal.scheme_id() == boost::urls::scheme::http ||
+                      normal.scheme_id() == boost::urls::scheme::https) &&
+                     !normal.host().empty();
     // Put together by hand: the parser's own path setter writes "/" as "/./".
     const std::string_view path = normal.encoded_path();
-    const std::string text = std::string(normal.encoded_origin()) + without_dot_segments(path) +
-                             std::string(normal.encoded_resource().substr(path.size()));
-    if (!web || normal.host().empty() || !any_match(scope.allow, text) ||
-        any_match(scope.deny, text)) {
+    return NormalForm{std::string(normal.encoded_origin()) + without_dot_segments(path) +
+                          std::string(normal.encoded_resource().substr(path.size())),
+                      web};
+}
+
+} // namespace
+
+std::expected<std::string, std::string> admit_url(const HttpScope& scope, std::string_view url) {
+    const auto normal = normal_form(url);
+    // A normal form that reads as another address is not judged: the parser takes
+    // "http://12.7.0.0.1:80/", which "12%2e7.0.0.1" becomes, as host 12.7.0.0 and path ".1:80/".
+    const auto again = normal ? normal_form(normal->text) : std::nullopt;
+    if (!normal || !again || again->text != normal->text) {
+        return std::unexpected(fmt::format("invalid url: {}", url));
+    }
+    if (!normal->web || !any_match(scope.allow, normal->text) ||
+        any_match(scope.deny, normal->text)) {
         return std::unexpected(
             fmt::format("url not allowed on the configured http scope: {}", url));
     }
-    return text;
+    return normal->text;
 }
 
 } // namespace appshell

@@ -41,6 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"/just/a/path", nullptr}, UrlCase{"", nullptr},
         UrlCase{"http://bad host/", nullptr}, UrlCase{"https://example.test:443x/y", nullptr},
         UrlCase{"http://example.test:/x", "http://example.test:/x"},
+        UrlCase{"http://12%2e7.0.0.1:8080/a", nullptr},
+        UrlCase{"http://a%2eb.test/", "http://a.b.test/"},
         UrlCase{"https://example.test/a/../b?c/../d", "https://example.test/b?c/../d"},
         UrlCase{"https://example.test/../../x/./y/.", "https://example.test/x/y/"},
         UrlCase{"https://example.test/a/..", "https://example.test/"},
