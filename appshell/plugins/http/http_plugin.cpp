@@ -207,7 +207,7 @@ class HttpPlugin final : public Plugin {
         }
         if (!admitted->dropped_headers.empty()) {
             // Names only: the values may be credentials.
-            fmt::print(stderr, "warning: http plugin: a page may not set {}; sent without\n",
+            fmt::print(stderr, "warning: http plugin: sent without {}, which a page may not set\n",
                        fmt::join(admitted->dropped_headers, ", "));
         }
         return std::move(admitted->args);

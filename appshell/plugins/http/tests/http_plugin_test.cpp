@@ -194,7 +194,9 @@ TEST_P(HeadersAPageMayNotSet, AreLeftOutWithAWarning) {
     }
     EXPECT_EQ(requests[0].header("x-app-language"), "de_DE");
     EXPECT_EQ(requests[0].body, "{}");
-    EXPECT_NE(warned.find("a page may not set " + c.name), std::string::npos) << warned;
+    EXPECT_NE(warned.find("sent without " + c.name + ", which a page may not set"),
+              std::string::npos)
+        << warned;
     EXPECT_EQ(warned.find(c.value), std::string::npos) << "the warning shows the value";
 }
 
