@@ -44,8 +44,8 @@ struct AttemptFailure {
     bool retry;
 };
 
-// Reads the body in pieces, hashing as it comes, within the size bound. Every piece
-// is progress.
+// Reads the body in pieces, hashing as it comes, within the size bound. The whole body
+// is progress; its pieces are once they come fast enough.
 boost::asio::awaitable<std::expected<std::pair<Bytes, std::string>, http::HttpError>>
 read_hashed_body(http::Response& response, ProgressDeadline& deadline) {
     Bytes body;
@@ -55,10 +55,11 @@ read_hashed_body(http::Response& response, ProgressDeadline& deadline) {
         if (!chunk) {
             co_return std::unexpected(chunk.error());
         }
-        deadline.progressed();
         if (chunk->empty()) {
+            deadline.progressed();
             co_return std::pair{std::move(body), to_hex(hasher.finish())};
         }
+        deadline.received(chunk->size());
         if (body.size() + chunk->size() > max_file_size) {
             response.drop();
             co_return std::unexpected(

@@ -21,7 +21,7 @@ ota_check_update(std::string js_version, std::optional<std::chrono::milliseconds
 // Answers the current status.
 boost::asio::awaitable<shell::CommandResult> ota_get_status();
 // Downloads the update held by the last check; answers null. `stall_timeout` ends it
-// once it has gone that long without progress.
+// once it has gone that long without progress, a trickle below the minimal rate included.
 boost::asio::awaitable<shell::CommandResult>
 ota_download_update(std::optional<std::chrono::milliseconds> stall_timeout = {});
 // Makes the pending bundle the active one; answers null.

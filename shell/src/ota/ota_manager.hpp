@@ -66,7 +66,7 @@ class OtaManager {
     // active bundle's own folder is never replaced, not even by an update of the same
     // hash. Runs one at a time: a second run waits for the first. `stall_bound`, when
     // given, ends the run once it has gone that long without progress (a response, a
-    // piece of a body, a file done), without a further attempt.
+    // file done, or body bytes at `ProgressDeadline::min_rate`), without a further attempt.
     boost::asio::awaitable<VoidResult>
     download_pending_bundle(std::optional<std::chrono::milliseconds> stall_bound = std::nullopt);
 

@@ -111,7 +111,10 @@ export interface Commands {
   /** `timeoutMs` bounds the whole check; without it the shell's own time-outs apply. */
   ota_check_update: [{ jsVersion: string; timeoutMs?: number }, OtaStatus];
   ota_get_status: [NoArgs, OtaStatus];
-  /** `stallTimeoutMs` ends a download that has made no progress for that long. */
+  /**
+   * `stallTimeoutMs` ends a download that has made no progress for that long; a body that
+   * comes slower than 16 KiB/s makes none.
+   */
   ota_download_update: [{ stallTimeoutMs?: number }, null];
   ota_activate_pending: [NoArgs, null];
   ota_reset: [NoArgs, null];

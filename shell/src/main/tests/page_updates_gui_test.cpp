@@ -4,8 +4,8 @@
 // page runs is downloaded in the background and applied when a close request hides
 // the window, with the page's settings carried over to the bundle's origin and the
 // tunnel left up. The bundles are a small page that reports its local storage. An
-// update server that holds the check or a file at start holds the start only within
-// the boot's bound: the page, a downloaded copy of the real one, goes on to its home
+// update server that holds the check or a file at start, or trickles a file, holds the
+// start only within the boot's bound: the page, a downloaded copy of the real one, goes on to its home
 // screen with its bundle store as it was, and a later silent check gets the bundle.
 #include "shell/src/main/tests/home_page.hpp"
 #include "shell/src/main/tests/program_test.hpp"
@@ -349,6 +349,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HoldingServer{"check never answered", "fault check no-answer",
                                     "fault check none", "/check 0"},
                       HoldingServer{"file download stalled", "fault file * stall",
+                                    "fault file * none", ".html 200"},
+                      // One byte a second, for as many seconds as the file has bytes.
+                      HoldingServer{"file download trickling", "fault file * trickle 1000000 1000",
                                     "fault file * none", ".html 200"}),
     [](const auto& info) {
         std::string name = info.param.name;

@@ -1,6 +1,7 @@
 // Every way a download can fail, against the fake update server: each gives its text,
 // leaves the active bundle, the state file and everything outside the bundle store as
 // they were, and takes its staging folder with it.
+#include "shell/src/ota/progress_deadline.hpp"
 #include "shell/src/ota/tests/update_fixture.hpp"
 
 #include <functional>
@@ -341,12 +342,12 @@ TEST_F(DownloadFixture, AResetDuringADownloadLeavesNothingPending) {
     EXPECT_FALSE(std::filesystem::exists(ota / "bundles" / ".downloading-bb"));
 }
 
-// The boot road's bound: a file that makes no progress for that long ends the run at
-// once, without another attempt, and leaves the store as it was; a slow file that
-// keeps moving is not held to it.
+// The boot road's bound: a file that makes no progress for that long, or comes slower
+// than the minimal rate, ends the run at once, without another attempt, and leaves the
+// store as it was; a slow file that keeps moving at that rate is not held to it.
 struct HeldFile {
     const char* name;
-    FileFault::Kind kind;
+    FileFault fault;
     const char* error_prefix;
     friend std::ostream& operator<<(std::ostream& out, const HeldFile& c) { return out << c.name; }
 };
@@ -355,7 +356,7 @@ class HeldFiles : public DownloadFixture, public ::testing::WithParamInterface<H
 
 TEST_P(HeldFiles, EndABoundedRunWithinItsBoundAndLeaveTheStoreAsItWas) {
     auto manager = checked({{"index.html", index_page}});
-    server.set_fault(sha_index, fault(GetParam().kind));
+    server.set_fault(sha_index, GetParam().fault);
     const auto before = tree_of(temp.path());
 
     const auto started = std::chrono::steady_clock::now();
@@ -379,17 +380,27 @@ TEST_P(HeldFiles, EndABoundedRunWithinItsBoundAndLeaveTheStoreAsItWas) {
     EXPECT_EQ(read_text(bundle("bb") / "index.html"), index_page);
 }
 INSTANTIATE_TEST_SUITE_P(Rows, HeldFiles,
-                         ::testing::Values(HeldFile{"never_answered", FileFault::Kind::no_answer,
+                         ::testing::Values(HeldFile{"never_answered",
+                                                    fault(FileFault::Kind::no_answer),
                                                     "Failed to download index.html: "},
-                                           HeldFile{"body_stalled", FileFault::Kind::stall,
+                                           HeldFile{"body_stalled", fault(FileFault::Kind::stall),
+                                                    "Failed to read index.html: "},
+                                           // One byte every 250 ms: 4 s for the whole page.
+                                           HeldFile{"body_trickling",
+                                                    {.kind = FileFault::Kind::trickle,
+                                                     .times = static_cast<int>(index_page.size()),
+                                                     .pause = std::chrono::milliseconds(250)},
                                                     "Failed to read index.html: "}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DownloadFixture, ASlowFileThatKeepsMovingOutlastsTheBound) {
-    auto manager = checked({{"index.html", index_page}});
-    // Eight pieces 400 ms apart: 2.8 s in all, never 2 s without a piece.
+TEST_F(DownloadFixture, ASlowFileThatKeepsMovingAtTheMinimalRateOutlastsTheBound) {
+    // Eight pieces of the minimal rate's second, 400 ms apart: 2.8 s in all, two and a
+    // half times that rate.
+    const std::string page(8 * ProgressDeadline::min_rate, 'p');
+    const auto sha_page = fake_update::BundleFile{"", page}.digest();
+    auto manager = checked({{"index.html", page}});
     server.set_fault(
-        sha_index,
+        sha_page,
         {.kind = FileFault::Kind::trickle, .times = 8, .pause = std::chrono::milliseconds(400)});
 
     const auto started = std::chrono::steady_clock::now();
@@ -398,8 +409,8 @@ TEST_F(DownloadFixture, ASlowFileThatKeepsMovingOutlastsTheBound) {
 
     ASSERT_TRUE(downloaded) << downloaded.error();
     EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-    EXPECT_EQ(read_text(bundle("bb") / "index.html"), index_page);
-    EXPECT_EQ(server.file_requests(sha_index), 1u);
+    EXPECT_EQ(read_text(bundle("bb") / "index.html"), page);
+    EXPECT_EQ(server.file_requests(sha_page), 1u);
 }
 
 TEST_F(DownloadFixture, AFileListedTwiceIsFetchedOnceAndKept) {
