@@ -9,6 +9,8 @@
 #include <boost/json/serialize.hpp>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <optional>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -34,7 +36,25 @@ struct Answer {
         return value.as_object();
     }
     std::string text(const char* key) const { return std::string(object().at(key).as_string()); }
+    // The value of the head's field `name`, "" without one.
+    std::string header(std::string_view name) const {
+        const auto at = head.find("\r\n" + std::string(name) + ": ");
+        if (at == std::string::npos) {
+            return "";
+        }
+        const auto from = at + name.size() + 4;
+        return head.substr(from, head.find("\r\n", from) - from);
+    }
 };
+
+// A UTC time written in `format` (its leading part is enough), as seconds since 1970.
+std::optional<std::time_t> seconds_since_epoch(const std::string& text, const char* format) {
+    std::tm time{};
+    if (strptime(text.c_str(), format, &time) == nullptr) {
+        return std::nullopt;
+    }
+    return timegm(&time);
+}
 
 std::uint16_t port_of(const std::string& base_url) {
     return static_cast<std::uint16_t>(std::stoi(base_url.substr(base_url.rfind(':') + 1)));
@@ -274,7 +294,12 @@ TEST_F(FakeAccountServiceTest, ConnectCodesArePaidExpiredOrInvalidByTheControl) 
     auto created = post("/api/connect-code/create", json::object{}, guest);
     ASSERT_EQ(created.status, 200) << created.body;
     const auto code = created.text("code");
-    EXPECT_FALSE(created.text("expires_at").empty());
+    // The code lives 600 s from the answer by the service's own clock, its Date header.
+    const auto expires_at = seconds_since_epoch(created.text("expires_at"), "%Y-%m-%dT%H:%M:%S");
+    const auto date = seconds_since_epoch(created.header("Date"), "%a, %d %b %Y %H:%M:%S GMT");
+    ASSERT_TRUE(expires_at && date) << created.head;
+    EXPECT_GE(*expires_at - *date, 599);
+    EXPECT_LE(*expires_at - *date, 601);
     EXPECT_EQ(post("/api/connect-code/status", {{"code", code}}, guest).text("status"), "pending");
     EXPECT_EQ(post("/api/connect-code/status", {{"code", "NOSUCH"}}).text("status"), "invalid");
     EXPECT_EQ(post("/api/connect-code/connect", {{"code", "NOSUCH"}}, guest).status, 404);
