@@ -36,8 +36,8 @@ export interface Device {
   /** A session the device already holds in protected storage. */
   token?: string;
   language?: string;
-  /** Fake timers in the page (Playwright's `page.clock`). */
-  clock?: boolean;
+  /** Fake timers in the page (Playwright's `page.clock`), its clock at `time` when given. */
+  clock?: boolean | { time: number };
 }
 
 /** Pages and accounts of the test file's page session and fake account service. */

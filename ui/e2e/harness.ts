@@ -165,8 +165,11 @@ export interface PageOptions {
   storage?: Record<string, string>;
   /** Sends the HTTP plugin's requests to the real (loopback) server they name. */
   forwardHttp?: boolean;
-  /** Fake timers in the page, installed before it loads (see Playwright's `page.clock`). */
-  clock?: boolean;
+  /**
+   * Fake timers in the page, installed before it loads (see Playwright's `page.clock`),
+   * with the page's clock set to `time` (milliseconds since 1970) when given.
+   */
+  clock?: boolean | { time: number };
   /** The route to open, below the page's root ("" for the start). */
   path?: string;
 }
@@ -255,7 +258,7 @@ class Tab {
     }
     if (options.clock) {
       this.clocked = true;
-      await this.page.clock.install();
+      await this.page.clock.install(options.clock === true ? undefined : options.clock);
     }
     await this.page.goto(root + (options.path ?? ""));
   }

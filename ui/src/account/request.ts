@@ -86,6 +86,12 @@ function answerLine(answer: { parsed: unknown } | null, text: string | null): st
   return text === null ? "null" : answerForLog(text);
 }
 
+/** A validated answer with the headers it came with. */
+export interface Answered<Res> {
+  value: Res;
+  headers: [string, string][];
+}
+
 export async function request<Req, Res>(
   context: RequestContext,
   schema: RequestSchema<Req, Res>,
@@ -93,6 +99,17 @@ export async function request<Req, Res>(
   body: Req,
   signal?: AbortSignal,
 ): Promise<Res> {
+  return (await requestAnswer(context, schema, path, body, signal)).value;
+}
+
+/** `request`, answering the headers of the service's answer beside its record. */
+export async function requestAnswer<Req, Res>(
+  context: RequestContext,
+  schema: RequestSchema<Req, Res>,
+  path: string,
+  body: Req,
+  signal?: AbortSignal,
+): Promise<Answered<Res>> {
   const { request: requestSchema, response: responseSchema } = parts(schema);
   const timeoutMs = context.timeoutMs ?? REQUEST_TIMEOUT_MS;
   let answerText: string | null = null;
@@ -130,7 +147,7 @@ export async function request<Req, Res>(
       const failure = apiErrorSchema.safeParse(answer.parsed);
       throw new ApiError(failure.success ? failure.data.error : "Unknown error", response.status);
     }
-    return responseSchema.parse(answer.parsed);
+    return { value: responseSchema.parse(answer.parsed), headers: response.headers };
   } catch (error) {
     // The caller cancelled: nothing went wrong that a log should tell.
     if (error instanceof ApiError || signal?.aborted) throw error;

@@ -319,6 +319,8 @@ export const de_DE: TranslationTable = {
       "Das Abo verlängert sich automatisch, wenn es nicht mindestens 24 Stunden vor Ablauf des Zeitraums gekündigt wird.",
     inAppComingSoon: "In-App-Käufe sind bald verfügbar.",
     paymentFailed: "Zahlung fehlgeschlagen",
+    codeStaysWithAccount:
+      "Der Kauf bleibt bei dem Konto, mit dem du ihn begonnen hast. Melde dich wieder mit diesem Konto an, um Premium hier zu nutzen.",
   },
   account: {
     title: "Konto",

@@ -315,6 +315,8 @@ export const en_US = {
       "The subscription renews automatically unless cancelled at least 24 hours before the end of the period.",
     inAppComingSoon: "In-app purchases are coming soon.",
     paymentFailed: "Payment failed",
+    codeStaysWithAccount:
+      "The purchase stays with the account that started it. Sign in to that account again to use Premium here.",
   },
   account: {
     title: "Account",

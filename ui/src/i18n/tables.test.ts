@@ -13,8 +13,8 @@ function leaves(node: object, prefix = ""): [string, unknown][] {
 const en = leaves(en_US);
 
 describe("translation tables", () => {
-  it("holds 414 keys, all texts", () => {
-    expect(en).toHaveLength(414);
+  it("holds 415 keys, all texts", () => {
+    expect(en).toHaveLength(415);
     for (const [, value] of en) expect(typeof value).toBe("string");
   });
 
@@ -45,7 +45,7 @@ describe("translation tables", () => {
     ["settings", 68],
     ["cities", 61],
     ["vpn", 32],
-    ["premium", 30],
+    ["premium", 31],
     ["account", 30],
     ["changePassword", 22],
     ["login", 20],

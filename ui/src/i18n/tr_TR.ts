@@ -315,6 +315,8 @@ export const tr_TR: TranslationTable = {
       "Abonelik, dönem bitiminden en az 24 saat önce iptal edilmezse otomatik olarak yenilenir.",
     inAppComingSoon: "Uygulama içi satın alma çok yakında.",
     paymentFailed: "Ödeme başarısız",
+    codeStaysWithAccount:
+      "Satın alma işlemi, onu başlattığın hesaba bağlı kalır. Premium'u burada kullanmak için o hesapla yeniden giriş yap.",
   },
   account: {
     title: "Hesap",

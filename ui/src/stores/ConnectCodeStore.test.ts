@@ -1,11 +1,13 @@
+import { action, observable } from "mobx";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { request, type RequestContext } from "@/account/request";
+import { request, requestAnswer, type RequestContext } from "@/account/request";
 import type { FakeHttpResponse } from "@/testing/fakeShell";
 import { captureLogs } from "@/testing/logCapture";
 import { withFakeShell } from "@/testing/window";
 
 import {
+  CodeOwnerLeftError,
   ConnectCodeStore,
   UNREADABLE_EXPIRY_MS,
   type ConnectCodeRoot,
@@ -14,6 +16,8 @@ import {
 
 const NOW = Date.parse("2030-01-01T12:00:00Z");
 const IN_TEN_MINUTES = new Date(NOW + 10 * 60_000).toISOString();
+const GUEST = "111111111111";
+const OTHER = "222222222222";
 
 interface Sent {
   path: string;
@@ -33,6 +37,17 @@ function fakeRoot(statuses: (StatusAnswer | Error)[] = [{ status: "pending" }]) 
   let holdNext = false;
   let statusIndex = 0;
   let expiresAt = IN_TEN_MINUTES;
+  // The service's clock, the true one: the page's own may be set wrong.
+  const startedAt = performance.now();
+  let serviceDate: (() => string) | null = () =>
+    new Date(NOW + performance.now() - startedAt).toUTCString();
+  // The signed-in account, as the account store shows it.
+  const session = observable({
+    isLoggedIn: true,
+    user: { login: GUEST } as { login: string | null } | null,
+  });
+  // Runs as the create request is answered.
+  let onCreate: () => void = () => {};
 
   const answerFor = (path: string): unknown => {
     if (path === "/connect-code/create") return { code: "AB12CD", expires_at: expiresAt };
@@ -44,6 +59,24 @@ function fakeRoot(statuses: (StatusAnswer | Error)[] = [{ status: "pending" }]) 
 
   const root: ConnectCodeRoot = {
     user: {
+      async requestAnswer<Req, Res>(
+        schema: unknown,
+        path: string,
+        body: Req,
+        signal?: AbortSignal,
+      ) {
+        const value = await root.user.request<Req, Res>(schema as never, path, body, signal);
+        if (path === "/connect-code/create") onCreate();
+        const headers: [string, string][] = [["content-type", "application/json"]];
+        if (serviceDate) headers.push(["Date", serviceDate()]);
+        return { value, headers };
+      },
+      get isLoggedIn() {
+        return session.isLoggedIn;
+      },
+      get user() {
+        return session.user;
+      },
       request<Req, Res>(_schema: unknown, path: string, body: Req, signal?: AbortSignal) {
         sent.push({ path, body, signal });
         return new Promise<Res>((resolve, reject) => {
@@ -67,7 +100,10 @@ function fakeRoot(statuses: (StatusAnswer | Error)[] = [{ status: "pending" }]) 
         events.push(`update ${reason}`);
       },
     },
-    toast: { success: (text) => events.push(`toast ${text}`) },
+    toast: {
+      success: (text) => events.push(`toast ${text}`),
+      warn: (text) => events.push(`warn ${text}`),
+    },
     i18n: { t: (key) => `t(${key})` },
   };
   return {
@@ -75,6 +111,21 @@ function fakeRoot(statuses: (StatusAnswer | Error)[] = [{ status: "pending" }]) 
     sent,
     held,
     events,
+    /** Signs the account store in as `login`, or out with null. */
+    signIn: action((login: string | null) => {
+      session.isLoggedIn = login !== null;
+      session.user = login === null ? session.user : { login };
+    }),
+    /** The session ends: no token, the user record still the old one. */
+    sessionEnds: action(() => {
+      session.isLoggedIn = false;
+    }),
+    answerWithoutDate: () => {
+      serviceDate = null;
+    },
+    onCreate: (run: () => void) => {
+      onCreate = run;
+    },
     statusChecks: () => sent.filter((s) => s.path === "/connect-code/status").length,
     holdNextStatus: () => {
       holdNext = true;
@@ -91,6 +142,7 @@ function errorLines(): string[] {
 
 async function created(fake: ReturnType<typeof fakeRoot>): Promise<ConnectCodeStore> {
   const store = new ConnectCodeStore(fake.root);
+  store.init();
   await store.createConnectCode();
   return store;
 }
@@ -158,25 +210,36 @@ describe("ConnectCodeStore", () => {
     expect(fake.statusChecks()).toBe(5);
   });
 
-  it("adopts the token of a connected code, refreshes, forgets the code and says so", async () => {
-    const fake = fakeRoot([{ status: "pending" }, { status: "connected", token: "tok-1" }]);
-    const store = await created(fake);
-    store.startPolling();
-    await vi.advanceTimersByTimeAsync(2_000);
-    expect(fake.events).toEqual([
-      "setToken tok-1",
-      "update connect-code-login",
-      "toast t(account.connectedSuccess)",
-    ]);
-    expect([store.code, store.expiresAt, store.status, store.isPolling]).toEqual([
-      null,
-      null,
-      null,
-      false,
-    ]);
-    await vi.advanceTimersByTimeAsync(10_000);
-    expect(fake.statusChecks()).toBe(2);
-  });
+  // The account that paid may be another than the one that made the code: no warning then.
+  it.each([
+    ["the account that made it", GUEST],
+    ["another account", OTHER],
+  ])(
+    "adopts the token of a connected code for %s, refreshes, forgets the code and says so",
+    async (_name, paid) => {
+      const fake = fakeRoot([{ status: "pending" }, { status: "connected", token: "tok-1" }]);
+      fake.root.user.update = async (reason) => {
+        fake.events.push(`update ${reason}`);
+        fake.signIn(paid);
+      };
+      const store = await created(fake);
+      store.startPolling();
+      await vi.advanceTimersByTimeAsync(2_000);
+      expect(fake.events).toEqual([
+        "setToken tok-1",
+        "update connect-code-login",
+        "toast t(account.connectedSuccess)",
+      ]);
+      expect([store.code, store.expiresAt, store.status, store.isPolling]).toEqual([
+        null,
+        null,
+        null,
+        false,
+      ]);
+      await vi.advanceTimersByTimeAsync(10_000);
+      expect(fake.statusChecks()).toBe(2);
+    },
+  );
 
   it("records a connected answer without a token and stops at the next tick", async () => {
     const fake = fakeRoot([{ status: "connected" }]);
@@ -259,6 +322,110 @@ describe("ConnectCodeStore", () => {
   });
 });
 
+describe("a code's lifetime", () => {
+  it.each([
+    ["15 minutes ahead", 15 * 60_000],
+    ["15 minutes behind", -15 * 60_000],
+    ["right", 0],
+  ])(
+    "is the service's, with the computer's clock %s: polled for 10 minutes, shown to end then",
+    async (_name, skew) => {
+      vi.setSystemTime(NOW + skew);
+      const fake = fakeRoot();
+      const store = await created(fake);
+      expect(store.expiresAt?.getTime()).toBe(NOW + skew + 10 * 60_000);
+      store.startPolling();
+      await vi.advanceTimersByTimeAsync(10 * 60_000 - 2_000);
+      expect(store.isExpired).toBe(false);
+      expect(store.isPolling).toBe(true);
+      const checks = fake.statusChecks();
+      expect(checks).toBeGreaterThanOrEqual(299);
+
+      await vi.advanceTimersByTimeAsync(4_000);
+      expect(store.isExpired).toBe(true);
+      expect(store.isPolling).toBe(false);
+      await vi.advanceTimersByTimeAsync(10_000);
+      expect(fake.statusChecks()).toBeLessThanOrEqual(checks + 1);
+    },
+  );
+
+  it("runs on from the answer when the computer's clock is set afterwards", async () => {
+    const fake = fakeRoot();
+    const store = await created(fake);
+    store.startPolling();
+    vi.setSystemTime(Date.now() + 60 * 60_000);
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect([store.isExpired, store.isPolling]).toEqual([false, true]);
+  });
+
+  it("is measured on the computer's clock when the answer has no date", async () => {
+    vi.setSystemTime(NOW + 5 * 60_000);
+    const fake = fakeRoot();
+    fake.answerWithoutDate();
+    const store = await created(fake);
+    expect(store.expiresAt?.toISOString()).toBe(IN_TEN_MINUTES);
+    expect(store.msUntilExpiry).toBe(5 * 60_000);
+  });
+});
+
+describe("a code belongs to the account that made it", () => {
+  it.each([
+    ["signed out", (fake: ReturnType<typeof fakeRoot>) => fake.signIn(null)],
+    ["its session expired", (fake: ReturnType<typeof fakeRoot>) => fake.sessionEnds()],
+    ["replaced by a new guest", (fake: ReturnType<typeof fakeRoot>) => fake.signIn(OTHER)],
+  ])("%s: polling stops, the code is forgotten and the user told", async (_name, leave) => {
+    const fake = fakeRoot();
+    const store = await created(fake);
+    store.startPolling();
+    await vi.advanceTimersByTimeAsync(2_000);
+    const checks = fake.statusChecks();
+
+    leave(fake);
+    expect([store.code, store.expiresAt, store.status, store.isPolling]).toEqual([
+      null,
+      null,
+      null,
+      false,
+    ]);
+    expect(fake.events).toEqual(["warn t(premium.codeStaysWithAccount)"]);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(fake.statusChecks()).toBe(checks);
+  });
+
+  it("a code made while no account was signed in is kept at sign-in, then is that account's", async () => {
+    const fake = fakeRoot();
+    fake.signIn(null);
+    const store = await created(fake);
+    fake.signIn(GUEST);
+    expect(store.code).toBe("AB12CD");
+    await store.connectWithCode("AB12CD");
+
+    fake.signIn(OTHER);
+    expect(store.code).toBeNull();
+    expect(fake.events).toEqual(["warn t(premium.codeStaysWithAccount)"]);
+  });
+
+  it("an account left while the code is being made keeps no code", async () => {
+    const fake = fakeRoot();
+    fake.onCreate(() => fake.signIn(OTHER));
+    const store = new ConnectCodeStore(fake.root);
+    store.init();
+    await expect(store.createConnectCode()).rejects.toBeInstanceOf(CodeOwnerLeftError);
+    expect([store.code, store.expiresAt, store.status]).toEqual([null, null, null]);
+    expect(fake.events).toEqual(["warn t(premium.codeStaysWithAccount)"]);
+    expect(errorLines()).toEqual([]);
+  });
+
+  it("stops watching the account once terminated", async () => {
+    const fake = fakeRoot();
+    const store = await created(fake);
+    store.terminate();
+    fake.signIn(OTHER);
+    expect(store.code).toBe("AB12CD");
+    expect(fake.events).toEqual([]);
+  });
+});
+
 describe("ConnectCodeStore with the account client", () => {
   const context: RequestContext = {
     apiEndpoint: "http://127.0.0.1:9/api",
@@ -285,10 +452,14 @@ describe("ConnectCodeStore with the account client", () => {
     const root: ConnectCodeRoot = {
       user: {
         request: (schema, path, body, signal) => request(context, schema, path, body, signal),
+        requestAnswer: (schema, path, body, signal) =>
+          requestAnswer(context, schema, path, body, signal),
         setToken: () => {},
         update: async () => {},
+        isLoggedIn: true,
+        user: { login: GUEST },
       },
-      toast: { success: () => {} },
+      toast: { success: () => {}, warn: () => {} },
       i18n: { t: (key) => key },
     };
     return { root, held };

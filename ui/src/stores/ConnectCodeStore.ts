@@ -1,8 +1,11 @@
 // Links a purchase made on the website to this device: a short-lived connect code,
-// polled until the website reports it connected and hands over a session token.
-import { action, makeObservable, observable, runInAction } from "mobx";
+// polled until the website reports it connected and hands over a session token. A code
+// belongs to the account signed in when it was made, and goes when that account does.
+import { action, makeObservable, observable, reaction, runInAction } from "mobx";
 
+import { codeLifetimeMs, headerValue } from "@/account/codeLifetime";
 import { failureForLog } from "@/account/logText";
+import type { Answered } from "@/account/request";
 import {
   apiConnectCodeConnectSchema,
   apiConnectCodeStatusSchema,
@@ -21,7 +24,7 @@ export type ConnectCodeStatus = "pending" | "connected" | "expired" | "invalid";
 
 export type StatusAnswer = { status: ConnectCodeStatus; token?: string };
 
-/** What the store needs of the root: the account client, toasts and texts. */
+/** What the store needs of the root: the account client and its session, toasts and texts. */
 export interface ConnectCodeRoot {
   user: {
     request<Req, Res>(
@@ -30,11 +33,32 @@ export interface ConnectCodeRoot {
       body: Req,
       signal?: AbortSignal,
     ): Promise<Res>;
+    requestAnswer<Req, Res>(
+      schema: ApiSchema<Req, Res>,
+      path: string,
+      body: Req,
+      signal?: AbortSignal,
+    ): Promise<Answered<Res>>;
     setToken(token: string | null): void;
     update(reason: string): Promise<unknown>;
+    readonly isLoggedIn: boolean;
+    readonly user: { login: string | null } | null;
   };
-  toast: { success(text: string): void };
+  toast: { success(text: string): void; warn(text: string): void };
   i18n: { t(key: string): string };
+}
+
+/** The account was left while its code was being made: the code was never kept. */
+export class CodeOwnerLeftError extends Error {
+  constructor() {
+    super("The account that asked for the connect code is no longer signed in");
+    this.name = "CodeOwnerLeftError";
+  }
+}
+
+/** The clock that a code's lifetime runs on: the computer's own clock may be set wrong. */
+function monotonicNow(): number {
+  return performance.now();
 }
 
 export class ConnectCodeStore {
@@ -43,6 +67,14 @@ export class ConnectCodeStore {
   expiresAt: Date | null = null;
   status: ConnectCodeStatus | null = null;
   isPolling = false;
+  /** Where `expiresAt` falls on the monotonic clock. */
+  private deadline: number | null = null;
+  /**
+   * The login of the account the code belongs to: the one signed in when the code was
+   * made, or the one it was attached to; null while it belongs to none.
+   */
+  private owner: string | null = null;
+  private stopWatchingAccount: (() => void) | null = null;
   private timer: ReturnType<typeof setInterval> | null = null;
   private controller: AbortController | null = null;
   /** The polling whose check is running; a tick of that polling waits for it. */
@@ -62,12 +94,28 @@ export class ConnectCodeStore {
 
   /** Read anew on each access: the clock is not observable. */
   get isExpired(): boolean {
-    return this.expiresAt !== null && Date.now() > this.expiresAt.getTime();
+    return this.deadline !== null && monotonicNow() > this.deadline;
   }
 
-  init(): void {}
+  /** Milliseconds until the code expires, or null without a code. */
+  get msUntilExpiry(): number | null {
+    return this.deadline === null ? null : this.deadline - monotonicNow();
+  }
+
+  init(): void {
+    this.stopWatchingAccount = reaction(
+      () => this.signedInAccount(),
+      (account) => {
+        if (this.code !== null && this.owner !== null && account !== this.owner) {
+          this.dropForAccountChange();
+        }
+      },
+    );
+  }
 
   terminate(): void {
+    this.stopWatchingAccount?.();
+    this.stopWatchingAccount = null;
     this.stopPolling();
   }
 
@@ -76,27 +124,38 @@ export class ConnectCodeStore {
     this.code = null;
     this.expiresAt = null;
     this.status = null;
+    this.deadline = null;
+    this.owner = null;
   }
 
   async createConnectCode(): Promise<string> {
     const signal = this.controller?.signal;
+    const owner = this.signedInAccount();
     try {
-      const answer = await this.root.user.request(
+      const { value: answer, headers } = await this.root.user.requestAnswer(
         apiCreateConnectCodeSchema,
         "/connect-code/create",
         {},
         signal,
       );
-      const expiresAt = readExpiry(answer.expires_at);
+      if (owner !== null && this.signedInAccount() !== owner) {
+        this.tellCodeLeft();
+        throw new CodeOwnerLeftError();
+      }
+      const lifetime = readLifetime(answer.expires_at, headerValue(headers, "date"));
       runInAction(() => {
         this.code = answer.code;
-        this.expiresAt = expiresAt;
+        this.expiresAt = new Date(Date.now() + lifetime);
         this.status = "pending";
       });
+      this.deadline = monotonicNow() + lifetime;
+      this.owner = owner;
       logger.info("Connect code created");
       return answer.code;
     } catch (error) {
-      if (!signal?.aborted) logger.error("Failed to create connect code:", failureForLog(error));
+      if (!signal?.aborted && !(error instanceof CodeOwnerLeftError)) {
+        logger.error("Failed to create connect code:", failureForLog(error));
+      }
       throw error;
     }
   }
@@ -126,6 +185,7 @@ export class ConnectCodeStore {
 
   async connectWithCode(code: string): Promise<{ message: string }> {
     const signal = this.controller?.signal;
+    const account = this.signedInAccount();
     try {
       const answer = await this.root.user.request(
         apiConnectCodeConnectSchema,
@@ -134,6 +194,10 @@ export class ConnectCodeStore {
         signal,
       );
       logger.info("Connect code attached to the account");
+      // A code of no account's now belongs to the one it was attached to.
+      if (code === this.code && this.owner === null && account === this.signedInAccount()) {
+        this.owner = account;
+      }
       return answer;
     } catch (error) {
       if (!signal?.aborted) logger.error("Failed to connect with code:", failureForLog(error));
@@ -178,6 +242,8 @@ export class ConnectCodeStore {
 
   private async adoptToken(token: string): Promise<void> {
     this.stopPolling();
+    // The code is used up: the account its token signs in to is the one that paid.
+    this.owner = null;
     this.root.user.setToken(token);
     await this.root.user.update("connect-code-login");
     runInAction(() => {
@@ -185,16 +251,37 @@ export class ConnectCodeStore {
       this.expiresAt = null;
       this.status = null;
     });
+    this.deadline = null;
     this.root.toast.success(this.root.i18n.t("account.connectedSuccess"));
+  }
+
+  /** The login of the account signed in now, or null while none is. */
+  private signedInAccount(): string | null {
+    const { user } = this.root;
+    return user.isLoggedIn ? (user.user?.login ?? null) : null;
+  }
+
+  /** Its account is gone: the code must not be attached to, or paid for, another one. */
+  private dropForAccountChange(): void {
+    this.reset();
+    logger.info("Connect code dropped: its account is no longer signed in");
+    this.tellCodeLeft();
+  }
+
+  private tellCodeLeft(): void {
+    this.root.toast.warn(this.root.i18n.t("premium.codeStaysWithAccount"));
   }
 }
 
-/** The service's expiry; one that does not parse would never pass, so it gets a bound of ours. */
-function readExpiry(text: string): Date {
-  const time = Date.parse(text);
-  if (!Number.isNaN(time)) return new Date(time);
+/**
+ * The code's lifetime from the answer on; an expiry that does not parse would never
+ * pass, so it gets a bound of ours.
+ */
+function readLifetime(expiresAt: string, serverDate: string | null): number {
+  const lifetime = codeLifetimeMs(expiresAt, serverDate, Date.now());
+  if (lifetime !== null) return lifetime;
   logger.warn(
     `Unreadable connect code expiry; treating the code as valid for ${UNREADABLE_EXPIRY_MS / 60_000} minutes`,
   );
-  return new Date(Date.now() + UNREADABLE_EXPIRY_MS);
+  return UNREADABLE_EXPIRY_MS;
 }

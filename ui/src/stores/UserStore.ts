@@ -5,7 +5,7 @@ import { subscribeAppEvents } from "@/account/appEvents";
 import { cutDeviceName } from "@/account/deviceName";
 import { isPremium, subscriptionExpiresAt } from "@/account/premium";
 import { cutForLog, failureForLog } from "@/account/logText";
-import { request, type RequestSchema } from "@/account/request";
+import { request, requestAnswer, type Answered, type RequestSchema } from "@/account/request";
 import {
   apiChangePasswordSchema,
   apiDeviceRegisterSchema,
@@ -202,13 +202,26 @@ export class UserStore {
     body: Req,
     signal?: AbortSignal,
   ): Promise<Res> {
-    const context = {
+    return request(this.requestContext(), schema, path, body, signal);
+  }
+
+  /** `request`, with the headers of the answer beside its record. */
+  requestAnswer<Req, Res>(
+    schema: RequestSchema<Req, Res>,
+    path: string,
+    body: Req,
+    signal?: AbortSignal,
+  ): Promise<Answered<Res>> {
+    return requestAnswer(this.requestContext(), schema, path, body, signal);
+  }
+
+  private requestContext() {
+    return {
       apiEndpoint: AppSettings.apiEndpoint,
       token: this.token,
       language: this.root.i18n.currentLanguage,
       serverUnavailableText: this.root.i18n.t("common.serverUnavailable"),
     };
-    return request(context, schema, path, body, signal);
   }
 
   /** Completes once the refresh for `reason` has been processed, telling how it went. */

@@ -5,14 +5,14 @@ import { ActivityIndicator, StyleSheet, View } from "react-native";
 
 import { ThemedButton } from "@/components/ThemedButton";
 import { ThemedText } from "@/components/ThemedText";
-import type { ConnectCodeStatus } from "@/stores/ConnectCodeStore";
+import type { ConnectCodeStatus, ConnectCodeStore } from "@/stores/ConnectCodeStore";
 import { useI18n } from "@/stores/hooks";
 import { useRootStore } from "@/stores/RootStoreContext";
 import type { ColorRole } from "@/theme/colors";
 import { IconSize, Spacing } from "@/theme/scales";
 import { useTheme } from "@/theme/ThemeProvider";
 import { formatTime } from "@/utils/localeFormat";
-import { setLongTimeout } from "@/vpn/longTimer";
+import { MAX_TIMEOUT_MS } from "@/vpn/longTimer";
 
 const STATUS_TEXTS: Record<ConnectCodeStatus, { key: string; color: ColorRole }> = {
   pending: { key: "premium.waitingForPayment", color: "textSecondary" },
@@ -21,13 +21,21 @@ const STATUS_TEXTS: Record<ConnectCodeStatus, { key: string; color: ColorRole }>
   invalid: { key: "premium.invalidCode", color: "primary" },
 };
 
-/** Renders again just after `time`: what the clock decides is not observable. */
-function useRenderAfter(time: Date | null): void {
-  const [, setPassed] = useState(0);
+/**
+ * Renders again just after the current code expires: the clock is not observable. The
+ * code's lifetime runs on the monotonic clock, so the wait is asked of it again after
+ * each step.
+ */
+function useRenderAtExpiry(store: ConnectCodeStore): void {
+  const [steps, setSteps] = useState(0);
+  // A new code comes with a new expiry.
+  const { expiresAt } = store;
   useEffect(() => {
-    if (!time) return;
-    return setLongTimeout(() => setPassed((n) => n + 1), time.getTime() - Date.now() + 1);
-  }, [time]);
+    const left = store.msUntilExpiry;
+    if (!expiresAt || left === null || left < 0) return;
+    const timer = setTimeout(() => setSteps((n) => n + 1), Math.min(left + 1, MAX_TIMEOUT_MS));
+    return () => clearTimeout(timer);
+  }, [store, expiresAt, steps]);
 }
 
 /**
@@ -44,7 +52,7 @@ export const ConnectCodePanel = observer(function ConnectCodePanel({
   const { colors } = useTheme();
   const { code, status, expiresAt, isPolling } = connectCode;
   const shownCode = useRef<string | null>(null);
-  useRenderAfter(expiresAt);
+  useRenderAtExpiry(connectCode);
   if (!code) return null;
   const placed = () => {
     if (shownCode.current === code) return;

@@ -12,7 +12,7 @@ import { openUrl } from "@/components/openUrl";
 import { SubmitButton } from "@/components/SubmitButton";
 import { ThemedText } from "@/components/ThemedText";
 import { AppSettings } from "@/config/AppSettings";
-import { POLL_INTERVAL_MS } from "@/stores/ConnectCodeStore";
+import { CodeOwnerLeftError, POLL_INTERVAL_MS } from "@/stores/ConnectCodeStore";
 import { useI18n } from "@/stores/hooks";
 import { useRootStore } from "@/stores/RootStoreContext";
 import { IconSize, Spacing } from "@/theme/scales";
@@ -71,8 +71,9 @@ export const PremiumScreen = observer(function PremiumScreen() {
         connectCode.startPolling(POLL_INTERVAL_MS);
         await openUrl(productsUrl(created));
       } catch (error) {
-        // Left the screen meanwhile: nobody waits for the products page any more.
-        if (isAbort(error)) return;
+        // Left the screen meanwhile: nobody waits for the products page any more. Or
+        // the account was left meanwhile, which the store has told the user.
+        if (isAbort(error) || error instanceof CodeOwnerLeftError) return;
         console.error("Failed to create connect code:", error);
         toast.error(t("premium.paymentFailed"));
       }
