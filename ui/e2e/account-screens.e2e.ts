@@ -230,6 +230,44 @@ describe("premium", () => {
   });
 });
 
+describe("an address the forms let through", () => {
+  // The first two were refused by the requests once, though the forms took them.
+  const ADDRESSES: [string, (local: string) => string][] = [
+    ["with an umlaut", (local) => `jürgen.${local}@example.de`],
+    ["with a one-letter top-level domain", (local) => `anna.${local}@example.x`],
+    ["plain", (local) => `plain.${local}@example.com`],
+  ];
+  const address = (make: (local: string) => string) => make(uniqueEmail("n").split("@")[0]);
+
+  it.each(ADDRESSES)("%s is added to a guest account", async (_name, make) => {
+    const email = address(make);
+    const page = await open(ROUTES.account, { publicKey: publicKey() });
+    await shown(page, "account-add-email");
+    await press(page, "account-add-email");
+    await shown(page, "assign-email-email");
+    await type(page, "assign-email-email", email);
+    await type(page, "assign-email-new", "guest-pass");
+    await type(page, "assign-email-confirm", "guest-pass");
+    await press(page, "assign-email-submit");
+    await expect.poll(() => toasts(page)).toContain("Your e-mail address has been added.");
+    await shown(page, "account-email");
+    expect(await text(page, "account-email")).toBe(email);
+  });
+
+  it.each(ADDRESSES)("%s gets its reset mail", async (_name, make) => {
+    const email = address(make);
+    await service().control("account", { email, password: "password1" });
+    const page = await open(ROUTES.login);
+    await shown(page, "login-identifier");
+    await type(page, "login-identifier", email);
+    const before = await requestCount();
+    await press(page, "login-forgot-password");
+    await expect.poll(() => toasts(page)).toContain("we have sent you a link");
+    expect(await paths(before)).toEqual(["/api/forgot-password"]);
+    expect(await service().control("reset-token", { email })).toHaveProperty("token");
+  });
+});
+
 describe("locked group", () => {
   it("is reached by its route and signs in through its own form", async () => {
     const account = await emailAccount("gus");

@@ -1,8 +1,10 @@
 import { describe, expect, it } from "vitest";
 
+import { isEmail } from "./validators";
 import {
   apiChangePasswordSchema,
   apiCreateConnectCodeSchema,
+  apiForgotPasswordSchema,
   apiInfosSchema,
   apiLoginSchema,
   apiRegisterSchema,
@@ -38,6 +40,26 @@ describe("account schemas", () => {
     expect(
       userDataSchema.safeParse({ login: "a", email: "not-an-address", subscriptions: [] }).success,
     ).toBe(false);
+  });
+
+  // A form that lets an address through must see it sent, and one the service names must read.
+  it.each([
+    ["name@example.com", true],
+    ["jürgen.7@example.de", true],
+    ["anna.7@example.x", true],
+    ["first.last+tag@sub.example.org", true],
+    ["a@b", false],
+    ["a b@c.d", false],
+    ["a@b@c.d", false],
+    ["@b.c", false],
+  ])("the forms and the requests take %j alike: %s", (email, valid) => {
+    const takers = [
+      isEmail(email),
+      apiForgotPasswordSchema.request.safeParse({ email }).success,
+      apiRegisterSchema.request.safeParse({ email, password: "password1" }).success,
+      userDataSchema.safeParse({ login: "1", email, subscriptions: [] }).success,
+    ];
+    expect(takers).toEqual([valid, valid, valid, valid]);
   });
 
   it("reads the server tree at every depth", () => {

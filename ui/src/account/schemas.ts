@@ -2,8 +2,13 @@
 // {request, response}; a record keeps only the keys its schema names.
 import { z } from "zod";
 
+import { isEmailAddress } from "./validators";
+
 // The page's policy forbids eval, which zod's compiled validators use.
 z.config({ jitless: true });
+
+/** An e-mail address by the forms' own rule: what a form lets through is sent. */
+export const emailSchema = z.string().refine(isEmailAddress, { error: "Invalid email address" });
 
 /** 32 bytes in base64: 42 characters of the alphabet, then 2 of it or "=". */
 export const wireguardKeySchema = z.string().regex(/^[A-Za-z0-9+/]{42}[A-Za-z0-9+/=]{2}$/);
@@ -35,7 +40,7 @@ export const subscriptionSchema = z.object({
 
 export const userDataSchema = z.object({
   login: z.string().nullable(),
-  email: z.email().nullable(),
+  email: emailSchema.nullable(),
   subscriptions: z.array(subscriptionSchema),
 });
 
@@ -155,7 +160,7 @@ export const apiLogoutSchema = {
 };
 
 export const apiForgotPasswordSchema = {
-  request: z.object({ email: z.email() }),
+  request: z.object({ email: emailSchema }),
   response: messageAnswer,
 };
 
@@ -170,7 +175,7 @@ export const apiChangePasswordSchema = {
 };
 
 export const apiRegisterSchema = {
-  request: z.object({ email: z.email(), password: newPasswordSchema }),
+  request: z.object({ email: emailSchema, password: newPasswordSchema }),
   response: messageAnswer,
 };
 

@@ -8,9 +8,17 @@ export function isLoginCode(text: string): boolean {
   return /^[1-9][0-9]{11}$/.test(text);
 }
 
-/** Something "@" something "." something, without blanks or a second "@", once trimmed. */
+/**
+ * The one rule for an e-mail address, of the forms and of the requests alike: something
+ * "@" something "." something, without blanks or a second "@".
+ */
+export function isEmailAddress(text: string): boolean {
+  return /^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(text);
+}
+
+/** An address as a form takes it: with blanks around it, which it sends trimmed. */
 export function isEmail(text: string): boolean {
-  return /^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(text.trim());
+  return isEmailAddress(text.trim());
 }
 
 export function validatePasswordStrength(
