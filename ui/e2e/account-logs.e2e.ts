@@ -5,7 +5,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { LOG_TEXT_LIMIT } from "../src/account/logText";
 
 import { accountPages, press, publicKey, ROUTES, shown, toApi, visible } from "./accountPages";
-import { fakeAccountServiceForFile, pageSession, type OpenedPage } from "./harness";
+import { fakeAccountServiceForFile, pageSession, setShellModel, type OpenedPage } from "./harness";
 
 const service = fakeAccountServiceForFile();
 const { open, emailAccount, requestCount, requestsSince } = accountPages(pageSession(), service);
@@ -46,6 +46,29 @@ describe("a status request the user cut off", () => {
     await consoleSays(page, "Stopped polling");
     await drained(page);
     expect(errorLines(page)).toEqual([]);
+  });
+});
+
+describe("a products page the shell cannot open", () => {
+  it.each([
+    ["the shell's own text", "failed to open {path}: no handler for http links"],
+    ["a text of another shape", "could not launch a browser for '{path}'"],
+  ])("with %s logs no line holding the code", async (_name, failure) => {
+    const page = await open(ROUTES.premium, { publicKey: publicKey() });
+    await shown(page, "premium-get");
+    await setShellModel(page, { openFailure: failure });
+    await press(page, "premium-get");
+    await shown(page, "connect-code-panel");
+    await consoleSays(page, "Failed to open URL:");
+    await drained(page);
+    const { codes } = await service().control<{ codes: { code: string }[] }>("connect-codes");
+    const code = codes.at(-1)!.code;
+    expect(page.console.filter((line) => line.includes(code))).toEqual([]);
+    expect(page.console.join("\n")).toContain("/products?code=[redacted]");
+    // The page opens it in a window of its own instead.
+    for (const other of page.page.context().pages()) {
+      if (other !== page.page) await other.close();
+    }
   });
 });
 

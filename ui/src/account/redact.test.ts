@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { z } from "zod";
 
-import { redactError, redactText } from "./redact";
+import { redactError, redactText, redactValues } from "./redact";
 
 describe("redactText", () => {
   it.each([
@@ -27,6 +27,22 @@ describe("redactText", () => {
     expect(redactError(new TypeError('bad {"token":"t"}'))).toBe(
       'TypeError: bad {"token":"[redacted]"}',
     );
+  });
+});
+
+describe("redactValues", () => {
+  it.each([
+    [
+      "AB12",
+      "failed to open http://h/products?code=AB12: no handler",
+      "failed to open http://h/products?code=[redacted]: no handler",
+    ],
+    ["A+B/C", "could not open A+B/C", "could not open [redacted]"],
+    ["A+B/C", "failed: http://h/?code=A%2BB%2FC", "failed: http://h/?code=[redacted]"],
+    ["AB12", '{"code":"other"} AB12', '{"code":"[redacted]"} [redacted]'],
+    ["AB12", "nothing of it", "nothing of it"],
+  ])("%s in %s", (secret, text, redacted) => {
+    expect(redactValues(text, [secret])).toBe(redacted);
   });
 });
 

@@ -41,6 +41,20 @@ export function redactText(text: string): string {
   );
 }
 
+/**
+ * `text` redacted, and with every occurrence of each of `values`, as given or URL-encoded,
+ * blanked out: for texts that may quote a secret anywhere, such as an address holding it.
+ */
+export function redactValues(text: string, values: readonly string[]): string {
+  let blanked = text;
+  for (const value of values.filter((v) => v !== "")) {
+    for (const form of new Set([encodeURIComponent(value), value])) {
+      blanked = blanked.split(form).join(REDACTED);
+    }
+  }
+  return redactText(blanked);
+}
+
 /** A copy of a JSON value with the text of every secret member blanked out. */
 function redactValue(value: unknown, keep: (key: string) => boolean = () => false): unknown {
   if (Array.isArray(value)) return value.map((item) => redactValue(item));

@@ -1,11 +1,17 @@
+import { redactValues } from "@/account/redact";
+import { errorText } from "@/shell/bridge";
 import { shell } from "@/shell/plugins";
 
-/** Opens an address with the desktop's handler, else in a new browser window. */
-export async function openUrl(url: string): Promise<void> {
+/**
+ * Opens an address with the desktop's handler, else in a new browser window. `secrets`
+ * are values the address carries that no log line may show: the shell's error text may
+ * quote the address.
+ */
+export async function openUrl(url: string, secrets: readonly string[] = []): Promise<void> {
   try {
     await shell.open(url);
   } catch (error) {
-    console.error("Failed to open URL:", error);
+    console.error("Failed to open URL:", redactValues(errorText(error), secrets));
     window.open(url, "_blank");
   }
 }

@@ -63,6 +63,11 @@ export interface FakeModel {
   secrets: Record<string, string>;
   autostart: boolean;
   hostname: string;
+  /**
+   * When set, "plugin:shell|open" fails with this text, "{path}" in it standing for the
+   * address it was asked to open (the shell's own text quotes it).
+   */
+  openFailure: string | null;
   locale: string;
   /** Status and body per URL; anything else answers 404. */
   http: Record<string, FakeHttpResponse>;
@@ -181,6 +186,7 @@ function defaultModel(): FakeModel {
     secrets: {},
     autostart: false,
     hostname: "test-host",
+    openFailure: null,
     locale: "en-US",
     http: {},
     update: null,
@@ -463,7 +469,10 @@ function pluginCommands(
       }
       return httpAnswer(url, m.http[url] ?? { status: 404, body: "" });
     },
-    "plugin:shell|open": () => null,
+    "plugin:shell|open": (a) => {
+      if (m.openFailure !== null) throw m.openFailure.replaceAll("{path}", String(a.path));
+      return null;
+    },
     "plugin:process|exit": () => null,
     "plugin:process|restart": () => null,
     "plugin:autostart|enable": () => ((m.autostart = true), null),

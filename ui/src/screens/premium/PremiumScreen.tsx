@@ -69,7 +69,7 @@ export const PremiumScreen = observer(function PremiumScreen() {
       try {
         const created = await connectCode.createConnectCode();
         connectCode.startPolling(POLL_INTERVAL_MS);
-        await openUrl(productsUrl(created));
+        await openUrl(productsUrl(created), [created]);
       } catch (error) {
         // Left the screen meanwhile: nobody waits for the products page any more. Or
         // the account was left meanwhile, which the store has told the user.
