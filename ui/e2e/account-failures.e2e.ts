@@ -2,6 +2,8 @@
 // reached, is slow or refuses, against tools/fake-account-service.
 import { beforeEach, describe, expect, it } from "vitest";
 
+import { LOG_TEXT_LIMIT } from "../src/account/logText";
+import { TOAST_LINES } from "../src/components/toast/ToastQueue";
 import { translations } from "../src/i18n";
 
 import {
@@ -132,5 +134,31 @@ describe("failures a user can act on", () => {
     expect(await toasts(page)).not.toMatch(/error sending request|timed out after|fetch failed/);
     await failure.after?.(page);
     await saveScreenshot(page.page, `${failure.name}.${failure.language}`);
+  });
+});
+
+describe("a service's error text of 100,000 characters", () => {
+  it.each([
+    ["in words", "The service refuses this. ".repeat(4_000)],
+    ["in one word", "x".repeat(100_000)],
+  ])("%s gives a toast of a few lines, and the log keeps its start", async (_name, error) => {
+    const page = await signInScreen("en_US");
+    await service().control("fault", { kind: "status", status: 500, error, path: "/auth/login" });
+    await press(page, "login-submit");
+    await shown(page, "toast-text");
+    const toast = visible(page, "toast-text").first();
+    // The title's own lines, two at most, above the text's; a line is at most one and a
+    // half times the font's size high.
+    const fontSize = await toast.evaluate((node) => parseFloat(getComputedStyle(node).fontSize));
+    const box = (await toast.boundingBox())!;
+    expect(box.height).toBeLessThanOrEqual((2 + TOAST_LINES) * fontSize * 1.5);
+    expect(box.x + box.width).toBeLessThanOrEqual(page.page.viewportSize()!.width);
+    const title = translations.en_US.login.loginFailed;
+    const shownText = (await toast.innerText()).replace(/\s+/g, " ");
+    expect(shownText.startsWith(`${title}: ${error.slice(0, 20)}`)).toBe(true);
+
+    const logged = page.console.filter((line) => line.includes(error.slice(0, 40)));
+    expect(logged.length).toBeGreaterThan(0);
+    for (const line of logged) expect(line.length).toBeLessThan(LOG_TEXT_LIMIT + 200);
   });
 });

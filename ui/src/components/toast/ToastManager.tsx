@@ -8,7 +8,7 @@ import { useTheme } from "@/theme/ThemeProvider";
 
 import { ThemedText } from "../ThemedText";
 import { registerToastHost } from "./Toast";
-import { ToastQueue, type ToastEntry, type ToastType } from "./ToastQueue";
+import { TOAST_LINES, ToastQueue, type ToastEntry, type ToastType } from "./ToastQueue";
 
 const EDGE: Record<ToastType, string | null> = {
   error: "red",
@@ -40,15 +40,18 @@ const ToastView = observer(function ToastView({
         },
       ]}
     >
-      <ThemedText>
-        {entry.title ? (
-          <ThemedText color="secondary" numberOfLines={2}>
-            {entry.title}:{" "}
-          </ThemedText>
-        ) : null}
-        {entry.text}
+      <View style={styles.lines}>
+        <ThemedText numberOfLines={TOAST_LINES} style={styles.text} testID="toast-text">
+          {entry.title ? (
+            <ThemedText color="secondary" numberOfLines={2}>
+              {entry.title}:{" "}
+            </ThemedText>
+          ) : null}
+          {entry.text}
+        </ThemedText>
+        {/* Beside the text, so that cutting a long one keeps the count in sight. */}
         {entry.n > 0 ? <ThemedText color="textTertiary">{` [${entry.n + 1}]`}</ThemedText> : null}
-      </ThemedText>
+      </View>
     </Pressable>
   );
 });
@@ -97,4 +100,6 @@ const styles = StyleSheet.create({
     marginTop: Spacing.X2,
     borderLeftWidth: 5,
   },
+  lines: { flexDirection: "row", alignItems: "flex-end" },
+  text: { flexShrink: 1 },
 });

@@ -20,6 +20,9 @@ export interface ToastEntry {
 
 export const DEFAULT_TOAST_MS = 5000;
 
+/** A toast shows this many lines at most; a longer text ends in an ellipsis. */
+export const TOAST_LINES = 4;
+
 /**
  * The shown toasts, oldest first. An identical toast replaces the shown one
  * with its count raised and a fresh timer, at the end of the list.
