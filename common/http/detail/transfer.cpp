@@ -24,17 +24,6 @@ constexpr std::size_t default_send_buffer_size = 64 * 1024;
 constexpr std::size_t inbox_capacity = 2 * receive_buffer_size;
 constexpr long max_redirects = 10;
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                             text.back() == '\n')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // Only http and https, with a scheme and a host: anything else is refused before curl sees it.
 std::optional<HttpError> check_url(const std::string& url) {
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
@@ -183,37 +172,13 @@ std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, v
 }
 
 std::size_t Transfer::take_header_line(std::string_view line) {
-    if (head_received_) {
-        return line.size(); // trailers
-    }
-    if (line.starts_with("HTTP/")) {
-        received_headers_.clear(); // a new response: an interim one or a redirect came before
-        return line.size();
-    }
-    std::string_view field = trim(line);
-    if (field.empty()) {
-        head_block_ended();
-        return line.size();
-    }
-    auto colon = field.find(':');
-    if (colon != std::string_view::npos) {
-        received_headers_.push_back(
-            {std::string(field.substr(0, colon)), std::string(trim(field.substr(colon + 1)))});
+    if (!head_received_) {
+        long status = 0;
+        curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+        head_reader_.take_line(line, static_cast<unsigned>(status));
+        head_received_ = head_reader_.complete();
     }
     return line.size();
-}
-
-void Transfer::head_block_ended() {
-    long status = 0;
-    curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 100 && status < 200) {
-        return; // 100 Continue and friends: the real head follows
-    }
-    auto location = find_header(received_headers_, "Location");
-    if (status >= 300 && status < 400 && location && !location->empty()) {
-        return; // curl follows it (or fails with too many redirects)
-    }
-    head_received_ = true;
 }
 
 std::size_t Transfer::take_body(std::string_view bytes) {
@@ -249,7 +214,7 @@ void Transfer::deliver_head() {
     curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
     if (head_) {
         Response response(engine_.shared_from_this(), shared_from_this(),
-                          static_cast<unsigned>(status), std::move(received_headers_),
+                          static_cast<unsigned>(status), head_reader_.take_fields(),
                           effective_url(), finished_);
         std::exchange(head_, {}).complete(std::move(response));
     }

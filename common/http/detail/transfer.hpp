@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/http/detail/completion.hpp"
+#include "common/http/detail/head_reader.hpp"
 #include "common/http/error.hpp"
 #include "common/http/request.hpp"
 #include "common/http/response.hpp"
@@ -83,7 +84,6 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
     std::size_t take_header_line(std::string_view line);
     std::size_t take_body(std::string_view bytes);
-    void head_block_ended();
     void deliver_head();
     // Ends the running wait with `error`: a chunk wait alone, a head or body wait with the
     // transfer.
@@ -112,7 +112,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     std::optional<HttpError> error_{};
     std::optional<std::size_t> exceeded_limit_{};
 
-    Headers received_headers_{};
+    HeadReader head_reader_{};
     // Body that arrived while nobody waited (up to a bound), and the chunk last handed out; the
     // two swap, so reading allocates nothing once they have grown.
     std::string inbox_{};

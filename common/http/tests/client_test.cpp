@@ -474,6 +474,62 @@ TEST_F(HttpClient, PassesAnAnswerWithoutLocationOnAsItIs) {
     EXPECT_EQ(fetched->body, "moved?");
 }
 
+// Field lines of a head as the server writes them (a value may hold line breaks of its own),
+// and the fields the response then has.
+struct HeadCase {
+    const char* name;
+    test_http::Headers sent;
+    std::vector<std::pair<std::string, std::string>> fields;
+    friend std::ostream& operator<<(std::ostream& out, const HeadCase& c) { return out << c.name; }
+};
+class ReceivedFields : public HttpClient, public testing::WithParamInterface<HeadCase> {};
+
+TEST_P(ReceivedFields, AreTheFieldsOfTheHeadAsHttpReadsThem) {
+    server.route("GET", "/head", test_http::reply({.headers = GetParam().sent, .body = "fine"}));
+    auto fetched = fetch_now(client, {.url = server.url("/head")});
+    ASSERT_TRUE(fetched) << fetched.error().display();
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const auto& field : fetched->headers) {
+        if (field.name != "Content-Length") {
+            fields.emplace_back(field.name, field.value);
+        }
+    }
+    EXPECT_EQ(fields, GetParam().fields);
+    EXPECT_EQ(fetched->body, "fine");
+}
+INSTANTIATE_TEST_SUITE_P(
+    Heads, ReceivedFields,
+    testing::Values(
+        HeadCase{"a_folded_value_continues_its_field",
+                 {{"X-Note", "first\r\n   second"}, {"X-After", "1"}},
+                 {{"X-Note", "first second"}, {"X-After", "1"}}},
+        HeadCase{"a_folded_line_is_no_field_of_its_own",
+                 {{"X-Note", "a\r\n\tLocation: http://elsewhere.test/"}},
+                 {{"X-Note", "a Location: http://elsewhere.test/"}}},
+        HeadCase{"a_fold_of_nothing_does_not_end_the_head",
+                 {{"X-First", "1\r\n "}, {"Content-Type", "text/plain"}},
+                 {{"X-First", "1"}, {"Content-Type", "text/plain"}}},
+        HeadCase{"names_that_are_no_tokens_are_dropped_with_their_folds",
+                 {{"Bad Name", "x\r\n y"}, {"", "empty"}, {"X-Blank ", "a"}, {"X-Kept", "1"}},
+                 {{"X-Kept", "1"}}},
+        HeadCase{"a_carriage_return_inside_a_value_is_a_blank",
+                 {{"X-Return", "a\rb"}},
+                 {{"X-Return", "a b"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpClient, AFoldedLocationIsNotFollowed) {
+    // Only a Location line's own value redirects; the answer itself is the response.
+    server.route("GET", "/moved",
+                 test_http::reply({.status = 302,
+                                   .headers = {{"Location", "\r\n " + server.url("/new")}},
+                                   .body = "here"}));
+    server.route("GET", "/new", test_http::reply({.body = "elsewhere"}));
+    auto fetched = fetch_now(client, {.url = server.url("/moved")});
+    ASSERT_TRUE(fetched) << fetched.error().display();
+    EXPECT_EQ(fetched->status, 302u);
+    EXPECT_EQ(fetched->body, "here");
+}
+
 // Streams zero bytes until the client goes away; reports how far it got.
 struct EndlessBody {
     std::atomic<std::uint64_t> sent = 0;

@@ -1,0 +1,93 @@
+#include "common/http/detail/head_reader.hpp"
+
+#include "common/http/detail/field_syntax.hpp"
+
+#include <algorithm>
+
+namespace zuvo::http::detail {
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view without_line_end(std::string_view line) {
+    if (line.ends_with('\n')) {
+        line.remove_suffix(1);
+    }
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+// The value with the blanks around it taken off, and carriage returns, line feeds and NUL
+// bytes inside made blanks: no field handed on can end a line or a text early.
+std::string value_of(std::string_view text) {
+    std::string value(text);
+    std::ranges::replace_if(
+        value, [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+    const auto first = value.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return value.substr(first, value.find_last_not_of(" \t") - first + 1);
+}
+
+bool names_location(std::string_view name) {
+    return std::ranges::equal(name, std::string_view("location"), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a + 32) : a) == b;
+    });
+}
+
+} // namespace
+
+void HeadReader::take_line(std::string_view line, unsigned status) {
+    if (complete_) {
+        return;
+    }
+    line = without_line_end(line);
+    if (line.starts_with("HTTP/")) {
+        // A new head: an interim answer or a redirect came before.
+        fields_.clear();
+        open_field_.reset();
+        location_given_ = false;
+    } else if (line.empty()) {
+        end_of_head(status);
+    } else if (is_blank(line.front())) {
+        if (open_field_) {
+            std::string& value = fields_[*open_field_].value;
+            const std::string more = value_of(line);
+            if (!more.empty()) {
+                value += value.empty() ? more : " " + more;
+            }
+        }
+    } else {
+        take_field(line);
+    }
+}
+
+void HeadReader::take_field(std::string_view line) {
+    const auto colon = line.find(':');
+    const std::string_view name = line.substr(0, colon);
+    if (colon == std::string_view::npos || !is_token(name)) {
+        open_field_.reset();
+        return;
+    }
+    fields_.push_back({std::string(name), value_of(line.substr(colon + 1))});
+    open_field_ = fields_.size() - 1;
+    location_given_ = location_given_ || (names_location(name) && !fields_.back().value.empty());
+}
+
+void HeadReader::end_of_head(unsigned status) {
+    open_field_.reset();
+    if (status >= 100 && status < 200) {
+        return; // 100 Continue and friends: the answer's head follows
+    }
+    if (status >= 300 && status < 400 && location_given_) {
+        return; // curl follows it (or fails with too many redirects)
+    }
+    complete_ = true;
+}
+
+} // namespace zuvo::http::detail

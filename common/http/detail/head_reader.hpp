@@ -1,0 +1,42 @@
+// Reading a response head from the lines curl hands over.
+#pragma once
+
+#include "common/http/headers.hpp"
+
+#include <optional>
+#include <string_view>
+
+namespace zuvo::http::detail {
+
+// One exchange may bring several heads, each a status line, field lines and an empty line:
+// interim answers (1xx), redirects that curl follows (3xx with a Location), then the
+// answer. The reader keeps the fields of the head at hand and says when the answer's own
+// head is complete; lines after that (trailers) change nothing.
+//
+// Field lines are read as HTTP/1.1 has them: "name: value", the name a token, blanks around
+// the value not part of it. A line that begins with a blank continues the field before it
+// (an obsolete fold: the break becomes one blank). A line whose name is no token is dropped,
+// with its folds. A carriage return or NUL inside a value becomes a blank.
+class HeadReader {
+  public:
+    // A line as curl gives it, its line end included; `status` is the code curl has read
+    // from the status line of the head the line belongs to.
+    void take_line(std::string_view line, unsigned status);
+
+    bool complete() const { return complete_; }
+    // The fields of the head read last (of the answer, once complete).
+    Headers take_fields() { return std::move(fields_); }
+
+  private:
+    void take_field(std::string_view line);
+    void end_of_head(unsigned status);
+
+    Headers fields_{};
+    // The field that a folded line continues; none after a dropped line.
+    std::optional<std::size_t> open_field_{};
+    // A Location line of this head had a value of its own: curl follows a 3xx then.
+    bool location_given_ = false;
+    bool complete_ = false;
+};
+
+} // namespace zuvo::http::detail
