@@ -22,7 +22,9 @@ std::expected<Dsn, std::string> parse_dsn(std::string_view text) {
     if (url->has_query() || url->has_fragment()) {
         return std::unexpected(std::string("unexpected query or fragment"));
     }
-    dsn.public_key = url->user();
+    // As written: the service knows the key by its text, and an escape decoded here could
+    // make a header line of its own.
+    dsn.public_key = url->encoded_user();
     if (!url->has_userinfo() || dsn.public_key.empty()) {
         return std::unexpected(std::string("missing public key"));
     }
@@ -39,10 +41,14 @@ std::expected<Dsn, std::string> parse_dsn(std::string_view text) {
         dsn.port = dsn.scheme == "https" ? 443 : 80;
     }
     const std::string_view path = url->encoded_path();
-    const auto last = path.rfind('/');
-    if (path.empty() || last == std::string_view::npos) {
+    if (path.empty()) {
         return std::unexpected(std::string("missing project id"));
     }
+    // The parser lets text follow the host or port without a "/": it is no path.
+    if (!path.starts_with('/')) {
+        return std::unexpected(std::string("invalid address"));
+    }
+    const auto last = path.rfind('/');
     dsn.project_id = path.substr(last + 1);
     dsn.path = path.substr(0, last);
     if (dsn.project_id.empty()) {

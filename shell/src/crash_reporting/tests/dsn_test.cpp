@@ -38,7 +38,11 @@ INSTANTIATE_TEST_SUITE_P(
                             "https://example.com:443/api/1/envelope/"},
                       Valid{"http://key@[::1]:8080/3",
                             {"http", "key", "[::1]", 8080, "", "3"},
-                            "http://[::1]:8080/api/3/envelope/"}));
+                            "http://[::1]:8080/api/3/envelope/"},
+                      // The key goes to the service as written, escapes and all.
+                      Valid{"https://k%40y%0A@example.com/1",
+                            {"https", "k%40y%0A", "example.com", 443, "", "1"},
+                            "https://example.com:443/api/1/envelope/"}));
 
 struct Invalid {
     const char* name;
@@ -66,7 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Invalid{"PortZero", "https://k3y@example.com:0/1"},
                       Invalid{"PortTooLarge", "https://k3y@example.com:70000/1"},
                       Invalid{"Query", "https://k3y@example.com/1?x=1"},
-                      Invalid{"Fragment", "https://k3y@example.com/1#x"}),
+                      Invalid{"Fragment", "https://k3y@example.com/1#x"},
+                      // Text right after the host or port would become part of the port
+                      // of the envelope address.
+                      Invalid{"TextAfterTheHost", "https://k3y@[::1]8080/1"},
+                      Invalid{"TextAfterThePort", "https://k3y@example.com:80x/1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
