@@ -20,6 +20,27 @@ std::optional<utsname> system_names() {
     return names;
 }
 
+// A language tag's syntax: the language (2, 3 or 5 to 8 letters), then subtags of 1 to 8
+// letters or digits, each after a "-".
+bool is_language_tag(std::string_view tag) {
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto alphanumeric = [&](char c) { return letter(c) || (c >= '0' && c <= '9'); };
+    const auto language = tag.substr(0, tag.find('-'));
+    if (language.size() < 2 || language.size() == 4 || language.size() > 8 ||
+        !std::ranges::all_of(language, letter)) {
+        return false;
+    }
+    for (tag.remove_prefix(language.size()); !tag.empty();) {
+        tag.remove_prefix(1);
+        const auto subtag = tag.substr(0, tag.find('-'));
+        if (subtag.empty() || subtag.size() > 8 || !std::ranges::all_of(subtag, alphanumeric)) {
+            return false;
+        }
+        tag.remove_prefix(subtag.size());
+    }
+    return true;
+}
+
 std::optional<std::string> hostname() {
     char name[HOST_NAME_MAX + 1] = {};
     if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') {
@@ -101,6 +122,10 @@ std::optional<std::string> os_locale() {
             return std::nullopt;
         }
         std::ranges::replace(tag, '_', '-');
+        // The page takes it for a language tag: its formatters throw on a malformed one.
+        if (!is_language_tag(tag)) {
+            return std::nullopt;
+        }
         return tag;
     }
     return std::nullopt;

@@ -19,7 +19,8 @@ std::unique_ptr<Plugin> make_os_plugin();
 std::string os_arch();
 
 // The user's locale as a language tag ("de-DE") from LC_ALL, LC_MESSAGES or LANG,
-// the first that is set; none for an unset, "C" or "POSIX" locale.
+// the first that is set; none for an unset, "C" or "POSIX" locale, or one whose name
+// makes no well-formed tag.
 std::optional<std::string> os_locale();
 
 } // namespace appshell

@@ -93,6 +93,11 @@ INSTANTIATE_TEST_SUITE_P(Environment, Locale,
                                            LocaleCase{"", nullptr, "fr", "fr"},
                                            LocaleCase{nullptr, nullptr, "C.UTF-8", std::nullopt},
                                            LocaleCase{nullptr, nullptr, "POSIX", std::nullopt},
+                                           // Names that make no language tag the page can use.
+                                           LocaleCase{nullptr, nullptr, "_", std::nullopt},
+                                           LocaleCase{nullptr, nullptr, "de__DE", std::nullopt},
+                                           LocaleCase{nullptr, nullptr, "en US", std::nullopt},
+                                           LocaleCase{"x", "de_DE", nullptr, std::nullopt},
                                            LocaleCase{nullptr, nullptr, nullptr, std::nullopt}));
 
 TEST(Commands, UnknownCommandIsRefusedByName) {
