@@ -3,6 +3,7 @@
 #include "appshell/core/command_arguments.hpp"
 #include "appshell/plugins/path/base_directories.hpp"
 #include "appshell/plugins/path/path_text.hpp"
+#include "common/json/utf8.hpp"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -24,8 +25,8 @@ std::string text_json(std::string_view text) {
     return json::serialize(json::string(text));
 }
 
-std::expected<std::filesystem::path, std::string> base_directory(std::string_view name,
-                                                                 const AppHandle& app) {
+std::expected<std::filesystem::path, std::string> named_directory(std::string_view name,
+                                                                  const AppHandle& app) {
     if (name == "temp") {
         return temp_dir();
     }
@@ -36,6 +37,17 @@ std::expected<std::filesystem::path, std::string> base_directory(std::string_vie
         return app.app_data_dir();
     }
     return std::unexpected(fmt::format("Unknown base directory: {}", name));
+}
+
+// A folder's name comes from the environment, a byte string; the page's texts are UTF-8, so
+// a name that is not could only reach it as the name of some other folder.
+std::expected<std::filesystem::path, std::string> base_directory(std::string_view name,
+                                                                 const AppHandle& app) {
+    auto folder = named_directory(name, app);
+    if (folder && !zuvo::json::is_utf8(folder->native())) {
+        return std::unexpected(fmt::format("The {} folder's path is not UTF-8", name));
+    }
+    return folder;
 }
 
 std::expected<std::string, std::string> resolve_directory(const CommandArguments& args,

@@ -49,6 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         Directory{R"({"directory":"localData"})", nullptr, "/x/data", R"(r"/x/data")"},
         Directory{R"({"directory":"localData"})", nullptr, nullptr, R"(r"/home/u/.local/share")"},
         Directory{R"({"directory":"localData"})", nullptr, "x/data", R"(r"/home/u/.local/share")"},
+        // The page's texts are UTF-8: a folder whose name is not cannot be named to it.
+        Directory{R"({"directory":"temp"})", "/tmp/u\xff", nullptr,
+                  "eThe temp folder's path is not UTF-8"},
+        Directory{R"({"directory":"localData","path":"x"})", nullptr, "/x/d\xc3",
+                  "eThe localData folder's path is not UTF-8"},
         Directory{R"({"directory":"appData"})", nullptr, nullptr,
                   R"(r"/data/home/com.example.client")"},
         Directory{R"({"directory":"document"})", nullptr, nullptr,
