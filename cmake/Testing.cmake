@@ -22,3 +22,13 @@ function(zuvo_add_test)
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES)
 endfunction()
+
+# The session bus of a test (tools/test-bus): it offers only the services the test starts
+# itself, never those the machine has installed. A test program that needs a bus runs as
+#   COMMAND ${ZUVO_TEST_BUS} [--home] [--keyring] $<TARGET_FILE:test>
+# and one of the real window under Xvfb as
+#   COMMAND ${ZUVO_GUI_TEST_SESSION} [--home] [--keyring] $<TARGET_FILE:test>
+# A program that starts a bus of its own takes ZUVO_TEST_BUS_CONFIG for it.
+set(ZUVO_TEST_BUS ${PROJECT_SOURCE_DIR}/tools/test-bus/run-on-test-bus)
+set(ZUVO_TEST_BUS_CONFIG ${PROJECT_SOURCE_DIR}/tools/test-bus/session.conf)
+set(ZUVO_GUI_TEST_SESSION xvfb-run -a -s "-screen 0 1280x1024x24" ${ZUVO_TEST_BUS})

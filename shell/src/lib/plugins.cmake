@@ -26,7 +26,7 @@ if(TARGET zuvo_shell_page_harness)
   target_link_libraries(shell_plugins_gui_test PRIVATE zuvo_shell_plugins zuvo_shell_page_harness
     zuvo_build_settings GTest::gtest GTest::gtest_main)
   add_test(NAME shell_plugins_gui_test
-    COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session --
+    COMMAND ${ZUVO_GUI_TEST_SESSION}
             $<TARGET_FILE:shell_plugins_gui_test>)
   set_tests_properties(shell_plugins_gui_test PROPERTIES LABELS gui TIMEOUT 180)
 endif()

@@ -1,5 +1,5 @@
 // Against a real Secret Service: a keyring daemon on a private session bus (see
-// with_keyring.sh). Values must reach the service and never the file.
+// tools/test-bus, --keyring). Values must reach the service and never the file.
 #include "appshell/plugins/secure_storage/secret_service.hpp"
 #include "plugin_fixture.hpp"
 

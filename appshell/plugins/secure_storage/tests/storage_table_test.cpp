@@ -1,10 +1,10 @@
 // Every state of the fallback file's place met with every state of the Secret
 // Service, against real counterparts: an unlocked keyring and a locked one on a
-// private session bus (with_keyring.sh), and a private bus on which no Secret Service
-// answers (without_keyring.sh). Each suite runs in its own session; each row prints
-// itself as a line of the table: what `get` answers, what the keyring and the file's
-// place hold then, what `set` answers and where its value went, what lies set aside
-// at the end, and how many warnings the two calls logged.
+// private session bus (tools/test-bus, --keyring), and a private bus on which no
+// Secret Service answers (tools/test-bus). Each suite runs in its own session; each
+// row prints itself as a line of the table: what `get` answers, what the keyring and
+// the file's place hold then, what `set` answers and where its value went, what lies
+// set aside at the end, and how many warnings the two calls logged.
 #include "appshell/plugins/secure_storage/credential_file.hpp"
 #include "appshell/plugins/secure_storage/secret_service.hpp"
 #include "keyring_control.hpp"

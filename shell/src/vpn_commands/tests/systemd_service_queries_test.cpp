@@ -101,10 +101,11 @@ class FakeSystemd {
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::string program = "/usr/bin/dbus-daemon";
-        std::string session = "--session";
+        // The tests' own bus: no service of the machine's can be started on it.
+        std::string config = "--config-file=" ZUVO_TEST_BUS_CONFIG;
         std::string nofork = "--nofork";
         std::string print = "--print-address=1";
-        char* argv[] = {program.data(), session.data(), nofork.data(), print.data(), nullptr};
+        char* argv[] = {program.data(), config.data(), nofork.data(), print.data(), nullptr};
         const int spawned = ::posix_spawn(&bus_pid_, argv[0], &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
