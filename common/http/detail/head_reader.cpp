@@ -76,7 +76,10 @@ void HeadReader::take_field(std::string_view line) {
     }
     fields_.push_back({std::string(name), value_of(line.substr(colon + 1))});
     open_field_ = fields_.size() - 1;
-    location_given_ = location_given_ || (names_location(name) && !fields_.back().value.empty());
+    // As curl tells a redirect: anything on the line but white space as C counts it.
+    location_given_ = location_given_ || (names_location(name) &&
+                                          line.substr(colon + 1).find_first_not_of(" \t\r\n\v\f") !=
+                                              std::string_view::npos);
 }
 
 void HeadReader::end_of_head(unsigned status) {

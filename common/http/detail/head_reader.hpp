@@ -34,7 +34,8 @@ class HeadReader {
     Headers fields_{};
     // The field that a folded line continues; none after a dropped line.
     std::optional<std::size_t> open_field_{};
-    // A Location line of this head had a value of its own: curl follows a 3xx then.
+    // A Location line of this head had a value of its own, white space aside: curl follows
+    // a 3xx then.
     bool location_given_ = false;
     bool complete_ = false;
 };

@@ -55,10 +55,11 @@ bool lower_starts_with(std::string_view text, std::string_view lower) {
            });
 }
 
-// What curl takes for a redirect target: a line "Location:" with something after the blanks.
+// What curl takes for a redirect target: a line "Location:" with something after it that is
+// not white space as C counts it.
 bool gives_location(std::string_view line) {
     return lower_starts_with(line, "location:") &&
-           content_of(line).substr(9).find_first_not_of(" \t") != std::string_view::npos;
+           line.substr(9).find_first_not_of(" \t\r\n\v\f") != std::string_view::npos;
 }
 
 void check_field(const zuvo::http::Header& field, const std::vector<std::string_view>& head) {

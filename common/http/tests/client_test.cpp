@@ -530,6 +530,37 @@ TEST_F(HttpClient, AFoldedLocationIsNotFollowed) {
     EXPECT_EQ(fetched->body, "here");
 }
 
+// A 302 whose Location holds only white space as C counts it (a vertical tab, a form
+// feed), its body held back until the client has the head.
+asio::awaitable<void> blank_redirect(Exchange& ex, const std::atomic<bool>& head_arrived) {
+    test_http::Headers headers{{"Location", "\v\f"}};
+    bool sent = co_await ex.send_head(302, std::move(headers));
+    while (sent && !head_arrived) {
+        co_await ex.sleep(10ms);
+    }
+    if (sent) {
+        co_await ex.send_body("here");
+    }
+}
+
+// curl follows no such Location: the head of that answer is the response, there before any
+// of its body.
+TEST_F(HttpClient, AWhiteSpaceLocationIsNotFollowed) {
+    std::atomic<bool> head_arrived = false;
+    server.route("GET", "/moved", [&](Exchange& ex) { return blank_redirect(ex, head_arrived); });
+    auto outcome = run([&]() -> asio::awaitable<std::string> {
+        Request request{.url = server.url("/moved")};
+        auto response = co_await client.send(std::move(request), 20s);
+        if (!response) {
+            co_return response.error().display();
+        }
+        head_arrived = true;
+        auto body = co_await response->read_all(body_limit);
+        co_return std::to_string(response->status()) + " " + body.value_or(body.error().display());
+    });
+    EXPECT_EQ(outcome, "302 here");
+}
+
 // Streams zero bytes until the client goes away; reports how far it got.
 struct EndlessBody {
     std::atomic<std::uint64_t> sent = 0;
