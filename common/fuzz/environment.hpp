@@ -5,12 +5,22 @@
 // too short for, leaves its variable unset.
 
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zuvo::fuzz {
+
+// setenv keeps every value it was ever given, and a run sets millions: the values live here
+// instead, one buffer per variable, handed to the environment as they are.
+inline void set_variable(const char* name, std::string_view value) {
+    static std::map<std::string, std::string> buffers;
+    std::string& entry = buffers[name];
+    entry.assign(name).append("=").append(value);
+    ::putenv(entry.data());
+}
 
 inline std::vector<std::optional<std::string>> set_environment(std::string_view input,
                                                                std::vector<const char*> names) {
@@ -21,7 +31,7 @@ inline std::vector<std::optional<std::string>> set_environment(std::string_view 
         const auto piece = input.substr(0, cut);
         if (more && !piece.starts_with('\x01')) {
             values.emplace_back(piece);
-            ::setenv(name, values.back()->c_str(), 1);
+            set_variable(name, piece);
         } else {
             values.emplace_back();
             ::unsetenv(name);
