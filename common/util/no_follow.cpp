@@ -26,27 +26,42 @@ std::expected<UniqueFd, int> opened(int fd) {
     return UniqueFd(fd);
 }
 
+bool is_link(int at, const std::string& name) {
+    struct stat info {};
+    return ::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+// open_folder_at without the check of the name, which a walk may hold as ".".
+std::expected<UniqueFd, int> open_folder(int at, const std::string& name, FolderUse use) {
+    const int access = use == FolderUse::pass ? O_PATH : O_RDONLY;
+    auto folder = opened(::openat(at, name.c_str(), access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder && folder.error() == ENOTDIR && use == FolderUse::pass && is_link(at, name)) {
+        return std::unexpected(ELOOP);
+    }
+    return folder;
+}
+
 } // namespace
 
-std::expected<UniqueFd, int> open_folder_at(int at, std::string_view name) {
+std::expected<UniqueFd, int> open_folder_at(int at, std::string_view name, FolderUse use) {
     if (!is_plain_name(name)) {
         return std::unexpected(EINVAL);
     }
-    return opened(
-        ::openat(at, std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return open_folder(at, std::string(name), use);
 }
 
-std::expected<UniqueFd, int> make_folder_at(int at, std::string_view name, mode_t mode) {
+std::expected<UniqueFd, int> make_folder_at(int at, std::string_view name, mode_t mode,
+                                            FolderUse use) {
     if (!is_plain_name(name)) {
         return std::unexpected(EINVAL);
     }
     if (::mkdirat(at, std::string(name).c_str(), mode) != 0 && errno != EEXIST) {
         return std::unexpected(errno);
     }
-    return open_folder_at(at, name);
+    return open_folder_at(at, name, use);
 }
 
-std::expected<UniqueFd, int> open_beneath(int at, std::string_view relative, int flags) {
+std::expected<Parent, int> open_parent_beneath(int at, std::string_view relative) {
     std::vector<std::string_view> names;
     for (std::size_t start = 0; start <= relative.size();) {
         const auto end = std::min(relative.find('/', start), relative.size());
@@ -62,22 +77,31 @@ std::expected<UniqueFd, int> open_beneath(int at, std::string_view relative, int
         }
         start = end + 1;
     }
-    if (names.empty()) {
-        return opened(::openat(at, ".", flags | O_NOFOLLOW | O_CLOEXEC));
+    auto folder = opened(::fcntl(at, F_DUPFD_CLOEXEC, 0));
+    if (!folder) {
+        return std::unexpected(folder.error());
     }
-    UniqueFd folder;
-    int current = at;
+    if (names.empty()) {
+        return Parent{std::move(*folder), "."};
+    }
     for (std::size_t i = 0; i + 1 < names.size(); ++i) {
-        auto next = opened(::openat(current, std::string(names[i]).c_str(),
-                                    O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        auto next = open_folder(folder->get(), std::string(names[i]), FolderUse::pass);
         if (!next) {
-            return next;
+            return std::unexpected(next.error());
         }
-        folder = std::move(*next);
-        current = folder.get();
+        folder = std::move(next);
+    }
+    return Parent{std::move(*folder), std::string(names.back())};
+}
+
+std::expected<UniqueFd, int> open_beneath(int at, std::string_view relative, int flags,
+                                          mode_t mode) {
+    const auto parent = open_parent_beneath(at, relative);
+    if (!parent) {
+        return std::unexpected(parent.error());
     }
     return opened(
-        ::openat(current, std::string(names.back()).c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+        ::openat(parent->folder.get(), parent->name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
 }
 
 bool is_entry_of(int at, std::string_view name, int fd) {
@@ -89,61 +113,78 @@ bool is_entry_of(int at, std::string_view name, int fd) {
 }
 
 std::expected<std::vector<std::string>, int> folder_names(int folder) {
-    const int listed = ::dup(folder);
-    if (listed < 0) {
-        return std::unexpected(errno);
+    // The stream owns a copy, so the caller keeps its descriptor for the calls relative to it.
+    auto copy = opened(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!copy) {
+        return std::unexpected(copy.error());
     }
     const auto close_dir = [](DIR* open) { ::closedir(open); };
-    std::unique_ptr<DIR, decltype(close_dir)> dir(::fdopendir(listed), close_dir);
+    std::unique_ptr<DIR, decltype(close_dir)> dir(::fdopendir(copy->get()), close_dir);
     if (!dir) {
-        const int error = errno;
-        ::close(listed);
-        return std::unexpected(error);
+        return std::unexpected(errno);
     }
+    (void)copy->release();
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir.get())) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0) {
+                return std::unexpected(errno);
+            }
+            return names;
+        }
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") {
             names.emplace_back(name);
         }
     }
-    return names;
 }
 
-std::expected<void, int> remove_tree_at(int at, std::string_view name) {
+std::expected<void, int> remove_at(int at, std::string_view name, Removal removal) {
     if (!is_plain_name(name)) {
         return std::unexpected(EINVAL);
     }
     const std::string entry(name);
     struct stat info {};
     if (::fstatat(at, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno == ENOENT ? std::expected<void, int>{} : std::unexpected(errno);
+        return std::unexpected(errno);
     }
     if (!S_ISDIR(info.st_mode)) {
         return ::unlinkat(at, entry.c_str(), 0) == 0 ? std::expected<void, int>{}
                                                      : std::unexpected(errno);
     }
-    // Only the folder's own descriptor stays open while its entries go, so a deep tree
-    // holds one per level.
-    auto folder = open_folder_at(at, name);
-    if (!folder) {
-        return std::unexpected(folder.error());
-    }
-    auto names = folder_names(folder->get());
-    if (!names) {
-        return std::unexpected(names.error());
-    }
     std::expected<void, int> outcome;
-    for (const auto& inner : *names) {
-        if (auto removed = remove_tree_at(folder->get(), inner); !removed && outcome) {
-            outcome = removed;
+    if (removal == Removal::tree) {
+        // Only the folder's own descriptor stays open while its entries go, so a deep tree
+        // holds one per level. A folder swapped for a link fails to open instead of being
+        // entered.
+        const auto folder = open_folder_at(at, name);
+        if (!folder) {
+            return std::unexpected(folder.error());
+        }
+        const auto names = folder_names(folder->get());
+        if (!names) {
+            return std::unexpected(names.error());
+        }
+        for (const auto& inner : *names) {
+            if (auto removed = remove_tree_at(folder->get(), inner); !removed && outcome) {
+                outcome = removed;
+            }
         }
     }
-    folder->reset();
     if (::unlinkat(at, entry.c_str(), AT_REMOVEDIR) != 0 && outcome) {
         outcome = std::unexpected(errno);
     }
     return outcome;
+}
+
+std::expected<void, int> remove_tree_at(int at, std::string_view name) {
+    auto removed = remove_at(at, name, Removal::tree);
+    if (!removed && removed.error() == ENOENT) {
+        return {};
+    }
+    return removed;
 }
 
 } // namespace zuvo

@@ -1,14 +1,13 @@
 #include "appshell/plugins/fs/file_operations.hpp"
 
 #include "common/json/writer.hpp"
+#include "common/util/no_follow.hpp"
 #include "common/util/os_error.hpp"
 #include "common/util/unique_fd.hpp"
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -57,64 +56,22 @@ std::expected<zuvo::UniqueFd, int> open_root(const fs::path& root) {
     return opened;
 }
 
-// A folder inside `folder`, never through a link: a link there fails with the error of a path
-// with too many links, wherever it points and whether or not its target exists.
-std::expected<zuvo::UniqueFd, int> open_folder_at(const zuvo::UniqueFd& folder,
-                                                  const std::string& name) {
-    zuvo::UniqueFd opened(
-        ::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (opened.valid()) {
-        return opened;
+// The folder that holds the path's last name, and that name ("." for the scope's folder).
+std::expected<zuvo::Parent, int> open_parent(const ScopedPath& path) {
+    auto root = open_root(path.root);
+    if (!root) {
+        return std::unexpected(root.error());
     }
-    int error = errno;
-    struct stat info {};
-    if (error == ENOTDIR &&
-        ::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(info.st_mode)) {
-        error = ELOOP;
-    }
-    return std::unexpected(error);
-}
-
-// The folder that holds a path's last name, and that name ("." for the scope's folder
-// itself): the operations act relative to the folder, so nothing on the way is looked up
-// twice.
-struct Parent {
-    zuvo::UniqueFd folder;
-    std::string name;
-};
-
-std::expected<Parent, int> open_parent(const ScopedPath& path) {
-    auto folder = open_root(path.root);
-    if (!folder) {
-        return std::unexpected(folder.error());
-    }
-    std::vector<std::string> names = names_of(path.relative);
-    if (names.empty()) {
-        return Parent{std::move(*folder), "."};
-    }
-    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
-        auto next = open_folder_at(*folder, names[i]);
-        if (!next) {
-            return std::unexpected(next.error());
-        }
-        folder = std::move(next);
-    }
-    return Parent{std::move(*folder), std::move(names.back())};
+    return zuvo::open_parent_beneath(root->get(), path.relative.string());
 }
 
 // Opens the path's last name as a file, refusing a link there.
 std::expected<zuvo::UniqueFd, int> open_file(const ScopedPath& path, int flags, mode_t mode = 0) {
-    auto parent = open_parent(path);
-    if (!parent) {
-        return std::unexpected(parent.error());
+    auto root = open_root(path.root);
+    if (!root) {
+        return std::unexpected(root.error());
     }
-    zuvo::UniqueFd file(
-        ::openat(parent->folder.get(), parent->name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (!file.valid()) {
-        return std::unexpected(errno);
-    }
-    return file;
+    return zuvo::open_beneath(root->get(), path.relative.string(), flags, mode);
 }
 
 // What lies at the path itself: a link there is reported as the link.
@@ -128,104 +85,6 @@ std::expected<struct stat, int> look_at(const ScopedPath& path) {
         return std::unexpected(errno);
     }
     return info;
-}
-
-struct CloseDir {
-    void operator()(DIR* stream) const { ::closedir(stream); }
-};
-
-// A folder's entries, read through a copy of its descriptor that the stream owns, so the
-// walk keeps the original for the calls relative to it.
-class FolderEntries {
-  public:
-    static std::expected<FolderEntries, int> open(const zuvo::UniqueFd& folder) {
-        zuvo::UniqueFd copy(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
-        if (!copy.valid()) {
-            return std::unexpected(errno);
-        }
-        DIR* stream = ::fdopendir(copy.get());
-        if (stream == nullptr) {
-            return std::unexpected(errno);
-        }
-        (void)copy.release(); // the stream closes it now
-        return FolderEntries(stream);
-    }
-
-    // The next name other than "." and "..", null at the end; valid until the next call.
-    std::expected<const char*, int> next() {
-        for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(stream_.get());
-            if (entry == nullptr) {
-                if (errno != 0) {
-                    return std::unexpected(errno);
-                }
-                return nullptr;
-            }
-            std::string_view name = entry->d_name;
-            if (name != "." && name != "..") {
-                return entry->d_name;
-            }
-        }
-    }
-
-  private:
-    explicit FolderEntries(DIR* stream) : stream_(stream) {}
-
-    std::unique_ptr<DIR, CloseDir> stream_;
-};
-
-std::expected<void, int> done(int result) {
-    if (result != 0) {
-        return std::unexpected(errno);
-    }
-    return {};
-}
-
-std::expected<void, int> remove_at(const zuvo::UniqueFd& folder, const char* name, bool recursive);
-
-// Depth first, on descriptors only: no path is looked up again mid-walk, a link inside is
-// removed as a link, and a folder swapped for a link fails to open instead of being entered.
-std::expected<void, int> remove_contents(const zuvo::UniqueFd& folder) {
-    auto entries = FolderEntries::open(folder);
-    if (!entries) {
-        return std::unexpected(entries.error());
-    }
-    for (;;) {
-        auto name = entries->next();
-        if (!name) {
-            return std::unexpected(name.error());
-        }
-        if (*name == nullptr) {
-            return {};
-        }
-        if (auto removed = remove_at(folder, *name, true); !removed) {
-            return removed;
-        }
-    }
-}
-
-// A file or link is unlinked; a folder is removed when empty, or emptied first with
-// `recursive`.
-std::expected<void, int> remove_at(const zuvo::UniqueFd& folder, const char* name, bool recursive) {
-    struct stat info {};
-    if (::fstatat(folder.get(), name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        return std::unexpected(errno);
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        return done(::unlinkat(folder.get(), name, 0));
-    }
-    if (recursive) {
-        zuvo::UniqueFd inner(
-            ::openat(folder.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!inner.valid()) {
-            return std::unexpected(errno);
-        }
-        if (auto emptied = remove_contents(inner); !emptied) {
-            return emptied;
-        }
-    }
-    return done(::unlinkat(folder.get(), name, AT_REMOVEDIR));
 }
 
 std::int64_t milliseconds(const timespec& time) {
@@ -307,7 +166,8 @@ std::expected<void, std::string> remove_path(const ScopedPath& path, std::string
     if (!parent) {
         return std::unexpected(failed("remove", shown, parent.error()));
     }
-    if (auto removed = remove_at(parent->folder, parent->name.c_str(), recursive); !removed) {
+    const auto removal = recursive ? zuvo::Removal::tree : zuvo::Removal::entry;
+    if (auto removed = zuvo::remove_at(parent->folder.get(), parent->name, removal); !removed) {
         return std::unexpected(failed("remove", shown, removed.error()));
     }
     return {};
@@ -338,7 +198,7 @@ std::expected<void, std::string> make_directories(const ScopedPath& path, std::s
     // folder's place.
     std::size_t missing = 0;
     for (; missing < names.size(); ++missing) {
-        auto next = open_folder_at(*folder, names[missing]);
+        auto next = zuvo::open_folder_at(folder->get(), names[missing], zuvo::FolderUse::pass);
         if (!next) {
             const bool last = missing + 1 == names.size();
             if (next.error() == ENOENT) {
@@ -358,10 +218,7 @@ std::expected<void, std::string> make_directories(const ScopedPath& path, std::s
         }
     }
     for (std::size_t i = missing; i < names.size(); ++i) {
-        if (::mkdirat(folder->get(), names[i].c_str(), 0777) != 0 && errno != EEXIST) {
-            return failure(errno);
-        }
-        auto next = open_folder_at(*folder, names[i]);
+        auto next = zuvo::make_folder_at(folder->get(), names[i], 0777, zuvo::FolderUse::pass);
         if (!next) {
             return failure(next.error());
         }

@@ -102,6 +102,36 @@ INSTANTIATE_TEST_SUITE_P(
         return name + "_" + std::to_string(info.index);
     });
 
+struct RefusalCase {
+    const char* name;
+    std::string_view path;
+    int error;
+};
+
+class OpenBeneathRefusal : public NoFollowTree,
+                           public ::testing::WithParamInterface<RefusalCase> {};
+
+// A link is told from a file in a folder's place, on the way as at the end, wherever it
+// points.
+TEST_P(OpenBeneathRefusal, FailsWithTheErrorOfWhatStandsInTheWay) {
+    const auto& c = GetParam();
+    const auto file = zuvo::open_beneath(root_fd.get(), c.path, O_RDONLY);
+    ASSERT_FALSE(file) << c.path << " opened";
+    EXPECT_EQ(file.error(), c.error) << c.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OpenBeneathRefusal,
+    ::testing::Values(RefusalCase{"LinkOutOnTheWay", "to-folder-outside/secret", ELOOP},
+                      RefusalCase{"LinkInOnTheWay", "to-folder-inside/b/deep", ELOOP},
+                      RefusalCase{"LinkDeeperOnTheWay", "a/link/secret", ELOOP},
+                      RefusalCase{"LinkAtTheEnd", "to-file-outside", ELOOP},
+                      RefusalCase{"FileOnTheWay", "file/x", ENOTDIR},
+                      RefusalCase{"MissingOnTheWay", "missing/x", ENOENT},
+                      RefusalCase{"Up", "a/../file", EXDEV},
+                      RefusalCase{"Nul", std::string_view("file\0x", 6), EINVAL}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(NoFollowTree, AFolderIsOpenedOrMadeButNeverThroughALink) {
     EXPECT_TRUE(zuvo::open_folder_at(root_fd.get(), "a"));
     EXPECT_EQ(zuvo::open_folder_at(root_fd.get(), "to-folder-outside").error(), ENOTDIR);
