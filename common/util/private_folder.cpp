@@ -1,14 +1,12 @@
 #include "common/util/private_folder.hpp"
 
+#include "common/util/no_follow.hpp"
 #include "common/util/os_error.hpp"
 #include "common/util/unique_fd.hpp"
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <memory>
-#include <string_view>
 #include <sys/stat.h>
 
 namespace zuvo {
@@ -16,43 +14,28 @@ namespace {
 
 constexpr mode_t group_and_others = S_IRWXG | S_IRWXO;
 
-struct CloseDir {
-    void operator()(DIR* stream) const { ::closedir(stream); }
-};
-
 // Takes the rights of group and others from everything in the open folder, depth first, on
 // descriptors only, so a folder swapped for a link is not entered.
 void tighten_contents(int folder) {
-    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) {
+    const auto names = folder_names(folder);
+    if (!names) {
         return;
     }
-    std::unique_ptr<DIR, CloseDir> entries(::fdopendir(copy));
-    if (!entries) {
-        ::close(copy);
-        return;
-    }
-    while (const dirent* entry = ::readdir(entries.get())) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
+    for (const auto& name : *names) {
         struct stat info {};
-        if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
             S_ISLNK(info.st_mode)) {
             continue;
         }
         if (S_ISDIR(info.st_mode)) {
-            UniqueFd inner(
-                ::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (inner.valid()) {
+            if (const auto inner = open_folder_at(folder, name)) {
                 if ((info.st_mode & group_and_others) != 0) {
-                    (void)::fchmod(inner.get(), info.st_mode & 07700);
+                    (void)::fchmod(inner->get(), info.st_mode & 07700);
                 }
-                tighten_contents(inner.get());
+                tighten_contents(inner->get());
             }
         } else if ((info.st_mode & group_and_others) != 0) {
-            (void)::fchmodat(folder, entry->d_name, info.st_mode & 07700, AT_SYMLINK_NOFOLLOW);
+            (void)::fchmodat(folder, name.c_str(), info.st_mode & 07700, AT_SYMLINK_NOFOLLOW);
         }
     }
 }
