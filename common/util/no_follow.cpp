@@ -112,6 +112,10 @@ bool is_entry_of(int at, std::string_view name, int fd) {
            ::fstat(fd, &open) == 0 && entry.st_dev == open.st_dev && entry.st_ino == open.st_ino;
 }
 
+bool is_link_at(int at, std::string_view name) {
+    return is_plain_name(name) && is_link(at, std::string(name));
+}
+
 std::expected<std::vector<std::string>, int> folder_names(int folder) {
     // The stream owns a copy, so the caller keeps its descriptor for the calls relative to it.
     auto copy = opened(::fcntl(folder, F_DUPFD_CLOEXEC, 0));

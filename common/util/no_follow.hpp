@@ -56,6 +56,9 @@ std::expected<UniqueFd, int> open_beneath(int at, std::string_view relative, int
 // file or folder open as `fd`.
 bool is_entry_of(int at, std::string_view name, int fd);
 
+// True when the entry `name` of the folder `at` is a symbolic link.
+bool is_link_at(int at, std::string_view name);
+
 // The names in an open folder, "." and ".." left out.
 std::expected<std::vector<std::string>, int> folder_names(int folder);
 

@@ -39,11 +39,7 @@ std::expected<UniqueFd, int> open_bundles(const std::filesystem::path& ota_root,
     }
     auto bundles = make ? make_folder_at(root->get(), bundles_folder_name)
                         : open_folder_at(root->get(), bundles_folder_name);
-    struct stat info {};
-    if (!bundles && bundles.error() == ENOTDIR &&
-        ::fstatat(root->get(), std::string(bundles_folder_name).c_str(), &info,
-                  AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(info.st_mode)) {
+    if (!bundles && bundles.error() == ENOTDIR && is_link_at(root->get(), bundles_folder_name)) {
         return std::unexpected(ELOOP);
     }
     return bundles;
