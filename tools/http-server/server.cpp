@@ -45,7 +45,8 @@ asio::awaitable<void> answer_bad_request(asio::ip::tcp::socket& socket) {
 Server::Server() : Server(Options{}) {}
 
 Server::Server(Options options)
-    : options_(std::move(options)), acceptor_(io_, loopback_endpoint(options_.address, options_.port)) {
+    : options_(std::move(options)),
+      acceptor_(io_, loopback_endpoint(options_.address, options_.port)) {
     port_ = acceptor_.local_endpoint().port();
     asio::co_spawn(io_, accept_loop(), asio::detached);
     thread_ = std::thread([this] { io_.run(); });

@@ -1,9 +1,10 @@
 // A small HTTP/1.1 server on loopback for tests and test peers.
 //
-// The server binds 127.0.0.1 (or ::1) on a free port (or the one asked for), runs its own I/O thread and stops in its
-// destructor. Routes map a method and a path to a handler coroutine that answers through an
-// `Exchange`: a whole answer at once, or a head and then body pieces with pauses in between,
-// stalls, trickles and connections closed mid-body. Every request is recorded for assertions.
+// The server binds 127.0.0.1 (or ::1) on a free port (or the one asked for), runs its own I/O
+// thread and stops in its destructor. Routes map a method and a path to a handler coroutine that
+// answers through an `Exchange`: a whole answer at once, or a head and then body pieces with pauses
+// in between, stalls, trickles and connections closed mid-body. Every request is recorded for
+// assertions.
 //
 //     zuvo::test_http::Server server;
 //     server.route("GET", "/hello", zuvo::test_http::reply({.status = 200, .body = "hi"}));

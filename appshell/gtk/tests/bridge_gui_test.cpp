@@ -156,7 +156,8 @@ SchemeResponse ota_file(const std::string& uri) {
         })();)JS")};
     }
     // Held to the shell's policy as the embedded page is.
-    return {200, {{"Content-Type", "text/html; charset=utf-8"}},
+    return {200,
+            {{"Content-Type", "text/html; charset=utf-8"}},
             bytes(R"(<!doctype html><script>window.inlineRan = true;</script>
         <script src="/page.js"></script>)")};
 }

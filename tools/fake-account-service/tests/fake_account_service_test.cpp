@@ -10,9 +10,9 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <optional>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -5,8 +5,8 @@
 // the window, with the page's settings carried over to the bundle's origin and the
 // tunnel left up. The bundles are a small page that reports its local storage. An
 // update server that holds the check or a file at start, or trickles a file, holds the
-// start only within the boot's bound: the page, a downloaded copy of the real one, goes on to its home
-// screen with its bundle store as it was, and a later silent check gets the bundle.
+// start only within the boot's bound: the page, a downloaded copy of the real one, goes on to its
+// home screen with its bundle store as it was, and a later silent check gets the bundle.
 #include "shell/src/main/tests/home_page.hpp"
 #include "shell/src/main/tests/program_test.hpp"
 #include "tools/fake-update-server/fake_update_server_process.hpp"
