@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -41,27 +42,11 @@ std::expected<UniqueFd, int> open_folder(int at, const std::string& name, Folder
     return folder;
 }
 
-} // namespace
-
-std::expected<UniqueFd, int> open_folder_at(int at, std::string_view name, FolderUse use) {
-    if (!is_plain_name(name)) {
-        return std::unexpected(EINVAL);
-    }
-    return open_folder(at, std::string(name), use);
-}
-
-std::expected<UniqueFd, int> make_folder_at(int at, std::string_view name, mode_t mode,
-                                            FolderUse use) {
-    if (!is_plain_name(name)) {
-        return std::unexpected(EINVAL);
-    }
-    if (::mkdirat(at, std::string(name).c_str(), mode) != 0 && errno != EEXIST) {
-        return std::unexpected(errno);
-    }
-    return open_folder_at(at, name, use);
-}
-
-std::expected<Parent, int> open_parent_beneath(int at, std::string_view relative) {
+// Walks the "/"-separated path to the folder that holds its last name. With `make`, each
+// folder on the way is made with that mode when missing and opened as a folder to list, so
+// a link there fails with ENOTDIR; without, it is opened only to pass through.
+std::expected<Parent, int> walk_to_parent(int at, std::string_view relative,
+                                          std::optional<mode_t> make) {
     std::vector<std::string_view> names;
     for (std::size_t start = 0; start <= relative.size();) {
         const auto end = std::min(relative.find('/', start), relative.size());
@@ -85,13 +70,45 @@ std::expected<Parent, int> open_parent_beneath(int at, std::string_view relative
         return Parent{std::move(*folder), "."};
     }
     for (std::size_t i = 0; i + 1 < names.size(); ++i) {
-        auto next = open_folder(folder->get(), std::string(names[i]), FolderUse::pass);
+        const std::string name(names[i]);
+        if (make && ::mkdirat(folder->get(), name.c_str(), *make) != 0 && errno != EEXIST) {
+            return std::unexpected(errno);
+        }
+        auto next = open_folder(folder->get(), name, make ? FolderUse::read : FolderUse::pass);
         if (!next) {
             return std::unexpected(next.error());
         }
         folder = std::move(next);
     }
     return Parent{std::move(*folder), std::string(names.back())};
+}
+
+} // namespace
+
+std::expected<UniqueFd, int> open_folder_at(int at, std::string_view name, FolderUse use) {
+    if (!is_plain_name(name)) {
+        return std::unexpected(EINVAL);
+    }
+    return open_folder(at, std::string(name), use);
+}
+
+std::expected<UniqueFd, int> make_folder_at(int at, std::string_view name, mode_t mode,
+                                            FolderUse use) {
+    if (!is_plain_name(name)) {
+        return std::unexpected(EINVAL);
+    }
+    if (::mkdirat(at, std::string(name).c_str(), mode) != 0 && errno != EEXIST) {
+        return std::unexpected(errno);
+    }
+    return open_folder_at(at, name, use);
+}
+
+std::expected<Parent, int> open_parent_beneath(int at, std::string_view relative) {
+    return walk_to_parent(at, relative, std::nullopt);
+}
+
+std::expected<Parent, int> make_parent_beneath(int at, std::string_view relative, mode_t mode) {
+    return walk_to_parent(at, relative, mode);
 }
 
 std::expected<UniqueFd, int> open_beneath(int at, std::string_view relative, int flags,

@@ -46,6 +46,11 @@ struct Parent {
 // EXDEV, a NUL with EINVAL, a link on the way with ELOOP, a file on the way with ENOTDIR.
 std::expected<Parent, int> open_parent_beneath(int at, std::string_view relative);
 
+// As open_parent_beneath, but each folder on the way is made with `mode` when missing and
+// opened as make_folder_at opens it: a link on the way fails with ENOTDIR.
+std::expected<Parent, int> make_parent_beneath(int at, std::string_view relative,
+                                               mode_t mode = 0755);
+
 // Opens the path `relative` below `at` as open_parent_beneath walks it, with `flags` and
 // `mode` for its last name (O_NOFOLLOW and O_CLOEXEC are added, so a link there fails with
 // ELOOP). An empty path opens `at` itself.

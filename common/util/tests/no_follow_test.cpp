@@ -160,6 +160,29 @@ TEST_F(NoFollowTree, AFolderIsOpenedOrMadeButNeverThroughALink) {
     EXPECT_EQ(outside_names, (std::set<std::string>{"secret", "sub"})) << "nothing made outside";
 }
 
+TEST_F(NoFollowTree, TheFoldersOnAWayAreMadeButNeverThroughALink) {
+    const auto parent = zuvo::make_parent_beneath(root_fd.get(), "a//new/./deeper/leaf", 0700);
+    ASSERT_TRUE(parent) << "errno " << parent.error();
+    EXPECT_EQ(parent->name, "leaf");
+    EXPECT_EQ(fs::status(root / "a" / "new").permissions() & fs::perms::all, fs::perms::owner_all);
+    UniqueFd leaf(::openat(parent->folder.get(), "leaf", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(leaf.valid());
+    EXPECT_TRUE(fs::is_regular_file(root / "a" / "new" / "deeper" / "leaf"));
+    EXPECT_TRUE(zuvo::make_parent_beneath(root_fd.get(), "a/new/deeper/leaf"))
+        << "existing folders are opened";
+    EXPECT_EQ(zuvo::make_parent_beneath(root_fd.get(), "/")->name, ".");
+
+    EXPECT_EQ(zuvo::make_parent_beneath(root_fd.get(), "to-folder-outside/made/x").error(),
+              ENOTDIR);
+    EXPECT_EQ(zuvo::make_parent_beneath(root_fd.get(), "a/link/made/x").error(), ENOTDIR);
+    EXPECT_EQ(zuvo::make_parent_beneath(root_fd.get(), "file/x").error(), ENOTDIR);
+    EXPECT_EQ(zuvo::make_parent_beneath(root_fd.get(), "a/../made/x").error(), EXDEV);
+    EXPECT_EQ(zuvo::make_parent_beneath(root_fd.get(), std::string_view("made\0/x", 7)).error(),
+              EINVAL);
+    EXPECT_FALSE(fs::exists(root / "made")) << "nothing made before a refusal";
+    EXPECT_FALSE(fs::exists(outside / "made")) << "nothing made outside";
+}
+
 TEST_F(NoFollowTree, RemovingATreeRemovesItsLinksButNothingTheyName) {
     std::ofstream(root / "a" / "b" / "more") << "more";
     ASSERT_TRUE(zuvo::remove_tree_at(root_fd.get(), "a"));

@@ -110,7 +110,7 @@ attempt_download(const http::Client& http, std::string address, const OtaAsset& 
     co_return std::move(bytes);
 }
 
-std::expected<void, std::string> write_asset(const AssetPlace& place,
+std::expected<void, std::string> write_asset(const Parent& place,
                                              std::span<const std::uint8_t> bytes,
                                              std::string_view what, std::string_view path) {
     if (auto written = write_file_at(place.folder.get(), place.name, bytes, true); !written) {
@@ -123,7 +123,7 @@ std::expected<void, std::string> write_asset(const AssetPlace& place,
 // when it is missing, unreadable, not a plain file or holds others. `what` names the
 // source in a write failure.
 std::optional<std::expected<void, std::string>> copy_if_same(int bundles, std::string_view bundle,
-                                                             const AssetPlace& destination,
+                                                             const Parent& destination,
                                                              const OtaAsset& asset,
                                                              std::string_view what) {
     const auto bytes = read_bundle_file(bundles, bundle, asset.path);
@@ -221,7 +221,7 @@ OtaManager::download_pending_bundle(std::optional<std::chrono::milliseconds> sta
         if (!is_inside(destination, staging)) {
             co_return fail(fmt::format("Path traversal detected: {}", asset.path));
         }
-        const auto place = make_asset_place(staging_folder->get(), asset.path);
+        const auto place = make_parent_beneath(staging_folder->get(), asset.path);
         if (!place) {
             co_return fail("Failed to create dir: " + os_error_text(place.error()));
         }

@@ -77,35 +77,6 @@ read_bundle_file(int bundles, std::string_view bundle, std::string_view relative
     return read_whole_file(*file);
 }
 
-std::expected<AssetPlace, int> make_asset_place(int top, std::string_view path) {
-    std::vector<std::string_view> names;
-    for (std::size_t start = 0; start <= path.size();) {
-        const auto end = std::min(path.find('/', start), path.size());
-        if (end > start) {
-            names.push_back(path.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    if (names.empty()) {
-        names.push_back(".");
-    }
-    UniqueFd folder(::fcntl(top, F_DUPFD_CLOEXEC, 0));
-    if (!folder.valid()) {
-        return std::unexpected(errno);
-    }
-    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
-        if (names[i] == ".") {
-            continue;
-        }
-        auto inner = make_folder_at(folder.get(), names[i]);
-        if (!inner) {
-            return std::unexpected(inner.error());
-        }
-        folder = std::move(*inner);
-    }
-    return AssetPlace{std::move(folder), std::string(names.back())};
-}
-
 void remove_bundles_quietly(const std::filesystem::path& ota_root) {
     if (const auto root = open_root(ota_root)) {
         (void)remove_tree_at(root->get(), bundles_folder_name);

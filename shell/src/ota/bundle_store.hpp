@@ -35,15 +35,6 @@ std::expected<UniqueFd, int> open_bundle_file(int bundles, std::string_view bund
 std::expected<std::vector<std::uint8_t>, std::string>
 read_bundle_file(int bundles, std::string_view bundle, std::string_view relative);
 
-// The folder that holds a manifest path's file inside the open folder `top`, made one name
-// at a time without following a link, and the file's name in it ("." for a path that
-// names no file, which no file can be written as).
-struct AssetPlace {
-    UniqueFd folder;
-    std::string name;
-};
-std::expected<AssetPlace, int> make_asset_place(int top, std::string_view path);
-
 // Removes the store's "bundles" folder, or the bundle `name` in it, with everything
 // below it and without following a link. Failures are ignored: both are clean-ups.
 void remove_bundles_quietly(const std::filesystem::path& ota_root);
