@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 
 namespace zuvo::ota {
 
@@ -58,12 +57,8 @@ std::expected<UniqueFd, int> open_bundle_file(int bundles, std::string_view bund
     if (!file) {
         return file;
     }
-    struct stat info {};
-    if (::fstat(file->get(), &info) != 0) {
-        return std::unexpected(errno);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return std::unexpected(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    if (const auto regular = require_regular(*file); !regular) {
+        return std::unexpected(regular.error());
     }
     return file;
 }

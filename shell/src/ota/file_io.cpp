@@ -62,14 +62,21 @@ read_regular_file(const std::filesystem::path& path) {
     if (!fd.valid()) {
         return std::unexpected(last_error());
     }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        return std::unexpected(last_error());
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return std::unexpected(os_error_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+    if (const auto regular = require_regular(fd); !regular) {
+        return std::unexpected(os_error_text(regular.error()));
     }
     return read_whole_file(fd);
+}
+
+std::expected<void, int> require_regular(const UniqueFd& file) {
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        return std::unexpected(errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return std::unexpected(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    }
+    return {};
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const UniqueFd& file) {

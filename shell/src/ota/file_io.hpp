@@ -23,6 +23,10 @@ read_whole_file(const std::filesystem::path& path);
 std::expected<std::vector<std::uint8_t>, std::string>
 read_regular_file(const std::filesystem::path& path);
 
+// Nothing when the open file is a regular file; the system's error code otherwise (EISDIR
+// for a folder, EINVAL for another kind of file).
+std::expected<void, int> require_regular(const UniqueFd& file);
+
 // The rest of an open file, read to its end.
 std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const UniqueFd& file);
 
