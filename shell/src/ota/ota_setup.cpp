@@ -98,9 +98,8 @@ void show_active_bundle_or_reset(OtaManager& manager, const appshell::WindowRef&
     if (!manager.active_bundle()) {
         return;
     }
-    std::error_code missing;
-    if (const auto page = manager.resolve_bundle_asset("index.html");
-        page && std::filesystem::is_regular_file(*page, missing)) {
+    // A path only for a regular file, reached without following a link.
+    if (manager.resolve_bundle_asset("index.html")) {
         (void)manager.app_handle().navigate_window(window, "http://ota.localhost/");
         return;
     }
