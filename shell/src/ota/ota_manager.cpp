@@ -68,20 +68,21 @@ std::optional<UniqueFd> OtaManager::open_active_file(std::string_view relative_p
 std::optional<std::filesystem::path>
 OtaManager::resolve_bundle_asset(std::string_view relative_path) const {
     std::shared_lock lock(active_bundle_lock_);
+    // Opening the file tells it is there as a regular file; it checks the hash first.
     if (!open_active_file(relative_path)) {
         return std::nullopt;
     }
-    auto path = bundle_dir(*active_bundle_);
+    auto path = bundles_dir(ota_dir(app_handle_)) / *active_bundle_;
     // Both separators divide folder levels, as the page's paths may use either.
     std::size_t start = 0;
     while (start <= relative_path.size()) {
         const auto end = std::min(relative_path.find_first_of("/\\", start), relative_path.size());
         if (end > start) {
-            *path /= relative_path.substr(start, end - start);
+            path /= relative_path.substr(start, end - start);
         }
         start = end + 1;
     }
-    return std::move(*path);
+    return path;
 }
 
 std::optional<UniqueFd> OtaManager::open_bundle_asset(std::string_view relative_path) const {
