@@ -210,12 +210,8 @@ std::expected<void, std::string> make_directories(const ScopedPath& path, std::s
         folder = std::move(next);
     }
     // Every folder to make must be admitted, before the first is made.
-    ScopedPath step{path.root, {}};
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        step.relative /= names[i];
-        if (i >= missing && !scope.admits(step)) {
-            return std::unexpected(not_in_scope(step.full().string()));
-        }
+    if (auto refused = scope.first_refused_on_the_way(path, missing)) {
+        return std::unexpected(not_in_scope(refused->full().string()));
     }
     for (std::size_t i = missing; i < names.size(); ++i) {
         auto next = zuvo::make_folder_at(folder->get(), names[i], 0777, zuvo::FolderUse::pass);

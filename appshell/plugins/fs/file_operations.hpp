@@ -34,8 +34,8 @@ std::expected<void, std::string> remove_path(const ScopedPath& path, std::string
                                              bool recursive);
 // One folder, whose parent must exist.
 std::expected<void, std::string> make_directory(const ScopedPath& path, std::string_view shown);
-// The folder and every missing one on the way to it, each of which the scope must admit;
-// none is made when one is not. A folder already there is success.
+// The folder, a path the scope admitted, and every missing one on the way to it, each of which
+// the scope must admit; none is made when one is not. A folder already there is success.
 std::expected<void, std::string> make_directories(const ScopedPath& path, std::string_view shown,
                                                   const FileScope& scope);
 

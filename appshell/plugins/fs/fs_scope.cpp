@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fmt/format.h>
+#include <iterator>
 #include <optional>
 
 namespace appshell {
@@ -39,7 +40,11 @@ std::string not_in_scope(std::string_view path) {
 }
 
 FileScope::FileScope(FsScope scope, ScopeFolders folders)
-    : scope_(std::move(scope)), folders_(std::move(folders)) {}
+    : scope_(std::move(scope)), folders_(std::move(folders)) {
+    if (auto given = plain_path(folders_.temp.native())) {
+        given_temp_ = std::move(*given);
+    }
+}
 
 fs::path FileScope::real_temp() const {
     if (folders_.temp.empty()) {
@@ -61,16 +66,14 @@ std::expected<ScopedPath, std::string> FileScope::admit(std::string_view path) c
     }
     // Below the folder's real name, or below the name it was given.
     auto relative = below(*plain, temp);
-    if (!relative) {
-        if (auto given = plain_path(folders_.temp.native())) {
-            relative = below(*plain, *given);
-        }
+    if (!relative && given_temp_) {
+        relative = below(*plain, *given_temp_);
     }
     if (!relative) {
         return std::unexpected(not_in_scope(path));
     }
     ScopedPath scoped{temp, std::move(*relative)};
-    if (!allowed(scoped, temp)) {
+    if (!allowed(scoped)) {
         return std::unexpected(not_in_scope(path));
     }
     return scoped;
@@ -78,15 +81,30 @@ std::expected<ScopedPath, std::string> FileScope::admit(std::string_view path) c
 
 bool FileScope::admits(const ScopedPath& path) const {
     const fs::path temp = real_temp();
-    return !temp.empty() && allowed(path, temp);
+    return !temp.empty() && path.root == temp && allowed(path);
 }
 
-bool FileScope::allowed(const ScopedPath& path, const fs::path& temp) const {
-    return any_match(scope_.allow, path, temp) && !any_match(scope_.deny, path, temp);
+std::optional<ScopedPath> FileScope::first_refused_on_the_way(const ScopedPath& admitted,
+                                                              std::size_t first) const {
+    ScopedPath step{admitted.root, {}};
+    std::size_t at = 0;
+    for (auto name = admitted.relative.begin(); name != admitted.relative.end(); ++name, ++at) {
+        if (std::next(name) == admitted.relative.end()) {
+            break; // the path itself was admitted
+        }
+        step.relative /= *name;
+        if (at >= first && !allowed(step)) {
+            return step;
+        }
+    }
+    return std::nullopt;
 }
 
-bool FileScope::any_match(const std::vector<std::string>& patterns, const ScopedPath& path,
-                          const fs::path& temp) const {
+bool FileScope::allowed(const ScopedPath& path) const {
+    return any_match(scope_.allow, path) && !any_match(scope_.deny, path);
+}
+
+bool FileScope::any_match(const std::vector<std::string>& patterns, const ScopedPath& path) const {
     const std::string below_root = path.relative.empty() ? "" : "/" + path.relative.string();
     return std::ranges::any_of(patterns, [&](std::string_view pattern) {
         // The variable is the run of capitals after "$"; the rest is matched below its folder.
@@ -95,7 +113,7 @@ bool FileScope::any_match(const std::vector<std::string>& patterns, const Scoped
         }
         std::size_t end =
             std::min(pattern.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 1), pattern.size());
-        return pattern.substr(0, end) == "$TEMP" && path.root == temp &&
+        return pattern.substr(0, end) == "$TEMP" &&
                zuvo::wildcard_match(pattern.substr(end), below_root);
     });
 }

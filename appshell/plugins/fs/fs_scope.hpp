@@ -3,6 +3,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,15 +54,22 @@ class FileScope {
     // Whether the patterns admit a path below one of the folders.
     bool admits(const ScopedPath& path) const;
 
+    // The first folder on the way to `admitted`, a path this scope admitted, that the patterns
+    // refuse, from its name at `first` on; `admitted` itself is not judged again. Judged below
+    // the root that admitting resolved.
+    std::optional<ScopedPath> first_refused_on_the_way(const ScopedPath& admitted,
+                                                       std::size_t first) const;
+
   private:
-    bool allowed(const ScopedPath& path, const std::filesystem::path& temp) const;
-    bool any_match(const std::vector<std::string>& patterns, const ScopedPath& path,
-                   const std::filesystem::path& temp) const;
+    bool allowed(const ScopedPath& path) const;
+    bool any_match(const std::vector<std::string>& patterns, const ScopedPath& path) const;
     // The temporary folder with its links resolved; empty when it cannot be.
     std::filesystem::path real_temp() const;
 
     FsScope scope_;
     ScopeFolders folders_;
+    // The temporary folder by the name it was given, made plain; none when it is not absolute.
+    std::optional<std::filesystem::path> given_temp_;
 };
 
 } // namespace appshell
