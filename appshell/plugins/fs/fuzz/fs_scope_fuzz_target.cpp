@@ -12,9 +12,9 @@
 #include "appshell/plugins/fs/file_commands.hpp"
 #include "appshell/testing/folder_snapshot.hpp"
 #include "common/fuzz/check.hpp"
+#include "common/fuzz/scratch_folder.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -54,31 +54,22 @@ void fill_scope(const fs::path& scope, const fs::path& outside) {
 }
 
 // scratch/tmp is the scope's folder, scratch/given a link to it, scratch/outside the rest of
-// the machine: full, or empty, swapped with scratch/spare in one step. Kept in memory
-// (/dev/shm) where the system offers it, as every input runs twice.
+// the machine: full, or empty, swapped with scratch/spare in one step.
 struct Scratch {
-    fs::path root;
-    fs::path scope;
-    fs::path given;
-    fs::path outside;
-    fs::path spare;
+    zuvo::fuzz::ScratchFolder folder;
+    // The folder's real name, as the scope resolves its own.
+    fs::path root = fs::canonical(folder.path());
+    fs::path scope = root / "tmp";
+    fs::path given = root / "given";
+    fs::path outside = root / "outside";
+    fs::path spare = root / "spare";
     bool outside_full = true;
     std::map<std::string, std::string> pristine_scope;
     std::map<std::string, std::string> full_outside;
 
     Scratch() {
-        const fs::path memory = "/dev/shm";
-        std::error_code error;
-        const fs::path base = fs::is_directory(memory, error) ? memory : fs::temp_directory_path();
-        std::string pattern = (base / "fs-scope-fuzz-XXXXXX").string();
-        check(::mkdtemp(pattern.data()) != nullptr, "a scratch folder can be made");
-        root = fs::canonical(pattern);
-        scope = root / "tmp";
-        given = root / "given";
-        outside = root / "outside";
-        spare = root / "spare";
-        for (const auto& folder : {scope, outside, spare, outside / "dir/deeper"}) {
-            fs::create_directories(folder);
+        for (const auto& made : {scope, outside, spare, outside / "dir/deeper"}) {
+            fs::create_directories(made);
         }
         write(outside / "secret.txt", secret);
         write(outside / "dir/deeper/file.txt", secret);
@@ -86,10 +77,6 @@ struct Scratch {
         fill_scope(scope, outside);
         pristine_scope = folder_snapshot(scope);
         full_outside = folder_snapshot(outside);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 
     void make_outside(bool full) {

@@ -7,11 +7,11 @@
 
 #include "appshell/testing/recording_app.hpp"
 #include "common/fuzz/check.hpp"
+#include "common/fuzz/scratch_folder.hpp"
 #include "shell/src/ota/ota_manager.hpp"
 #include "shell/src/ota/ota_scheme.hpp"
 #include "shell/src/ota/ota_setup.hpp"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -48,7 +48,8 @@ struct Store {
 };
 
 struct Scratch {
-    fs::path top;
+    // First, so that it outlasts the stores inside it.
+    zuvo::fuzz::ScratchFolder top;
     std::unique_ptr<Store> sound;
     std::unique_ptr<Store> bundle_linked;
     std::unique_ptr<Store> bundles_linked;
@@ -56,15 +57,12 @@ struct Scratch {
     std::map<std::string, std::string> served;
 
     Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "ota-scheme-fuzz-XXXXXX").string();
-        check(::mkdtemp(pattern.data()) != nullptr, "a scratch folder can be made");
-        top = pattern;
-        const auto outside = top / "outside";
+        const auto outside = top.path() / "outside";
         put(outside, "secret");
         put(outside, "index.html");
         put(outside / "bundles" / active, "index.html");
 
-        sound = std::make_unique<Store>(top / "sound");
+        sound = std::make_unique<Store>(top.path() / "sound");
         const auto& bundle = sound->bundle;
         for (const char* file : {"index.html", "main.js", "assets/app.js", "assets/deep/x.css",
                                  "assets/My%20File.png", ".hidden", "file.", "data.qqq", "X.PNG",
@@ -85,19 +83,13 @@ struct Scratch {
             }
         }
 
-        bundle_linked = std::make_unique<Store>(top / "bundle-linked");
+        bundle_linked = std::make_unique<Store>(top.path() / "bundle-linked");
         fs::create_directories(bundle_linked->bundle.parent_path());
         fs::create_directory_symlink(outside, bundle_linked->bundle);
 
-        bundles_linked = std::make_unique<Store>(top / "bundles-linked");
+        bundles_linked = std::make_unique<Store>(top.path() / "bundles-linked");
         fs::create_directories(bundles_linked->bundle.parent_path().parent_path());
         fs::create_directory_symlink(outside / "bundles", bundles_linked->bundle.parent_path());
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(top, ignored);
     }
 };
 
