@@ -4,6 +4,7 @@
 #include "appshell/plugins/fs/tests/temp_tree.hpp"
 #include "appshell/plugins/shell/shell_plugin.hpp"
 #include "appshell/testing/plugin_call.hpp"
+#include "appshell/testing/test_browser.hpp"
 #include "common/json/writer.hpp"
 
 #include <fstream>
@@ -27,16 +28,9 @@ std::string contents_of(const fs::path& path) {
 TEST(OpenLink, HandsAWebLinkToTheDefaultHandler) {
     testing::TempTree tree;
     fs::path opened = tree / "opened.txt";
-    tree.file("bin/test-browser", "#!/bin/sh\nprintf '%s' \"$1\" > " + opened.string() + ".part\n" +
-                                      "mv " + opened.string() + ".part " + opened.string() + "\n");
-    fs::permissions(tree / "bin/test-browser", fs::perms::owner_all);
     tree.file("data/applications/test-browser.desktop",
-              "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" +
-                  (tree / "bin/test-browser").string() +
-                  " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
-    tree.file("config/mimeapps.list", "[Default Applications]\n"
-                                      "x-scheme-handler/http=test-browser.desktop\n"
-                                      "x-scheme-handler/https=test-browser.desktop\n");
+              testing::browser_entry(tree / "bin/test-browser", opened));
+    tree.file("config/mimeapps.list", testing::default_for_links("test-browser.desktop"));
     tree.folder("empty");
     ::setenv("XDG_DATA_HOME", (tree / "data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (tree / "config").c_str(), 1);

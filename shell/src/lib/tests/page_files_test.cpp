@@ -2,6 +2,7 @@
 // grant. Its own program: the desktop's handler database is read once per process, so the
 // private folders are in place before any plugin is made.
 #include "appshell/testing/plugin_call.hpp"
+#include "appshell/testing/test_browser.hpp"
 #include "shell/src/lib/plugins.hpp"
 #include "shell/src/main/tests/process.hpp"
 
@@ -19,6 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace json = boost::json;
+using appshell::testing::browser_entry;
+using appshell::testing::default_for_links;
 using appshell::testing::PendingCall;
 using appshell::testing::rejected;
 using appshell::testing::resolved;
@@ -31,20 +34,6 @@ std::string contents_of(const fs::path& path) {
 void write_file(const fs::path& path, const std::string& contents) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << contents;
-}
-
-// A test browser: a program that writes the link it was given into `record`.
-std::string browser_entry(const fs::path& program, const fs::path& record) {
-    write_file(program, "#!/bin/sh\nprintf '%s' \"$1\" > " + record.string() + ".part\nmv " +
-                            record.string() + ".part " + record.string() + "\n");
-    fs::permissions(program, fs::perms::owner_all);
-    return "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + program.string() +
-           " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
-}
-
-std::string default_for_links(const std::string& entry) {
-    return "[Default Applications]\nx-scheme-handler/http=" + entry +
-           "\nx-scheme-handler/https=" + entry + "\n";
 }
 
 // A user whose data folder (shared by every program) holds another program's secrets, whose
