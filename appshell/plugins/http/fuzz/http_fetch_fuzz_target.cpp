@@ -10,6 +10,7 @@
 #include "appshell/plugins/http/fetch_admission.hpp"
 #include "appshell/plugins/http/fetch_args.hpp"
 #include "appshell/plugins/http/forbidden_headers.hpp"
+#include "common/fuzz/arguments_body.hpp"
 #include "common/fuzz/check.hpp"
 #include "common/json/reader.hpp"
 #include "common/util/wildcard.hpp"
@@ -28,6 +29,7 @@ namespace {
 using appshell::CommandArguments;
 using appshell::HttpScope;
 using zuvo::fuzz::check;
+using zuvo::fuzz::member_of;
 namespace json = zuvo::json;
 namespace http = zuvo::http;
 
@@ -146,7 +148,7 @@ void check_admitted(const HttpScope& scope, const appshell::FetchArgs& given,
 
 // The text the body holds under `key`, when it holds one.
 const std::string* text_at(const json::Result<json::Value>& body, std::string_view key) {
-    const json::Value* value = body ? body->find(key) : nullptr;
+    const json::Value* value = member_of(body, key);
     return value != nullptr ? value->if_string() : nullptr;
 }
 
@@ -157,7 +159,7 @@ void check_read(const appshell::FetchArgs& read, const json::Result<json::Value>
     check(read.request.method == (method != nullptr ? *method : std::string("GET")),
           "the method read is the body's, GET when it has none");
     std::vector<http::Header> pairs;
-    const json::Value* headers = body ? body->find("headers") : nullptr;
+    const json::Value* headers = member_of(body, "headers");
     if (headers != nullptr && headers->if_array() != nullptr) {
         for (const auto& pair : *headers->if_array()) {
             const auto* items = pair.if_array();
@@ -178,9 +180,7 @@ void check_read(const appshell::FetchArgs& read, const json::Result<json::Value>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(zuvo::fuzz::text_of(data, size));
-    const auto parsed = json::parse_value(text);
-    const json::Result<json::Value> body =
-        parsed && !parsed->if_object() ? json::Result<json::Value>(json::Object{}) : parsed;
+    const json::Result<json::Value> body = zuvo::fuzz::arguments_body(text);
 
     const CommandArguments args("fetch", appshell::JsonArgs{text});
     auto read = appshell::read_fetch_args(args);

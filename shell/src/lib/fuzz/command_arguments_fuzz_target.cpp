@@ -6,6 +6,7 @@
 // daemon's wire, and reads back equal from both.
 
 #include "appshell/core/command_arguments.hpp"
+#include "common/fuzz/arguments_body.hpp"
 #include "common/fuzz/check.hpp"
 #include "common/json/reader.hpp"
 #include "common/json/writer.hpp"
@@ -23,6 +24,7 @@ namespace {
 
 using appshell::CommandArguments;
 using zuvo::fuzz::check;
+using zuvo::fuzz::member_of;
 namespace json = zuvo::json;
 namespace transport = zuvo::transport;
 
@@ -108,11 +110,6 @@ void check_config(const transport::VpnConfig& config) {
     check(decoded && *decoded == config, "a tunnel configuration travels to the daemon unchanged");
 }
 
-// The member the parsed body holds under `key`, if the body is an object.
-const json::Value* member(const json::Result<json::Value>& body, std::string_view key) {
-    return body ? body->find(key) : nullptr;
-}
-
 template <class T> bool holds_unsigned(const json::Value* value, T read) {
     return value != nullptr && value->if_unsigned() != nullptr &&
            *value->if_unsigned() == static_cast<std::uint64_t>(read);
@@ -121,7 +118,7 @@ template <class T> bool holds_unsigned(const json::Value* value, T read) {
 // Reads one argument; false when it is refused (after checking the refusal).
 bool read_argument(const CommandArguments& args, const Command& command, const Argument& argument,
                    const json::Result<json::Value>& body) {
-    const json::Value* value = member(body, argument.key);
+    const json::Value* value = member_of(body, argument.key);
     const auto refused = [&](const std::string& error) {
         const std::string head =
             fmt::format("invalid args `{}` for command `{}`: ", argument.key, command.name);
@@ -192,10 +189,7 @@ bool read_argument(const CommandArguments& args, const Command& command, const A
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(zuvo::fuzz::text_of(data, size));
-    const auto parsed = json::parse_value(text);
-    // A JSON value other than an object has no keys.
-    const json::Result<json::Value> body =
-        parsed && !parsed->if_object() ? json::Result<json::Value>(json::Object{}) : parsed;
+    const json::Result<json::Value> body = zuvo::fuzz::arguments_body(text);
 
     const appshell::InvokePayload json_payload = appshell::JsonArgs{text};
     const appshell::InvokePayload bytes_payload =
