@@ -2,15 +2,14 @@
 #pragma once
 
 #include "appshell/core/plugin.hpp"
+#include "appshell/testing/call_inline.hpp"
 #include "appshell/testing/recording_app.hpp"
 
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace appshell::testing {
 
@@ -56,25 +55,6 @@ class PendingCall {
   private:
     std::future<InvokeAnswer> answer_;
 };
-
-// Calls a command that answers before `invoke` returns: "r" and the JSON text of a
-// resolved call, "e" and the text of a rejected one, "unanswered" when it did not.
-inline std::string call_inline(Plugin& plugin, const AppHandle& app, std::string_view command,
-                               InvokePayload payload = JsonArgs{"{}"}) {
-    std::optional<InvokeAnswer> answer;
-    plugin.invoke(command,
-                  Invocation{"plugin:" + plugin.name() + "|" + std::string(command),
-                             std::move(payload), "main",
-                             Responder([&](InvokeAnswer a) { answer = std::move(a); })},
-                  app);
-    if (!answer) {
-        return "unanswered";
-    }
-    if (const auto* done = std::get_if<Resolved>(&*answer)) {
-        return "r" + done->json;
-    }
-    return "e" + std::get<Rejected>(*answer).error;
-}
 
 // The resolved JSON text, or a failure naming the rejection.
 inline std::string resolved(InvokeAnswer answer) {

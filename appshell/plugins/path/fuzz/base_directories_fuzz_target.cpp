@@ -6,6 +6,7 @@
 #include "appshell/plugins/path/base_directories.hpp"
 #include "appshell/plugins/path/path_plugin.hpp"
 #include "appshell/plugins/path/path_text.hpp"
+#include "appshell/testing/call_inline.hpp"
 #include "appshell/testing/recording_app.hpp"
 #include "common/fuzz/check.hpp"
 #include "common/fuzz/environment.hpp"
@@ -29,20 +30,14 @@ bool absolute(const std::optional<std::string>& value) {
 std::expected<std::string, std::string> asked(std::string_view directory) {
     static const testing::RecordingHandle app = testing::make_recording_handle();
     static const std::unique_ptr<Plugin> plugin = make_path_plugin();
-    std::optional<std::expected<std::string, std::string>> answer;
     const std::string body = R"({"directory":")" + std::string(directory) + R"("})";
-    plugin->invoke("resolve_directory",
-                   Invocation{"plugin:path|resolve_directory", JsonArgs{body}, "main",
-                              Responder([&](InvokeAnswer a) {
-                                  if (auto* done = std::get_if<Resolved>(&a)) {
-                                      answer = done->json;
-                                  } else {
-                                      answer = std::unexpected(std::get<Rejected>(a).error);
-                                  }
-                              })},
-                   app.handle);
-    check(answer.has_value(), "the page's question is answered at once");
-    return *answer;
+    const std::string answer =
+        testing::call_inline(*plugin, app.handle, "resolve_directory", JsonArgs{body});
+    check(answer != "unanswered", "the page's question is answered at once");
+    if (answer.starts_with('r')) {
+        return answer.substr(1);
+    }
+    return std::unexpected(answer.substr(1));
 }
 
 void check_page_sees(std::string_view directory,

@@ -10,13 +10,13 @@
 
 #include "appshell/plugins/shell/link_opener.hpp"
 #include "appshell/plugins/shell/shell_plugin.hpp"
+#include "appshell/testing/call_inline.hpp"
 #include "appshell/testing/recording_app.hpp"
 #include "common/fuzz/check.hpp"
 #include "common/json/reader.hpp"
 
 #include <algorithm>
 #include <boost/url/parse.hpp>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,17 +65,10 @@ void check_link(std::string_view link) {
 std::string execute(std::string_view body) {
     static const testing::RecordingHandle app = testing::make_recording_handle();
     static const std::unique_ptr<Plugin> plugin = make_shell_plugin(granted, {});
-    std::optional<std::string> answer;
-    plugin->invoke("execute",
-                   Invocation{"plugin:shell|execute", JsonArgs{std::string(body)}, "main",
-                              Responder([&](InvokeAnswer a) {
-                                  answer = std::holds_alternative<Rejected>(a)
-                                               ? std::get<Rejected>(a).error
-                                               : "resolved " + std::get<Resolved>(a).json;
-                              })},
-                   app.handle);
-    check(answer.has_value(), "an execute call is answered at once");
-    return *answer;
+    const std::string answer =
+        testing::call_inline(*plugin, app.handle, "execute", JsonArgs{std::string(body)});
+    check(answer != "unanswered", "an execute call is answered at once");
+    return answer.starts_with('e') ? answer.substr(1) : "resolved " + answer.substr(1);
 }
 
 const std::string* text_at(const json::Value& object, std::string_view key) {
