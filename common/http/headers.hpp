@@ -14,6 +14,9 @@ struct Header {
 };
 using Headers = std::vector<Header>;
 
+// Whether the two texts are equal without regard to ASCII case, as field names compare.
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
 // The value of the first field called `name`, compared without regard to ASCII case.
 std::optional<std::string_view> find_header(const Headers& headers, std::string_view name);
 

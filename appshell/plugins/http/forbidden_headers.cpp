@@ -7,17 +7,11 @@
 namespace appshell {
 namespace {
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
-}
+using zuvo::http::equal_ignoring_case;
 
 bool starts_ignoring_case(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
-           same_ignoring_case(text.substr(0, prefix.size()), prefix);
+           equal_ignoring_case(text.substr(0, prefix.size()), prefix);
 }
 
 constexpr std::array<std::string_view, 21> forbidden_names = {"accept-charset",
@@ -50,7 +44,7 @@ constexpr std::array<std::string_view, 3> forbidden_methods = {"connect", "trace
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
     return std::ranges::any_of(names,
-                               [&](std::string_view n) { return same_ignoring_case(n, name); });
+                               [&](std::string_view n) { return equal_ignoring_case(n, name); });
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -78,8 +72,8 @@ bool names_forbidden_method(std::string_view value) {
 } // namespace
 
 bool asks_to_close_connection(const zuvo::http::Header& header) {
-    return same_ignoring_case(header.name, "connection") &&
-           same_ignoring_case(trimmed(header.value), "close");
+    return equal_ignoring_case(header.name, "connection") &&
+           equal_ignoring_case(trimmed(header.value), "close");
 }
 
 bool is_forbidden_request_header(const zuvo::http::Header& header) {

@@ -34,12 +34,6 @@ std::string value_of(std::string_view text) {
     return value.substr(first, value.find_last_not_of(" \t") - first + 1);
 }
 
-bool names_location(std::string_view name) {
-    return std::ranges::equal(name, std::string_view("location"), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a + 32) : a) == b;
-    });
-}
-
 } // namespace
 
 void HeadReader::take_line(std::string_view line, unsigned status) {
@@ -77,7 +71,7 @@ void HeadReader::take_field(std::string_view line) {
     fields_.push_back({std::string(name), value_of(line.substr(colon + 1))});
     open_field_ = fields_.size() - 1;
     // As curl tells a redirect: anything on the line but white space as C counts it.
-    location_given_ = location_given_ || (names_location(name) &&
+    location_given_ = location_given_ || (equal_ignoring_case(name, "location") &&
                                           line.substr(colon + 1).find_first_not_of(" \t\r\n\v\f") !=
                                               std::string_view::npos);
 }
