@@ -11,6 +11,8 @@ namespace zuvo::http {
 struct Header {
     std::string name{};
     std::string value{};
+
+    friend bool operator==(const Header&, const Header&) = default;
 };
 using Headers = std::vector<Header>;
 

@@ -81,11 +81,7 @@ void check_written(const Headers& fields) {
     }
     again.take_line("\r\n", 200);
     const Headers read = again.take_fields();
-    check(again.complete() && std::ranges::equal(read, fields,
-                                                 [](const auto& a, const auto& b) {
-                                                     return a.name == b.name && a.value == b.value;
-                                                 }),
-          "the fields write back as a head that reads equal");
+    check(again.complete() && read == fields, "the fields write back as a head that reads equal");
 }
 
 } // namespace

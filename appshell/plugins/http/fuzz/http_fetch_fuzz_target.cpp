@@ -93,10 +93,6 @@ bool plainly_forbidden(std::string_view name) {
            n == "cookie" || n == "origin" || n.starts_with("proxy-") || n.starts_with("sec-");
 }
 
-bool same_header(const http::Header& a, const http::Header& b) {
-    return a.name == b.name && a.value == b.value;
-}
-
 void check_refusal(const std::string& error, const std::string& url) {
     const bool scope = error == "url not allowed on the configured http scope: " + url ||
                        error == "invalid url: " + url;
@@ -139,8 +135,7 @@ void check_admitted(const HttpScope& scope, const appshell::FetchArgs& given,
     }
     check(sent.reuse_connection == !close, "only a page's Connection: close keeps no connection");
     check(admitted.dropped_headers == dropped, "every header left out is named, in order");
-    check(std::ranges::equal(sent.headers, kept, same_header),
-          "the page's other headers go as they were, in order");
+    check(sent.headers == kept, "the page's other headers go as they were, in order");
     for (const auto& header : sent.headers) {
         check(!plainly_forbidden(header.name), "no forbidden header is sent");
     }
@@ -169,8 +164,7 @@ void check_read(const appshell::FetchArgs& read, const json::Result<json::Value>
             pairs.push_back({*(*items)[0].if_string(), *(*items)[1].if_string()});
         }
     }
-    check(std::ranges::equal(read.request.headers, pairs, same_header),
-          "the headers read are the body's pairs, in order");
+    check(read.request.headers == pairs, "the headers read are the body's pairs, in order");
     const std::string* text = text_at(body, "body");
     check(read.request.body == (text != nullptr ? std::optional<std::string>(*text) : std::nullopt),
           "the request body read is the body's");
