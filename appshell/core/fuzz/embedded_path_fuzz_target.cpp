@@ -6,43 +6,35 @@
 // way also lands in the table.
 
 #include "appshell/core/embedded_lookup.hpp"
+#include "appshell/testing/memory_assets.hpp"
 #include "common/fuzz/check.hpp"
 #include "common/json/utf8.hpp"
 
-#include <map>
 #include <string>
 
 namespace {
 
 using zuvo::fuzz::check;
 
+appshell::testing::MemoryAssets::Files own_keys() {
+    appshell::testing::MemoryAssets::Files files;
+    for (const char* key : {"/index.html", "/metadata.json", "/app.js", "/settings.html",
+                            "/dir/index.html", "/assets/a b.png", "/assets/fonts/x.ttf",
+                            "/\xC3\xBCnicode.txt", "/%41.txt", "/dot.", "/.hidden"}) {
+        files.emplace(key, key);
+    }
+    return files;
+}
+
 // Each file holds its own key, and each page has a source of its own beside a global one.
-class Table : public appshell::AssetSource {
+class Table : public appshell::testing::MemoryAssets {
   public:
-    Table() {
-        for (const char* key : {"/index.html", "/metadata.json", "/app.js", "/settings.html",
-                                "/dir/index.html", "/assets/a b.png", "/assets/fonts/x.ttf",
-                                "/\xC3\xBCnicode.txt", "/%41.txt", "/dot.", "/.hidden"}) {
-            keys_.emplace(key, key);
-        }
-    }
-    std::optional<std::vector<std::uint8_t>> get(std::string_view key) const override {
-        const auto found = keys_.find(key);
-        if (found == keys_.end()) {
-            return std::nullopt;
-        }
-        return std::vector<std::uint8_t>(found->second.begin(), found->second.end());
-    }
-    void iterate(const std::function<void(std::string_view, std::span<const std::uint8_t>)>&)
-        const override {}
+    Table() : MemoryAssets(own_keys()) {}
     std::vector<std::string> csp_hashes(std::string_view key) const override {
         return {"'global'", source_of(key)};
     }
     static std::string source_of(std::string_view key) { return "'page:" + std::string(key) + "'"; }
-    bool has(std::string_view key) const { return keys_.contains(key); }
-
-  private:
-    std::map<std::string, std::string, std::less<>> keys_;
+    bool has(std::string_view key) const { return get(key).has_value(); }
 };
 
 const appshell::PagePolicy policy{"default-src 'self'; script-src 'self'; style-src 'self'",
