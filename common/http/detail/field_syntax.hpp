@@ -15,9 +15,14 @@ inline bool is_token(std::string_view text) {
     });
 }
 
+// A character that would end a field's line, or the text it is passed in, early.
+inline bool breaks_field(char c) {
+    return c == '\r' || c == '\n' || c == '\0';
+}
+
 // A value that cannot end its line, or the text it is passed in, early.
 inline bool is_field_value(std::string_view text) {
-    return std::ranges::none_of(text, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+    return std::ranges::none_of(text, breaks_field);
 }
 
 } // namespace zuvo::http::detail

@@ -25,8 +25,7 @@ std::string_view without_line_end(std::string_view line) {
 // bytes inside made blanks: no field handed on can end a line or a text early.
 std::string value_of(std::string_view text) {
     std::string value(text);
-    std::ranges::replace_if(
-        value, [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+    std::ranges::replace_if(value, breaks_field, ' ');
     const auto first = value.find_first_not_of(" \t");
     if (first == std::string::npos) {
         return {};

@@ -5,7 +5,6 @@
 #include "common/http/detail/failure_text.hpp"
 #include "common/http/field_check.hpp"
 
-#include <algorithm>
 #include <fmt/format.h>
 #include <utility>
 #include <vector>

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <boost/url/parse.hpp>
 #include <curl/curl.h>
-#include <fmt/format.h>
 #include <memory>
 #include <optional>
 #include <string>
