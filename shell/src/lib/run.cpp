@@ -11,7 +11,7 @@
 #include "shell/src/lib/program_setup.hpp"
 #include "shell/src/lib/settings_file.hpp"
 #include "shell/src/lib/window_events.hpp"
-#include "shell/src/ota/ota_scheme.hpp"
+#include "shell/src/ota/ota_scheme_adapter.hpp"
 
 #include <cstdlib>
 #include <glib.h>
@@ -23,20 +23,6 @@ namespace zuvo::shell {
 namespace {
 
 constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
-
-// Hands each ota request to the bundle manager's scheme handler, which answers from
-// a task of its own.
-void ota_scheme(appshell::SchemeRequest request, appshell::SchemeContext context,
-                appshell::SchemeResponder responder) {
-    ota::ota_scheme_handler({std::move(request.uri), std::move(request.method),
-                             std::move(request.headers), std::move(request.body)},
-                            {std::move(context.app), std::move(context.webview_label)},
-                            [responder](ota::SchemeResponse response) {
-                                responder.respond({static_cast<std::uint16_t>(response.status),
-                                                   std::move(response.headers),
-                                                   std::move(response.body)});
-                            });
-}
 
 struct ContextJob {
     std::shared_ptr<const appshell::AssetSource> assets;
@@ -104,7 +90,7 @@ void run() {
 
     appshell::Builder builder;
     add_plugins(builder);
-    builder.register_asynchronous_uri_scheme_protocol("ota", ota_scheme);
+    builder.register_asynchronous_uri_scheme_protocol("ota", ota::ota_scheme);
     builder.single_instance([](const appshell::AppHandle& app, std::vector<std::string>,
                                std::string) { handle_second_instance(app); });
     builder.setup([](appshell::App& app) { setup_app(app.handle(), program_setup_parts()); });

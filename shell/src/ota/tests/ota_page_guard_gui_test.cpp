@@ -7,6 +7,7 @@
 #include "appshell/gtk/application.hpp"
 #include "appshell/testing/run_within.hpp"
 #include "shell/config/context.hpp"
+#include "shell/src/ota/ota_scheme_adapter.hpp"
 #include "shell/src/ota/ota_setup.hpp"
 #include "shell/src/ota/tests/shell_window.hpp"
 #include "shell/src/ota/tests/test_support.hpp"
@@ -103,7 +104,7 @@ TEST(OtaPageGuardGui, TheBundlesPageIsHeldToThePolicyAndOnlyItReachesTheCommands
     std::vector<std::string> reached; // program commands that reached the handler
     std::string report;
     appshell::Builder builder;
-    builder.register_asynchronous_uri_scheme_protocol("ota", testing::ota_scheme);
+    builder.register_asynchronous_uri_scheme_protocol("ota", ota_scheme);
     builder.setup([](appshell::App& app) {
         (void)init_ota_manager(app.handle());
         show_active_bundle_or_reset(app.handle(), appshell::WindowRef{"main"});

@@ -4,6 +4,7 @@
 // the embedded page's policy on its own page.
 #include "appshell/gtk/application.hpp"
 #include "appshell/testing/run_within.hpp"
+#include "shell/src/ota/ota_scheme_adapter.hpp"
 #include "shell/src/ota/ota_setup.hpp"
 #include "shell/src/ota/storage_carry.hpp"
 #include "shell/src/ota/tests/shell_window.hpp"
@@ -122,7 +123,7 @@ TEST(OtaSchemeGui, ServesTheActiveBundleAndCarriesLocalStorageAcross) {
     Observed seen;
     appshell::Builder builder;
     builder.plugin(make_storage_carry_plugin());
-    builder.register_asynchronous_uri_scheme_protocol("ota", testing::ota_scheme);
+    builder.register_asynchronous_uri_scheme_protocol("ota", ota_scheme);
     builder.setup([](appshell::App& app) { (void)init_ota_manager(app.handle()); });
     builder.invoke_handler([&seen, ota](appshell::Invocation& invocation,
                                         const appshell::AppHandle& app) {
