@@ -515,14 +515,17 @@ void GtkBackend::serve_scheme(const std::string& scheme, SchemeRequest request,
             continue;
         }
         // Every page the shell hosts is held to its policy, whichever scheme serves it: an
-        // HTML answer carries the header the embedded pages carry.
-        if (auto policy = page_policy_for(context_.assets.get(), policy_,
-                                          page_key(percent_decode(raw_uri_path(request.uri))))) {
-            responder =
-                SchemeResponder([responder, policy = std::move(*policy)](SchemeResponse response) {
-                    add_page_policy(response, policy);
-                    responder.respond(std::move(response));
+        // HTML answer carries the header the embedded pages carry, built once the answer
+        // turns out to be one.
+        if (policy_.csp) {
+            responder = SchemeResponder([responder, assets = context_.assets, policy = policy_,
+                                         path = std::string(raw_uri_path(request.uri))](
+                                            SchemeResponse response) {
+                add_page_policy(response, [&] {
+                    return *page_policy_for(assets.get(), policy, page_key(percent_decode(path)));
                 });
+                responder.respond(std::move(response));
+            });
         }
         handler(std::move(request), std::move(context), std::move(responder));
         return;

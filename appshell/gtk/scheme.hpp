@@ -46,9 +46,10 @@ class SchemeResponder {
     std::shared_ptr<State> state_;
 };
 
-// Adds the "Content-Security-Policy" header with `policy` when the answer is an HTML page
-// (its "Content-Type" names text/html); any other answer stays as it is.
-void add_page_policy(SchemeResponse& response, const std::string& policy);
+// Adds the "Content-Security-Policy" header when the answer is an HTML page (its
+// "Content-Type" names text/html), with the policy `policy` builds, asked for only then;
+// any other answer stays as it is.
+void add_page_policy(SchemeResponse& response, const std::function<std::string()>& policy);
 
 // Called on the main thread for each request; it must not block: hand the work to
 // a task and answer from there.

@@ -17,12 +17,17 @@ class PagePolicy : public ::testing::TestWithParam<Answer> {};
 
 TEST_P(PagePolicy, GoesOnHtmlAnswersOnly) {
     SchemeResponse response{200, GetParam().headers, {}};
-    appshell::add_page_policy(response, "default-src 'self'");
+    int built = 0;
+    appshell::add_page_policy(response, [&] {
+        ++built;
+        return std::string("default-src 'self'");
+    });
     auto expected = GetParam().headers;
     if (GetParam().gets_policy) {
         expected.emplace_back("Content-Security-Policy", "default-src 'self'");
     }
     EXPECT_EQ(response.headers, expected);
+    EXPECT_EQ(built, GetParam().gets_policy ? 1 : 0) << "the policy is built for HTML only";
 }
 
 INSTANTIATE_TEST_SUITE_P(
