@@ -86,7 +86,6 @@ WebviewWindow::WebviewWindow(const WindowSettings& settings, WebKitWebView* view
         GdkScreen* screen = gtk_widget_get_screen(window_);
         if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
             gtk_widget_set_visual(window_, visual);
-            rgba_visual_ = true;
         }
         gtk_widget_set_app_paintable(window_, TRUE);
         const GdkRGBA clear{0, 0, 0, 0};
@@ -305,7 +304,7 @@ gboolean WebviewWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
 
 // The window's outline: a rectangle with the corners' radius.
 void WebviewWindow::add_outline(cairo_t* cr, double width, double height) const {
-    const double r = std::clamp(corner_radius_, 0.0, std::min(width, height) / 2);
+    const double r = std::clamp(corner_radius(), 0.0, std::min(width, height) / 2);
     constexpr double quarter = std::numbers::pi / 2;
     cairo_new_sub_path(cr);
     cairo_arc(cr, width - r, r, r, -quarter, 0);
@@ -345,8 +344,10 @@ void WebviewWindow::set_backdrop_as_background(int width, int height) {
 // window's clear pixels black: there the window and its page draw their corners square,
 // in the page's own colours, and round them again once compositing starts.
 void WebviewWindow::follow_compositing() {
-    const bool rounded = rgba_visual_ && gdk_screen_is_composited(gtk_widget_get_screen(window_));
-    corner_radius_ = rounded ? backdrop_radius_ : 0;
+    // The window took the screen's visual with alpha where the screen has one.
+    GdkScreen* screen = gtk_widget_get_screen(window_);
+    const bool rounded = gtk_widget_get_visual(window_) == gdk_screen_get_rgba_visual(screen) &&
+                         gdk_screen_is_composited(screen);
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
     if (rounded && square_page_) {
         webkit_user_content_manager_remove_style_sheet(content, square_page_.get());

@@ -68,6 +68,8 @@ class WebviewWindow {
     void paint_backdrop(cairo_t* cr, double width, double height) const;
     void set_backdrop_as_background(int width, int height);
     void follow_compositing();
+    // Square while the page is squared too.
+    double corner_radius() const { return square_page_ ? 0 : backdrop_radius_; }
 
     std::string label_;
     // Switches without a GTK property of their own.
@@ -81,8 +83,6 @@ class WebviewWindow {
     double backdrop_radius_ = 0;
     // Rounded only where the screen shows clear pixels as clear; square elsewhere.
     GdkScreen* watched_screen_ = nullptr;
-    bool rgba_visual_ = false;
-    double corner_radius_ = 0;
     // Squares the page's own corners while the window's are square.
     std::unique_ptr<WebKitUserStyleSheet, void (*)(WebKitUserStyleSheet*)> square_page_{
         nullptr, webkit_user_style_sheet_unref};
