@@ -56,6 +56,24 @@ std::string text_of(const RequestResult& result) {
     return result ? "an answer" : result.error().display();
 }
 
+// A new folder of the test's own under /tmp, removed with it.
+struct Folder {
+    std::filesystem::path path;
+
+    Folder() {
+        char name[] = "/tmp/zuvo-transport-XXXXXX";
+        if (::mkdtemp(name) == nullptr) {
+            throw std::system_error(errno, std::generic_category(), "mkdtemp");
+        }
+        path = name;
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    std::filesystem::path socket() const { return path / "zuvo-daemon_daemon_sock"; }
+};
+
 class Transport : public ::testing::Test {
   protected:
     void start_daemon(std::vector<std::string> options = {}) {
@@ -410,10 +428,8 @@ TEST_F(Transport, AnInvalidPathFailsBeforeAnyOpen) {
 TEST_F(Transport, ABusyDaemonFailsAtOnceWithTheSystemText) {
     // A listener that never accepts, its backlog full: the local form of a pipe
     // whose instances are all busy.
-    char folder[] = "/tmp/zuvo-backlog-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::filesystem::path directory = folder;
-    const auto path = (directory / "zuvo-daemon_daemon_sock").native();
+    const Folder folder;
+    const auto path = folder.socket().native();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
@@ -429,8 +445,7 @@ TEST_F(Transport, ABusyDaemonFailsAtOnceWithTheSystemText) {
     }
 
     const auto started = std::chrono::steady_clock::now();
-    auto client = run(io_, transport_connect(std::string(FakeDaemonProcess::pipe_name),
-                                             PipeDirectory(directory)));
+    auto client = connect_in(folder.path);
     const auto took = std::chrono::steady_clock::now() - started;
     ASSERT_FALSE(client.has_value());
     EXPECT_EQ(client.error(),
@@ -441,7 +456,6 @@ TEST_F(Transport, ABusyDaemonFailsAtOnceWithTheSystemText) {
         ::close(fd);
     }
     ::close(listener);
-    std::filesystem::remove_all(directory);
 }
 
 // ---- Who may be the daemon ----
@@ -453,24 +467,6 @@ enum class Who { me, nobody };
 uid_t uid_of(Who who) {
     return who == Who::me ? ::geteuid() : test_peers::nobody;
 }
-
-// A new folder of the test's own under /tmp, removed with it.
-struct Folder {
-    std::filesystem::path path;
-
-    Folder() {
-        char name[] = "/tmp/zuvo-trust-XXXXXX";
-        if (::mkdtemp(name) == nullptr) {
-            throw std::system_error(errno, std::generic_category(), "mkdtemp");
-        }
-        path = name;
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    std::filesystem::path socket() const { return path / "zuvo-daemon_daemon_sock"; }
-};
 
 struct TrustCase {
     std::string name;
@@ -506,8 +502,7 @@ TEST_P(UntrustedSocket, IsRefusedBeforeAnythingIsSent) {
                                                             .listen_as = uid_of(c.listen_as)});
     ASSERT_TRUE(planted.has_value()) << planted.error();
 
-    auto client = run(io_, transport_connect(std::string(FakeDaemonProcess::pipe_name),
-                                             PipeDirectory(folder.path)));
+    auto client = connect_in(folder.path);
     const auto received = planted->drain();
     ASSERT_FALSE(client.has_value()) << "connected to an untrusted socket";
     EXPECT_EQ(client.error().display(),
