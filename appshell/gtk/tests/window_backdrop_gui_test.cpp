@@ -41,6 +41,10 @@ Pixel pixel_at(GdkWindow* window, int x, int y) {
     return pixel;
 }
 
+std::ostream& operator<<(std::ostream& out, Pixel p) {
+    return out << int{p.r} << "," << int{p.g} << "," << int{p.b} << "," << int{p.a};
+}
+
 bool is_backdrop(Pixel p) {
     return p.r == red && p.g == green && p.b == blue;
 }
@@ -146,6 +150,26 @@ TEST(WindowBackdropGui, ATransparentWindowShowsItsBackdropFromTheMapOnWithinRoun
     EXPECT_EQ(shown.drawn_corner.a, 0);
 }
 
+struct Page {
+    WebKitWebView* view;
+    std::unique_ptr<WebviewWindow> window;
+};
+
+// Shows a transparent window with a backdrop and loads `html` into it.
+Page show_page(const char* html) {
+    auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    // As the program draws without a GPU.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    auto window = std::make_unique<WebviewWindow>(
+        settings(true), view, Image{},
+        WebviewWindow::Callbacks{[](WindowEvent&) {}, [] {},
+                                 [](std::string_view) { return std::optional<std::string>{}; }});
+    window->show();
+    webkit_web_view_load_html(view, html, "about:blank");
+    return {view, std::move(window)};
+}
+
 // A clear page with one red square; the square shows once the page has drawn.
 constexpr const char* clear_page =
     "<!doctype html><html><body style='margin:0;background:transparent'>"
@@ -154,31 +178,15 @@ constexpr const char* clear_page =
 
 TEST(WindowBackdropGui, APageThatLeavesItsPixelsClearShowsTheBackdropBeneath) {
     const CompositingManager compositor;
-    auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
-    // As the program draws without a GPU.
-    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    WebviewWindow window(settings(true), view, Image{},
-                         {[](WindowEvent&) {}, [] {},
-                          [](std::string_view) { return std::optional<std::string>{}; }});
-    window.show();
-    webkit_web_view_load_html(view, clear_page, "about:blank");
+    const auto page = show_page(clear_page);
+    GdkWindow* window = page.window->gdk_window();
     const auto is_red = [](Pixel p) { return p.r == 0xff && p.g == 0 && p.b == 0; };
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool drawn = false;
-    while (!drawn && std::chrono::steady_clock::now() < until) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        gdk_display_sync(gdk_display_get_default());
-        drawn = is_red(pixel_at(window.gdk_window(), 40, 40));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(drawn) << "the page never drew";
-    const Pixel inside = pixel_at(window.gdk_window(), 225, 300);
-    EXPECT_TRUE(is_backdrop(inside))
-        << int{inside.r} << "," << int{inside.g} << "," << int{inside.b};
+    ASSERT_TRUE(drawn_until([&] { return is_red(pixel_at(window, 40, 40)); }))
+        << "the page never drew";
+    const Pixel inside = pixel_at(window, 225, 300);
+    EXPECT_TRUE(is_backdrop(inside)) << inside;
     EXPECT_EQ(inside.a, 255);
-    EXPECT_EQ(pixel_at(window.gdk_window(), 0, 0).a, 0);
+    EXPECT_EQ(pixel_at(window, 0, 0).a, 0);
 }
 
 // A page with rounded corners of its own, as the program's page has them.
@@ -201,44 +209,20 @@ bool all_corners(GdkWindow* window, const std::function<bool(Pixel)>& is) {
     return std::ranges::all_of(shown, is);
 }
 
-struct Page {
-    WebKitWebView* view;
-    std::unique_ptr<WebviewWindow> window;
-};
-
-// Shows a transparent window with a backdrop and the page with rounded corners.
-Page show_rounded_page() {
-    auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
-    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    auto window = std::make_unique<WebviewWindow>(
-        settings(true), view, Image{},
-        WebviewWindow::Callbacks{[](WindowEvent&) {}, [] {},
-                                 [](std::string_view) { return std::optional<std::string>{}; }});
-    window->show();
-    webkit_web_view_load_html(view, rounded_page, "about:blank");
-    return {view, std::move(window)};
-}
-
 TEST(WindowBackdropGui, WithoutACompositingManagerTheCornersAreSquareInThePageColours) {
-    auto page = show_rounded_page();
+    const auto page = show_page(rounded_page);
     GdkWindow* window = page.window->gdk_window();
     // From the map on, before the page has drawn: the backdrop, square.
     const auto mapped = corners(window);
     EXPECT_TRUE(std::ranges::all_of(mapped, [](Pixel p) { return is_backdrop(p) || is_page(p); }))
-        << int{mapped[0].r} << "," << int{mapped[0].g} << "," << int{mapped[0].b} << ","
-        << int{mapped[0].a};
+        << mapped[0];
     ASSERT_TRUE(drawn_until([&] { return is_page(pixel_at(window, 225, 300)); }))
         << "the page never drew";
-    EXPECT_TRUE(drawn_until([&] { return all_corners(window, is_page); }));
-    const auto drawn = corners(window);
-    EXPECT_TRUE(std::ranges::all_of(drawn, is_page))
-        << int{drawn[0].r} << "," << int{drawn[0].g} << "," << int{drawn[0].b} << ","
-        << int{drawn[0].a};
+    EXPECT_TRUE(drawn_until([&] { return all_corners(window, is_page); })) << corners(window)[0];
 }
 
 TEST(WindowBackdropGui, TheCornersFollowCompositingAsItStartsAndStops) {
-    auto page = show_rounded_page();
+    const auto page = show_page(rounded_page);
     GdkWindow* window = page.window->gdk_window();
     ASSERT_TRUE(drawn_until([&] { return all_corners(window, is_page); }))
         << "no square corners without a compositing manager";
