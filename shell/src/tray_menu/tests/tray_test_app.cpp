@@ -5,7 +5,7 @@
 // page reports the tray's events as "PAGE <JSON>".
 #include "appshell/gtk/application.hpp"
 #include "appshell/gtk/main_thread.hpp"
-#include "appshell/testing/memory_assets.hpp"
+#include "appshell/testing/one_window_context.hpp"
 #include "shell/src/lib/invoke_handler.hpp"
 #include "shell/src/lib/tray_setup.hpp"
 #include "shell/src/tray_menu/tray_controller.hpp"
@@ -32,19 +32,10 @@ constexpr const char* app_js = R"JS((function () {
 })();)JS";
 
 appshell::ShellContext test_context() {
-    appshell::ShellContext context;
-    context.configuration.identifier = "test.zuvo.tray";
-    appshell::WindowSettings window;
-    window.label = "main";
-    window.url = "index.html";
-    window.width = 450;
-    window.height = 715;
-    window.visible = false;
-    window.title = "ZUVO";
-    context.configuration.app.windows.push_back(window);
-    context.configuration.app.security.csp = "default-src 'self'; script-src 'self'";
-    context.assets = std::make_shared<appshell::testing::MemoryAssets>(
-        appshell::testing::MemoryAssets::Files{{"/index.html", page}, {"/app.js", app_js}});
+    auto context = appshell::testing::one_window_context(
+        "test.zuvo.tray", {{"/index.html", page}, {"/app.js", app_js}},
+        "default-src 'self'; script-src 'self'");
+    context.configuration.app.windows.front().title = "ZUVO";
     return context;
 }
 
