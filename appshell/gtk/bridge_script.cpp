@@ -35,11 +35,11 @@ constexpr const char* script = R"JS((function () {
         // Literals define their own properties: no setter of the page's sees the token.
         if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
           message = { cmd: String(cmd), bytes: toBase64(args), token: token,
-            page: String(here.href) };
+            page: here.href };
         } else {
           var text = JSON.stringify(args === undefined ? {} : args);
           message = { cmd: String(cmd), args: text === undefined ? "{}" : text,
-            token: token, page: String(here.href) };
+            token: token, page: here.href };
         }
       } catch (e) {
         reject(String(e && e.message || e));
