@@ -1,5 +1,5 @@
 // The notification plugin against a small notification service of our own on the
-// private session bus that the test command starts (dbus-run-session).
+// private session bus that the test command starts (tools/test-bus/run-on-test-bus).
 #include "appshell/plugins/notification/notification_plugin.hpp"
 #include "appshell/testing/recording_app.hpp"
 

@@ -416,7 +416,7 @@ TEST(TrayGuiWithoutSessionBus, CommandsStillAnswerNull) {
     // The child alone loses its session bus: the tray cannot be made, the page
     // never hears of it, and the program goes on.
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    ASSERT_NE(bus, nullptr) << "run under dbus-run-session";
+    ASSERT_NE(bus, nullptr) << "run under tools/test-bus/run-on-test-bus";
     const std::string saved = bus;
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zuvo-bus", 1);
     TrayApp app;
