@@ -28,7 +28,25 @@ endfunction()
 #   COMMAND ${ZUVO_TEST_BUS} [--home] [--keyring] $<TARGET_FILE:test>
 # and one of the real window under Xvfb as
 #   COMMAND ${ZUVO_GUI_TEST_SESSION} [--home] [--keyring] $<TARGET_FILE:test>
-# A program that starts a bus of its own takes ZUVO_TEST_BUS_CONFIG for it.
+# which zuvo_add_gui_test below registers. A program that starts a bus of its own takes
+# ZUVO_TEST_BUS_CONFIG for it.
 set(ZUVO_TEST_BUS ${PROJECT_SOURCE_DIR}/tools/test-bus/run-on-test-bus)
 set(ZUVO_TEST_BUS_CONFIG ${PROJECT_SOURCE_DIR}/tools/test-bus/session.conf)
 set(ZUVO_GUI_TEST_SESSION xvfb-run -a -s "-screen 0 1280x1024x24" ${ZUVO_TEST_BUS})
+
+# zuvo_add_gui_test(NAME name TIMEOUT s [RESOURCE_LOCK name] [KEYRING])
+# Registers the test program NAME (a target) under the label gui, run in the real window's
+# session; KEYRING gives that session's bus an unlocked keyring.
+function(zuvo_add_gui_test)
+  cmake_parse_arguments(T "KEYRING" "NAME;TIMEOUT;RESOURCE_LOCK" "" ${ARGN})
+  set(keyring)
+  if(T_KEYRING)
+    set(keyring --keyring)
+  endif()
+  set(lock)
+  if(T_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${ZUVO_GUI_TEST_SESSION} ${keyring} $<TARGET_FILE:${T_NAME}>)
+  set_tests_properties(${T_NAME} PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT} ${lock})
+endfunction()

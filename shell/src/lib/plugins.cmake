@@ -25,8 +25,5 @@ if(TARGET zuvo_shell_page_harness)
   add_executable(shell_plugins_gui_test tests/plugins_gui_test.cpp)
   target_link_libraries(shell_plugins_gui_test PRIVATE zuvo_shell_plugins zuvo_shell_page_harness
     zuvo_build_settings GTest::gtest GTest::gtest_main)
-  add_test(NAME shell_plugins_gui_test
-    COMMAND ${ZUVO_GUI_TEST_SESSION}
-            $<TARGET_FILE:shell_plugins_gui_test>)
-  set_tests_properties(shell_plugins_gui_test PROPERTIES LABELS gui TIMEOUT 180)
+  zuvo_add_gui_test(NAME shell_plugins_gui_test TIMEOUT 180)
 endif()
