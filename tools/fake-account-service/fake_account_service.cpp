@@ -1,9 +1,9 @@
 #include "tools/fake-account-service/fake_account_service.hpp"
 
-#include <array>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <chrono>
+#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 namespace zuvo::fake_account {
@@ -92,18 +92,9 @@ Response fault_answer(const Fault& fault) {
 // The service's own time in the form of an HTTP Date header, as every server with a
 // clock sends it: the page measures a connect code's lifetime against it.
 std::string http_date(std::chrono::system_clock::time_point time) {
-    static constexpr std::array<std::string_view, 7> days{"Sun", "Mon", "Tue", "Wed",
-                                                          "Thu", "Fri", "Sat"};
-    static constexpr std::array<std::string_view, 12> months{
-        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const auto day = std::chrono::floor<std::chrono::days>(time);
-    const std::chrono::year_month_day date(day);
-    const std::chrono::hh_mm_ss clock(std::chrono::floor<std::chrono::seconds>(time - day));
-    return fmt::format(
-        "{}, {:02} {} {} {:02}:{:02}:{:02} GMT", days[std::chrono::weekday(day).c_encoding()],
-        static_cast<unsigned>(date.day()), months[static_cast<unsigned>(date.month()) - 1],
-        static_cast<int>(date.year()), clock.hours().count(), clock.minutes().count(),
-        clock.seconds().count());
+    // A std::tm in UTC: fmt would write a time_point in the local zone.
+    return fmt::format("{:%a, %d %b %Y %H:%M:%S} GMT",
+                       fmt::gmtime(std::chrono::system_clock::to_time_t(time)));
 }
 
 asio::awaitable<void> send(Exchange& exchange, Response response) {
