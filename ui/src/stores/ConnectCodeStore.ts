@@ -13,6 +13,7 @@ import {
   type ApiSchema,
 } from "@/account/schemas";
 import { Logger } from "@/utils/Logger";
+import { monotonicNow } from "@/vpn/longTimer";
 
 const logger = new Logger("connectCode", "info");
 
@@ -56,18 +57,13 @@ export class CodeOwnerLeftError extends Error {
   }
 }
 
-/** The clock that a code's lifetime runs on: the computer's own clock may be set wrong. */
-function monotonicNow(): number {
-  return performance.now();
-}
-
 export class ConnectCodeStore {
   readonly storeName = "connectCode";
   code: string | null = null;
   expiresAt: Date | null = null;
   status: ConnectCodeStatus | null = null;
   isPolling = false;
-  /** Where `expiresAt` falls on the monotonic clock. */
+  /** Where `expiresAt` falls on the monotonic clock, which the code's lifetime runs on. */
   private deadline: number | null = null;
   /**
    * The login of the account the code belongs to: the one signed in when the code was

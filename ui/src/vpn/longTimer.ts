@@ -4,14 +4,26 @@ export const MAX_TIMEOUT_MS = 2 ** 31 - 1;
 
 export type CancelTimer = () => void;
 
-/** Calls `fire` once `delayMs` have passed, however far ahead; the result cancels it. */
-export function setLongTimeout(fire: () => void, delayMs: number): CancelTimer {
-  const deadline = Date.now() + delayMs;
+/** A clock that only runs forward: the computer's own clock may be set wrong. */
+export function monotonicNow(): number {
+  return performance.now();
+}
+
+/**
+ * Calls `fire` once `delayMs` have passed on `now`, however far ahead; the result
+ * cancels it.
+ */
+export function setLongTimeout(
+  fire: () => void,
+  delayMs: number,
+  now: () => number = Date.now,
+): CancelTimer {
+  const deadline = now() + delayMs;
   let handle: ReturnType<typeof setTimeout> | undefined;
   const arm = (remaining: number) => {
     handle = setTimeout(
       () => {
-        const left = deadline - Date.now();
+        const left = deadline - now();
         if (left > 0) arm(left);
         else fire();
       },

@@ -76,6 +76,17 @@ describe("setLongTimeout", () => {
     expect(fire).toHaveBeenCalledTimes(1);
   });
 
+  it("waits on the clock it is given", () => {
+    const fire = vi.fn();
+    let clock = 0;
+    setLongTimeout(fire, 1_000, () => clock);
+    vi.advanceTimersByTime(1_000);
+    expect(fire).not.toHaveBeenCalled();
+    clock = 1_000;
+    vi.advanceTimersByTime(1_000);
+    expect(fire).toHaveBeenCalledTimes(1);
+  });
+
   it("can be cancelled between steps", () => {
     const fire = vi.fn();
     const cancel = setLongTimeout(fire, 30 * DAY);

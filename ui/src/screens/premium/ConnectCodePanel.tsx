@@ -1,6 +1,6 @@
 import MaterialIcons from "@expo/vector-icons/MaterialIcons";
 import { observer } from "mobx-react-lite";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useReducer, useRef } from "react";
 import { ActivityIndicator, StyleSheet, View } from "react-native";
 
 import { ThemedButton } from "@/components/ThemedButton";
@@ -12,7 +12,7 @@ import type { ColorRole } from "@/theme/colors";
 import { IconSize, Spacing } from "@/theme/scales";
 import { useTheme } from "@/theme/ThemeProvider";
 import { formatTime } from "@/utils/localeFormat";
-import { MAX_TIMEOUT_MS } from "@/vpn/longTimer";
+import { monotonicNow, setLongTimeout } from "@/vpn/longTimer";
 
 const STATUS_TEXTS: Record<ConnectCodeStatus, { key: string; color: ColorRole }> = {
   pending: { key: "premium.waitingForPayment", color: "textSecondary" },
@@ -23,19 +23,17 @@ const STATUS_TEXTS: Record<ConnectCodeStatus, { key: string; color: ColorRole }>
 
 /**
  * Renders again just after the current code expires: the clock is not observable. The
- * code's lifetime runs on the monotonic clock, so the wait is asked of it again after
- * each step.
+ * code's lifetime runs on the monotonic clock, and so does the wait.
  */
 function useRenderAtExpiry(store: ConnectCodeStore): void {
-  const [steps, setSteps] = useState(0);
+  const [, renderAgain] = useReducer((n: number) => n + 1, 0);
   // A new code comes with a new expiry.
   const { expiresAt } = store;
   useEffect(() => {
     const left = store.msUntilExpiry;
     if (!expiresAt || left === null || left < 0) return;
-    const timer = setTimeout(() => setSteps((n) => n + 1), Math.min(left + 1, MAX_TIMEOUT_MS));
-    return () => clearTimeout(timer);
-  }, [store, expiresAt, steps]);
+    return setLongTimeout(renderAgain, left + 1, monotonicNow);
+  }, [store, expiresAt]);
 }
 
 /**
