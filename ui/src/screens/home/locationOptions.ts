@@ -1,6 +1,7 @@
 // The entries of the three location lists, built from the server tree with the
 // names in the display language.
 import type { VpnLocation } from "@/account/schemas";
+import { languageTag } from "@/i18n/pageLanguage";
 
 /** What the builders need of the language store. */
 export interface LocationNames {
@@ -39,7 +40,7 @@ export function emojiFlag(code: string): string {
 
 function collator(names: LocationNames): Intl.Collator {
   try {
-    return new Intl.Collator(names.currentLanguage.replace("_", "-"));
+    return new Intl.Collator(languageTag(names.currentLanguage));
   } catch {
     return new Intl.Collator();
   }
