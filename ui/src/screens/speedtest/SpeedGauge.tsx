@@ -1,10 +1,20 @@
 import { memo } from "react";
 import Svg, { Circle, Line, Path, Text as SvgText } from "react-native-svg";
 
+import type { ColorRoles } from "@/theme/colors";
 import { fontSize } from "@/theme/scales";
 import { useTheme } from "@/theme/ThemeProvider";
 
-import { arcPath, pointAt, progressPieces, ticks, valueLayout } from "./gaugeGeometry";
+import {
+  arcPath,
+  dialRadius,
+  discRadius,
+  NEEDLE_WIDTH,
+  pointAt,
+  progressPieces,
+  ticks,
+  valueLayout,
+} from "./gaugeGeometry";
 import { DIAL_START, DIAL_SWEEP, gaugeValue } from "./needle";
 import type { SpeedtestPhase, SpeedtestUiProgress } from "./progress";
 
@@ -23,7 +33,7 @@ export interface SpeedGaugeProps {
 export const SpeedGauge = memo(function SpeedGauge({ size, needle, progress }: SpeedGaugeProps) {
   const { colors } = useTheme();
   const c = size / 2;
-  const r = size / 2 - 10;
+  const r = dialRadius(size);
   const end = DIAL_START + DIAL_SWEEP;
   const resting =
     progress.phase === "idle" || progress.phase === "done" || progress.phase === "error";
@@ -89,14 +99,14 @@ export const SpeedGauge = memo(function SpeedGauge({ size, needle, progress }: S
           />
         )),
       )}
-      <Circle cx={c} cy={c} r={Math.max(r - 24, 0)} fill={colors.backgroundSecondary} />
+      <Circle cx={c} cy={c} r={discRadius(size)} fill={colors.backgroundSecondary} />
       <Line
         x1={c}
         y1={c}
         x2={tip.x}
         y2={tip.y}
         stroke={NEEDLE_COLOUR}
-        strokeWidth={3}
+        strokeWidth={NEEDLE_WIDTH}
         strokeLinecap="round"
         testID="speed-gauge-needle"
       />
@@ -123,20 +133,37 @@ export const SpeedGauge = memo(function SpeedGauge({ size, needle, progress }: S
         </SvgText>
       ))}
       {value !== null ? (
-        <LiveValue size={size} value={String(value)} phase={progress.phase} />
+        <LiveValue
+          size={size}
+          centre={c}
+          colors={colors}
+          value={String(value)}
+          phase={progress.phase}
+        />
       ) : null}
     </Svg>
   );
 });
 
 /** The running phase's value and unit, drawn over everything in the open bottom of the dial. */
-function LiveValue({ size, value, phase }: { size: number; value: string; phase: SpeedtestPhase }) {
-  const { colors } = useTheme();
+function LiveValue({
+  size,
+  centre,
+  colors,
+  value,
+  phase,
+}: {
+  size: number;
+  centre: number;
+  colors: ColorRoles;
+  value: string;
+  phase: SpeedtestPhase;
+}) {
   const layout = valueLayout(size, value);
   return (
     <>
       <SvgText
-        x={size / 2}
+        x={centre}
         y={layout.valueY}
         fill={colors.textPrimary}
         fontFamily="SpaceMono"
@@ -148,7 +175,7 @@ function LiveValue({ size, value, phase }: { size: number; value: string; phase:
         {value}
       </SvgText>
       <SvgText
-        x={size / 2}
+        x={centre}
         y={layout.unitY}
         fill={colors.textSecondary}
         fontFamily="SpaceMono"

@@ -8,6 +8,18 @@ const PROGRESS_FROM = 1;
 /** Pieces shorter than this are not drawn. */
 const SHORTEST_PIECE = 0.5;
 
+/** The dial's radius in a gauge `size` across. */
+export function dialRadius(size: number): number {
+  return size / 2 - 10;
+}
+
+/** The radius of the inner disc, which the needle's hub sits on. */
+export function discRadius(size: number): number {
+  return Math.max(dialRadius(size) - 24, 0);
+}
+
+export const NEEDLE_WIDTH = 3;
+
 export interface Point {
   x: number;
   y: number;
@@ -66,8 +78,8 @@ const VALUE_SIZE = 0.12;
 const UNIT_SIZE = 0.045;
 /** The longest value drawn at full size: up to 99999 Mbps. */
 const FULL_SIZE_CHARACTERS = 5;
-/** Kept between the value and where the needle (3 wide) can reach. */
-const NEEDLE_CLEARANCE = 3;
+/** Kept between the value and where the needle can reach: its width. */
+const NEEDLE_CLEARANCE = NEEDLE_WIDTH;
 
 export interface ValueLayout {
   /** The value's baseline and size. */
@@ -85,14 +97,12 @@ export interface ValueLayout {
  * value longer than five characters is drawn smaller, so that it keeps to that room.
  */
 export function valueLayout(size: number, text: string): ValueLayout {
-  const c = size / 2;
-  const r = size / 2 - 10;
   const full = VALUE_SIZE * size;
   const room = FULL_SIZE_CHARACTERS * MONO_ADVANCE * full;
   const valueSize = Math.min(full, room / (MONO_ADVANCE * Math.max(text.length, 1)));
   // The room's top corners stay in that quarter, where |x| <= y below the centre.
-  const top = Math.max(r - 24 + 1, room / 2 + NEEDLE_CLEARANCE);
-  const valueY = c + top + MONO_CAP * full;
+  const top = Math.max(discRadius(size) + 1, room / 2 + NEEDLE_CLEARANCE);
+  const valueY = size / 2 + top + MONO_CAP * full;
   const unitSize = UNIT_SIZE * size;
   return { valueY, valueSize, unitY: valueY + 1.5 * unitSize, unitSize };
 }
