@@ -127,33 +127,21 @@ export class ConnectCodeStore {
   async createConnectCode(): Promise<string> {
     const signal = this.controller?.signal;
     const owner = this.signedInAccount();
-    try {
-      const { value: answer, headers } = await this.root.user.requestAnswer(
-        apiCreateConnectCodeSchema,
-        "/connect-code/create",
-        {},
-        signal,
-      );
-      if (owner !== null && this.signedInAccount() !== owner) {
-        this.tellCodeLeft();
-        throw new CodeOwnerLeftError();
-      }
-      const lifetime = readLifetime(answer.expires_at, headerValue(headers, "date"));
-      runInAction(() => {
-        this.code = answer.code;
-        this.expiresAt = new Date(Date.now() + lifetime);
-        this.status = "pending";
-      });
-      this.deadline = monotonicNow() + lifetime;
-      this.owner = owner;
-      logger.info("Connect code created");
-      return answer.code;
-    } catch (error) {
-      if (!signal?.aborted && !(error instanceof CodeOwnerLeftError)) {
-        logger.error("Failed to create connect code:", failureForLog(error));
-      }
-      throw error;
+    const { value: answer, headers } = await this.requestCode(signal);
+    if (owner !== null && this.signedInAccount() !== owner) {
+      this.tellCodeLeft();
+      throw new CodeOwnerLeftError();
     }
+    const lifetime = readLifetime(answer.expires_at, headerValue(headers, "date"));
+    runInAction(() => {
+      this.code = answer.code;
+      this.expiresAt = new Date(Date.now() + lifetime);
+      this.status = "pending";
+    });
+    this.deadline = monotonicNow() + lifetime;
+    this.owner = owner;
+    logger.info("Connect code created");
+    return answer.code;
   }
 
   async checkConnectCodeStatus(code: string | null = this.code): Promise<StatusAnswer> {
@@ -233,6 +221,21 @@ export class ConnectCodeStore {
       if (!controller.signal.aborted) logger.error("Polling error:", failureForLog(error));
     } finally {
       if (this.checking === controller) this.checking = null;
+    }
+  }
+
+  /** A new code of the service's; a failure is logged unless the request was cancelled. */
+  private async requestCode(signal: AbortSignal | undefined) {
+    try {
+      return await this.root.user.requestAnswer(
+        apiCreateConnectCodeSchema,
+        "/connect-code/create",
+        {},
+        signal,
+      );
+    } catch (error) {
+      if (!signal?.aborted) logger.error("Failed to create connect code:", failureForLog(error));
+      throw error;
     }
   }
 
