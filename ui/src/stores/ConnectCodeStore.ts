@@ -77,7 +77,7 @@ export class ConnectCodeStore {
   private checking: AbortController | null = null;
 
   constructor(private readonly root: ConnectCodeRoot) {
-    makeObservable(this, {
+    makeObservable<ConnectCodeStore, "forget">(this, {
       code: observable,
       expiresAt: observable,
       status: observable,
@@ -85,6 +85,7 @@ export class ConnectCodeStore {
       startPolling: action,
       stopPolling: action,
       reset: action,
+      forget: action,
     });
   }
 
@@ -117,11 +118,7 @@ export class ConnectCodeStore {
 
   reset(): void {
     this.stopPolling();
-    this.code = null;
-    this.expiresAt = null;
-    this.status = null;
-    this.deadline = null;
-    this.owner = null;
+    this.forget();
   }
 
   async createConnectCode(): Promise<string> {
@@ -245,13 +242,17 @@ export class ConnectCodeStore {
     this.owner = null;
     this.root.user.setToken(token);
     await this.root.user.update("connect-code-login");
-    runInAction(() => {
-      this.code = null;
-      this.expiresAt = null;
-      this.status = null;
-    });
-    this.deadline = null;
+    this.forget();
     this.root.toast.success(this.root.i18n.t("account.connectedSuccess"));
+  }
+
+  /** Drops the code and all that was known of it. */
+  private forget(): void {
+    this.code = null;
+    this.expiresAt = null;
+    this.status = null;
+    this.deadline = null;
+    this.owner = null;
   }
 
   /** The login of the account signed in now, or null while none is. */
