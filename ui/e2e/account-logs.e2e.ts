@@ -4,11 +4,23 @@ import { beforeEach, describe, expect, it } from "vitest";
 
 import { LOG_TEXT_LIMIT } from "../src/account/logText";
 
-import { accountPages, press, publicKey, ROUTES, shown, toApi, visible } from "./accountPages";
+import {
+  accountPages,
+  press,
+  publicKey,
+  ROUTES,
+  shown,
+  takeCode,
+  toApi,
+  visible,
+} from "./accountPages";
 import { fakeAccountServiceForFile, pageSession, setShellModel, type OpenedPage } from "./harness";
 
 const service = fakeAccountServiceForFile();
-const { open, emailAccount, requestCount, requestsSince } = accountPages(pageSession(), service);
+const { open, openPremium, emailAccount, requestCount, requestsSince, lastCode } = accountPages(
+  pageSession(),
+  service,
+);
 
 beforeEach(async () => {
   await service().control("faults/clear");
@@ -31,12 +43,10 @@ describe("a status request the user cut off", () => {
     ["Cancel", "connect-code-cancel"],
     ["leaving the screen", "tab-settings"],
   ])("%s while it waits for its answer logs no error", async (_name, button) => {
-    const page = await open(ROUTES.premium, { publicKey: publicKey() });
-    await shown(page, "premium-get");
+    const page = await openPremium({ publicKey: publicKey() });
     await service().control("fault", { kind: "stall", path: "/connect-code/status" });
     const since = await requestCount();
-    await press(page, "premium-get");
-    await shown(page, "connect-code-panel");
+    await takeCode(page);
     await expect
       .poll(async () => (await requestsSince(since)).some(toApi("/connect-code/status")))
       .toBe(true);
@@ -54,15 +64,12 @@ describe("a products page the shell cannot open", () => {
     ["the shell's own text", "failed to open {path}: no handler for http links"],
     ["a text of another shape", "could not launch a browser for '{path}'"],
   ])("with %s logs no line holding the code", async (_name, failure) => {
-    const page = await open(ROUTES.premium, { publicKey: publicKey() });
-    await shown(page, "premium-get");
+    const page = await openPremium({ publicKey: publicKey() });
     await setShellModel(page, { openFailure: failure });
-    await press(page, "premium-get");
-    await shown(page, "connect-code-panel");
+    await takeCode(page);
     await consoleSays(page, "Failed to open URL:");
     await drained(page);
-    const { codes } = await service().control<{ codes: { code: string }[] }>("connect-codes");
-    const code = codes.at(-1)!.code;
+    const code = await lastCode();
     expect(page.console.filter((line) => line.includes(code))).toEqual([]);
     expect(page.console.join("\n")).toContain("/products?code=[redacted]");
     // The page opens it in a window of its own instead.

@@ -23,7 +23,7 @@ import { fakeAccountServiceForFile, pageSession } from "./harness";
 
 const service = fakeAccountServiceForFile();
 const session = pageSession();
-const { open, api, emailAccount, guestAccount, paths, requestCount } = accountPages(
+const { open, api, emailAccount, guestAccount, paths, requestCount, lastCode } = accountPages(
   session,
   service,
 );
@@ -188,8 +188,7 @@ describe("premium", () => {
     await expect.poll(() => text(page, "premium-status")).toBe("Free plan");
     await press(page, "premium-get");
     await shown(page, "connect-code");
-    const codes = (await service().control<{ codes: { code: string }[] }>("connect-codes")).codes;
-    const code = codes.at(-1)!.code;
+    const code = await lastCode();
     expect(await text(page, "connect-code")).toBe(`Your connect code: ${code}`);
     expect(await text(page, "connect-code-status")).toBe("Waiting for payment...");
     const opened = (await calls(page)).filter((c) => c.cmd === "plugin:shell|open");

@@ -2,6 +2,7 @@
 // bridge forwards the HTTP plugin's requests to the program.
 import { beforeEach, describe, expect, it } from "vitest";
 
+import { online } from "./accountPages";
 import {
   fakeAccountServiceForFile,
   pageSession,
@@ -55,9 +56,6 @@ function secrets(page: OpenedPage): Promise<Record<string, string>> {
 function storedUser(page: OpenedPage): Promise<{ login: string; subscriptions: unknown[] } | null> {
   return page.page.evaluate(() => JSON.parse(localStorage.getItem("user.user") ?? "null"));
 }
-
-const online = (page: OpenedPage) =>
-  page.page.evaluate(() => window.dispatchEvent(new Event("online")));
 
 describe("account client", () => {
   it("registers a guest at start and keeps its token in protected storage, not local storage", async () => {

@@ -59,6 +59,13 @@ export function accountPages(session: PageSession, service: () => FakeAccountSer
     });
   }
 
+  /** Opens the premium screen as a device of its own, once its Get Premium button shows. */
+  async function openPremium(device: Device = {}): Promise<OpenedPage> {
+    const page = await open(ROUTES.premium, device);
+    await shown(page, "premium-get");
+    return page;
+  }
+
   /** Sends one request to the service's API as the page would, answering its JSON. */
   async function api<T = Record<string, unknown>>(
     route: string,
@@ -111,7 +118,23 @@ export function accountPages(session: PageSession, service: () => FakeAccountSer
     return (await service().requests()).slice(since);
   }
 
-  return { open, api, emailAccount, guestAccount, paths, requestCount, requestsSince };
+  /** The connect code the service made last. */
+  async function lastCode(): Promise<string> {
+    const { codes } = await service().control<{ codes: { code: string }[] }>("connect-codes");
+    return codes.at(-1)!.code;
+  }
+
+  return {
+    open,
+    openPremium,
+    api,
+    emailAccount,
+    guestAccount,
+    paths,
+    requestCount,
+    requestsSince,
+    lastCode,
+  };
 }
 
 export function calls(page: OpenedPage): Promise<FakeCall[]> {
@@ -154,6 +177,17 @@ export async function shown(page: OpenedPage, testID: string): Promise<void> {
 
 export function count(page: OpenedPage, testID: string): Promise<number> {
   return visible(page, testID).count();
+}
+
+/** Asks for a connect code on the premium screen and waits for its panel. */
+export async function takeCode(page: OpenedPage): Promise<void> {
+  await press(page, "premium-get");
+  await shown(page, "connect-code-panel");
+}
+
+/** Tells the page that the network is back. */
+export function online(page: OpenedPage): Promise<boolean> {
+  return page.page.evaluate(() => window.dispatchEvent(new Event("online")));
 }
 
 /** Matches the service's log line of a request to `path` below its API. */

@@ -8,28 +8,22 @@ import { translations } from "../src/i18n";
 import {
   accountPages,
   count,
-  press,
+  online,
   publicKey,
-  ROUTES,
   shown,
+  takeCode,
   text,
   toApi,
   toasts,
 } from "./accountPages";
-import { fakeAccountServiceForFile, pageSession, type OpenedPage } from "./harness";
+import { fakeAccountServiceForFile, pageSession } from "./harness";
 
 const service = fakeAccountServiceForFile();
-const { open, api, emailAccount, requestCount, requestsSince } = accountPages(
+const { openPremium, api, emailAccount, requestCount, requestsSince, lastCode } = accountPages(
   pageSession(),
   service,
 );
 const texts = translations.en_US;
-
-/** The code the service made last. */
-async function lastCode(): Promise<string> {
-  const { codes } = await service().control<{ codes: { code: string }[] }>("connect-codes");
-  return codes.at(-1)!.code;
-}
 
 /** The e-mail addresses (null for a guest) of the accounts the service counts as premium. */
 async function premiumAccounts(): Promise<(string | null)[]> {
@@ -39,18 +33,14 @@ async function premiumAccounts(): Promise<(string | null)[]> {
   return accounts.filter((account) => account.premium).map((account) => account.email);
 }
 
-const online = (page: OpenedPage) =>
-  page.page.evaluate(() => window.dispatchEvent(new Event("online")));
-
 describe("a connect code of an account whose session ends elsewhere", () => {
   it("is dropped, the user is told, and the payment lands on that account alone", async () => {
     const account = await emailAccount("buyer");
-    const page = await open(ROUTES.premium, { token: account.token, publicKey: publicKey() });
+    const page = await openPremium({ token: account.token, publicKey: publicKey() });
     await shown(page, "premium-status");
     await expect.poll(() => text(page, "premium-status")).toBe(texts.premium.freePlan);
     const before = await requestCount();
-    await press(page, "premium-get");
-    await shown(page, "connect-code-panel");
+    await takeCode(page);
     const code = await lastCode();
     await expect
       .poll(async () => (await requestsSince(before)).some(toApi("/connect-code/connect")))
@@ -77,11 +67,7 @@ describe.each([
   ["15 minutes behind", -15 * 60_000],
 ])("with the computer's clock %s", (_name, skew) => {
   it("the code is polled, shown valid for the service's ten minutes, and once paid signs the device in", async () => {
-    const page = await open(ROUTES.premium, {
-      publicKey: publicKey(),
-      clock: { time: Date.now() + skew },
-    });
-    await shown(page, "premium-get");
+    const page = await openPremium({ publicKey: publicKey(), clock: { time: Date.now() + skew } });
     // The local times at which ten minutes from now end, by the page's clock, on either
     // side of the answer: the service's Date header counts whole seconds.
     const localEnd = (offset: number) =>
@@ -94,8 +80,7 @@ describe.each([
       );
     const earliest = await localEnd(599_000);
     const before = await requestCount();
-    await press(page, "premium-get");
-    await shown(page, "connect-code-panel");
+    await takeCode(page);
     const latest = await localEnd(601_000);
     const code = await lastCode();
     expect(await text(page, "connect-code-status")).toBe(texts.premium.waitingForPayment);

@@ -5,21 +5,12 @@ import { describe, expect, it } from "vitest";
 
 import { translations } from "../src/i18n";
 
-import {
-  accountPages,
-  LANGUAGES,
-  press,
-  publicKey,
-  ROUTES,
-  shown,
-  text,
-  visible,
-} from "./accountPages";
+import { accountPages, LANGUAGES, publicKey, takeCode, text, visible } from "./accountPages";
 import { fakeAccountServiceForFile, pageSession, type OpenedPage } from "./harness";
 import { saveScreenshot, settled } from "./screenshots";
 
 const service = fakeAccountServiceForFile();
-const { open } = accountPages(pageSession(), service);
+const { openPremium, lastCode } = accountPages(pageSession(), service);
 
 interface Box {
   x: number;
@@ -50,10 +41,8 @@ describe.each(LANGUAGES)("the connect code panel, in %s", (language) => {
   const texts = translations[language].premium;
 
   it("keeps Get Premium clear of the tab bar, and shows a code past its expiry as expired", async () => {
-    const page = await open(ROUTES.premium, { publicKey: publicKey(), language, clock: true });
-    await shown(page, "premium-get");
-    await press(page, "premium-get");
-    await shown(page, "connect-code-panel");
+    const page = await openPremium({ publicKey: publicKey(), language, clock: true });
+    await takeCode(page);
     const button = visible(page, "premium-get");
     await settled(button);
     await saveScreenshot(page.page, `premium-button-clear.${language}`);
@@ -62,8 +51,7 @@ describe.each(LANGUAGES)("the connect code panel, in %s", (language) => {
     expect(bar.height).toBeLessThan(100);
     expect(meet((await button.boundingBox())!, bar)).toBe(false);
 
-    const { codes } = await service().control<{ codes: { code: string }[] }>("connect-codes");
-    await service().control("connect-code", { code: codes.at(-1)!.code, status: "invalid" });
+    await service().control("connect-code", { code: await lastCode(), status: "invalid" });
     await expect.poll(() => text(page, "connect-code-status")).toBe(texts.invalidCode);
     const validUntil = texts.expires.replace("%{time}", "").trim();
     expect(await text(page, "connect-code-panel")).toContain(validUntil);
