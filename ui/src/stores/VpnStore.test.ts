@@ -625,7 +625,9 @@ afterEach(() => {
   for (const stop of afterTrayTests.splice(0)) stop();
 });
 
-function presser(via: "switch" | "tray"): () => Promise<void> {
+type Via = "switch" | "tray";
+
+function presser(via: Via): () => Promise<void> {
   if (via === "switch") return () => store.toggle();
   return trayToggle();
 }
@@ -880,7 +882,6 @@ async function until(done: () => boolean, limitMs = 10_000): Promise<void> {
   expect(done()).toBe(true);
 }
 
-type Via = "switch" | "tray";
 type Presses = readonly (readonly [Via, number])[];
 type Tunnel = "connected" | "disconnected";
 const VIAS = [
@@ -915,11 +916,8 @@ describe("VpnStore: the last press wins", () => {
     "%s, from %s: the tunnel ends as the last press asked",
     async (_name, from, presses) => {
       await start(REAL_DAEMON);
-      const trayPress = trayToggle(); // the tray also shows what the page reports
-      const press: Record<Via, () => void> = {
-        switch: () => void store.toggle(),
-        tray: () => void trayPress(),
-      };
+      // The tray, made up front, also shows what the page reports.
+      const press = { switch: presser("switch"), tray: presser("tray") };
       const up = from === "connected";
       if (up) void store.updateSettings({ enabled: true, reason: "test" });
       await until(() => store.state === from && fake.model.trayState?.state === from);
@@ -931,7 +929,7 @@ describe("VpnStore: the last press wins", () => {
       for (const [via, ms] of presses) {
         await settle(ms - at);
         at = ms;
-        press[via]();
+        void press[via]();
       }
       await settle(6000);
 
