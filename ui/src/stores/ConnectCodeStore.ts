@@ -91,7 +91,8 @@ export class ConnectCodeStore {
 
   /** Read anew on each access: the clock is not observable. */
   get isExpired(): boolean {
-    return this.deadline !== null && monotonicNow() > this.deadline;
+    const left = this.msUntilExpiry;
+    return left !== null && left < 0;
   }
 
   /** Milliseconds until the code expires, or null without a code. */
@@ -129,10 +130,11 @@ export class ConnectCodeStore {
       this.tellCodeLeft();
       throw new CodeOwnerLeftError();
     }
-    const lifetime = readLifetime(answer.expires_at, headerValue(headers, "date"));
+    const now = Date.now();
+    const lifetime = readLifetime(answer.expires_at, headerValue(headers, "date"), now);
     runInAction(() => {
       this.code = answer.code;
-      this.expiresAt = new Date(Date.now() + lifetime);
+      this.expiresAt = new Date(now + lifetime);
       this.status = "pending";
     });
     this.deadline = monotonicNow() + lifetime;
@@ -277,8 +279,8 @@ export class ConnectCodeStore {
  * The code's lifetime from the answer on; an expiry that does not parse would never
  * pass, so it gets a bound of ours.
  */
-function readLifetime(expiresAt: string, serverDate: string | null): number {
-  const lifetime = codeLifetimeMs(expiresAt, serverDate, Date.now());
+function readLifetime(expiresAt: string, serverDate: string | null, now: number): number {
+  const lifetime = codeLifetimeMs(expiresAt, serverDate, now);
   if (lifetime !== null) return lifetime;
   logger.warn(
     `Unreadable connect code expiry; treating the code as valid for ${UNREADABLE_EXPIRY_MS / 60_000} minutes`,
