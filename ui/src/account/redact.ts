@@ -49,7 +49,7 @@ export function redactValues(text: string, values: readonly string[]): string {
   let blanked = text;
   for (const value of values.filter((v) => v !== "")) {
     for (const form of new Set([encodeURIComponent(value), value])) {
-      blanked = blanked.split(form).join(REDACTED);
+      blanked = blanked.replaceAll(form, REDACTED);
     }
   }
   return redactText(blanked);
