@@ -5,7 +5,13 @@ import { randomBytes } from "node:crypto";
 
 import type { FakeCall } from "../src/testing/fakeShell";
 
-import type { FakeAccountService, LoggedRequest, OpenedPage, PageSession } from "./harness";
+import type {
+  FakeAccountService,
+  LoggedRequest,
+  OpenedPage,
+  PageOptions,
+  PageSession,
+} from "./harness";
 import { saveScreenshot, settled } from "./screenshots";
 
 export const LANGUAGES = ["de_DE", "en_US", "tr_TR"] as const;
@@ -36,8 +42,8 @@ export interface Device {
   /** A session the device already holds in protected storage. */
   token?: string;
   language?: string;
-  /** Fake timers in the page (Playwright's `page.clock`), its clock at `time` when given. */
-  clock?: boolean | { time: number };
+  /** The page's fake timers, as the page session takes them. */
+  clock?: PageOptions["clock"];
 }
 
 /** Pages and accounts of the test file's page session and fake account service. */
