@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/socket.h>
 #include <thread>
 
@@ -561,25 +562,29 @@ TEST_F(HttpClient, AWhiteSpaceLocationIsNotFollowed) {
     EXPECT_EQ(outcome, "302 here");
 }
 
-// Streams zero bytes until the client goes away; reports how far it got.
+// Streams zero bytes until the client goes away; reports how far it got. The counts are
+// shared with the server's handler, which may still run after the test's body has ended.
 struct EndlessBody {
-    std::atomic<std::uint64_t> sent = 0;
-    std::atomic<bool> peer_gone = false;
+    struct Progress {
+        std::atomic<std::uint64_t> sent = 0;
+        std::atomic<bool> peer_gone = false;
+    };
+    std::shared_ptr<Progress> progress = std::make_shared<Progress>();
 
-    test_http::Handler handler() {
-        return [this](Exchange& ex) { return stream(ex); };
+    test_http::Handler handler() const {
+        return [progress = progress](Exchange& ex) { return stream(progress, ex); };
     }
-    asio::awaitable<void> stream(Exchange& ex) {
+    static asio::awaitable<void> stream(std::shared_ptr<Progress> progress, Exchange& ex) {
         test_http::Headers headers;
         bool ok = co_await ex.send_head(200, std::move(headers));
         std::string block(64 * 1024, '\0');
-        while (ok && sent < 1024u * 1024 * 1024) {
+        while (ok && progress->sent < 1024u * 1024 * 1024) {
             ok = co_await ex.send_body(block);
             if (ok) {
-                sent += block.size();
+                progress->sent += block.size();
             }
         }
-        peer_gone = !ok;
+        progress->peer_gone = !ok;
     }
 };
 
@@ -595,7 +600,7 @@ TEST_F(HttpClient, PausesTheTransferWhileNobodyReads) {
         auto chunk = co_await response->next_chunk(5s);
         asio::steady_timer idle(co_await asio::this_coro::executor, 500ms);
         co_await idle.async_wait(asio::use_awaitable);
-        co_return endless.sent.load();
+        co_return endless.progress->sent.load();
     });
     // Socket buffers and the client's two chunk buffers, not the whole body.
     EXPECT_GT(sent_while_idle, 0u);
@@ -615,11 +620,11 @@ TEST_F(HttpClient, DroppingAResponseEndsItsTransfer) {
             EXPECT_FALSE(after);
         }
     });
-    for (int i = 0; i < 100 && !endless.peer_gone; ++i) {
+    for (int i = 0; i < 100 && !endless.progress->peer_gone; ++i) {
         std::this_thread::sleep_for(20ms);
     }
-    EXPECT_TRUE(endless.peer_gone);
-    EXPECT_LT(endless.sent.load(), 1024u * 1024 * 1024);
+    EXPECT_TRUE(endless.progress->peer_gone);
+    EXPECT_LT(endless.progress->sent.load(), 1024u * 1024 * 1024);
 }
 
 // An empty answer has ended with its head (as an upload's answer does): dropping it is done on
