@@ -26,13 +26,14 @@ endfunction()
 # The session bus of a test (tools/test-bus): it offers only the services the test starts
 # itself, never those the machine has installed. A test program that needs a bus runs as
 #   COMMAND ${ZUVO_TEST_BUS} [--home] [--keyring] $<TARGET_FILE:test>
-# and one of the real window under Xvfb as
+# and one of the real window as
 #   COMMAND ${ZUVO_GUI_TEST_SESSION} [--home] [--keyring] $<TARGET_FILE:test>
-# which zuvo_add_gui_test below registers. A program that starts a bus of its own takes
-# ZUVO_TEST_BUS_CONFIG for it.
+# which zuvo_add_gui_test below registers: an X display of its own (tools/test-display),
+# then the bus. A program that starts a bus of its own takes ZUVO_TEST_BUS_CONFIG for it.
 set(ZUVO_TEST_BUS ${PROJECT_SOURCE_DIR}/tools/test-bus/run-on-test-bus)
 set(ZUVO_TEST_BUS_CONFIG ${PROJECT_SOURCE_DIR}/tools/test-bus/session.conf)
-set(ZUVO_GUI_TEST_SESSION xvfb-run -a -s "-screen 0 1280x1024x24" ${ZUVO_TEST_BUS})
+set(ZUVO_GUI_TEST_SESSION ${PROJECT_SOURCE_DIR}/tools/test-display/run-on-test-display
+    ${ZUVO_TEST_BUS})
 
 # zuvo_add_gui_test(NAME name TIMEOUT s [RESOURCE_LOCK name] [KEYRING])
 # Registers the test program NAME (a target) under the label gui, run in the real window's
