@@ -17,7 +17,23 @@ describe("codeLifetimeMs", () => {
       "soon",
       -300_000,
     ],
+    // Date.parse takes these for 2000-01-01, 2026-01-01 and the first day a Date holds.
+    ["against the local clock with a number for a date", "2030-01-01T12:10:00Z", "0", -300_000],
+    ["against the local clock with a year for a date", "2030-01-01T12:10:00Z", "2026", -300_000],
+    [
+      "against the local clock with an ISO date for a date",
+      "2030-01-01T12:10:00Z",
+      "-271821-04-20T00:00:00Z",
+      -300_000,
+    ],
+    [
+      "against the obsolete RFC 850 form",
+      "2030-01-01T12:10:00Z",
+      "Tuesday, 01-Jan-30 12:00:00 GMT",
+      600_000,
+    ],
     ["none for an expiry that does not parse", "later", SERVED, null],
+    ["none for a number as the expiry", "0", SERVED, null],
   ])("%s", (_name, expiresAt, date, lifetime) => {
     expect(codeLifetimeMs(expiresAt, date, LOCAL_AHEAD)).toBe(lifetime);
   });

@@ -48,6 +48,10 @@ describe("premium status", () => {
       Date.parse("2027-03-01T00:00:00Z"),
     ],
     ["an unreadable date", user(subscription("active", "soon")), true, undefined],
+    // Date.parse reads these as 2000-01-01 and 2026-01-01: a session ended at once.
+    ["a number for a date", user(subscription("active", "0")), true, undefined],
+    ["a year for a date", user(subscription("active", "2026")), true, undefined],
+    ["a next payment that is no date", user(subscription("active", null, "0")), true, undefined],
   ])("%s", (_name, record, premium, expiresAt) => {
     expect(isPremium(record)).toBe(premium);
     expect(subscriptionExpiresAt(record)).toBe(expiresAt);

@@ -1,5 +1,7 @@
 // Premium status from the user record's subscriptions: one place for the VPN
 // store's session monitors, the account store's quota state and the screens.
+import { readDateTime } from "@/utils/dateTexts";
+
 import type { Subscription, UserData } from "./schemas";
 
 const PREMIUM_STATUSES: ReadonlySet<Subscription["status"]> = new Set(["active", "pending-cancel"]);
@@ -21,9 +23,7 @@ export function isPremium(user: UserData | null | undefined): boolean {
  */
 function endOf(subscription: Subscription): number | undefined {
   const text = subscription.date.end ?? subscription.date.next_payment;
-  if (text === null) return undefined;
-  const time = Date.parse(text);
-  return Number.isNaN(time) ? undefined : time;
+  return text === null ? undefined : (readDateTime(text) ?? undefined);
 }
 
 /**

@@ -1,10 +1,12 @@
 // Dates and times in the form of the current language ("de_DE" formats as de-DE).
 import { languageTag } from "@/i18n/pageLanguage";
 
-/** A service date in the language's short date form; a text that is no date stays as it is. */
-export function formatShortDate(text: string, language: string): string {
-  const time = Date.parse(text);
-  if (Number.isNaN(time)) return text;
+import { readDateTime } from "./dateTexts";
+
+/** A service date in the language's short date form; null for a text that is no date. */
+export function formatShortDate(text: string, language: string): string | null {
+  const time = readDateTime(text);
+  if (time === null) return null;
   return new Intl.DateTimeFormat(languageTag(language), { dateStyle: "short" }).format(time);
 }
 

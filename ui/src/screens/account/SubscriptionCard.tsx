@@ -51,10 +51,12 @@ export const SubscriptionCard = observer(function SubscriptionCard({
       ) : null}
       {DATE_LINES.map(([field, key]) => {
         const text = date[field];
-        if (text === null) return null;
+        // A text that is no date says nothing of the subscription.
+        const shown = text === null ? null : formatShortDate(text, i18n.currentLanguage);
+        if (shown === null) return null;
         return (
           <ThemedText key={field} size="F12" color="textTertiary">
-            {i18n.t(key, { date: formatShortDate(text, i18n.currentLanguage) })}
+            {i18n.t(key, { date: shown })}
           </ThemedText>
         );
       })}
