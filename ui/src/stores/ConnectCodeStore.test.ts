@@ -5,6 +5,7 @@ import { request, requestAnswer, type RequestContext } from "@/account/request";
 import type { FakeHttpResponse } from "@/testing/fakeShell";
 import { captureLogs } from "@/testing/logCapture";
 import { withFakeShell } from "@/testing/window";
+import { formatTime } from "@/utils/localeFormat";
 
 import {
   CodeOwnerLeftError,
@@ -41,9 +42,8 @@ function fakeRoot(statuses: (StatusAnswer | Error)[] = [{ status: "pending" }]) 
   const startedAt = performance.now();
   let serviceDate: (() => string) | null = () =>
     new Date(NOW + performance.now() - startedAt).toUTCString();
-  // The signed-in account, as the account store shows it.
+  // The user record of the signed-in account, as the account store holds it.
   const session = observable({
-    isLoggedIn: true,
     user: { login: GUEST } as { login: string | null } | null,
   });
   // Runs as the create request is answered.
@@ -70,9 +70,6 @@ function fakeRoot(statuses: (StatusAnswer | Error)[] = [{ status: "pending" }]) 
         const headers: [string, string][] = [["content-type", "application/json"]];
         if (serviceDate) headers.push(["Date", serviceDate()]);
         return { value, headers };
-      },
-      get isLoggedIn() {
-        return session.isLoggedIn;
       },
       get user() {
         return session.user;
@@ -111,17 +108,16 @@ function fakeRoot(statuses: (StatusAnswer | Error)[] = [{ status: "pending" }]) 
     sent,
     held,
     events,
-    /** Signs the account store in as `login`, or out with null. */
+    /** A new user record of `login`, as a sign-in or a refresh brings; null signs out. */
     signIn: action((login: string | null) => {
-      session.isLoggedIn = login !== null;
-      session.user = login === null ? session.user : { login };
-    }),
-    /** The session ends: no token, the user record still the old one. */
-    sessionEnds: action(() => {
-      session.isLoggedIn = false;
+      session.user = login === null ? null : { login };
     }),
     answerWithoutDate: () => {
       serviceDate = null;
+    },
+    /** The Date header of the answers from now on. */
+    answerDated: (text: string) => {
+      serviceDate = () => text;
     },
     onCreate: (run: () => void) => {
       onCreate = run;
@@ -358,6 +354,38 @@ describe("a code's lifetime", () => {
     expect([store.isExpired, store.isPolling]).toEqual([false, true]);
   });
 
+  // The computer's clock runs 5 minutes ahead; the code ends 10 minutes after NOW.
+  it.each<[string, string | null, string, number]>([
+    ["an HTTP-date", new Date(NOW).toUTCString(), IN_TEN_MINUTES, 10 * 60_000],
+    ["none", null, IN_TEN_MINUTES, 5 * 60_000],
+    // Date.parse takes these for 2000-01-01 and 2026-01-01: a code of 30 or 4 years.
+    ['"0"', "0", IN_TEN_MINUTES, 5 * 60_000],
+    ['"2026"', "2026", IN_TEN_MINUTES, 5 * 60_000],
+    ["no date", "soon", IN_TEN_MINUTES, 5 * 60_000],
+    [
+      "an ISO date at the first day a Date holds, with a far expiry",
+      "-271821-04-20T00:00:00Z",
+      "9999-12-31T23:59:59Z",
+      Date.parse("9999-12-31T23:59:59Z") - (NOW + 5 * 60_000),
+    ],
+  ])(
+    "with a Date header of %s lasts as long as the header allows, and shows its end",
+    async (_name, header, expiresAt, lifetime) => {
+      vi.setSystemTime(NOW + 5 * 60_000);
+      const fake = fakeRoot();
+      if (header === null) fake.answerWithoutDate();
+      else fake.answerDated(header);
+      fake.expireAt(expiresAt);
+      const store = await created(fake);
+      expect(store.msUntilExpiry).toBe(lifetime);
+      const end = new Date(NOW + 5 * 60_000 + lifetime);
+      expect(store.expiresAt).toEqual(end);
+      expect(formatTime(store.expiresAt!, "en_US")).toBe(
+        end.toLocaleTimeString("en-US", { hour: "numeric", minute: "2-digit" }),
+      );
+    },
+  );
+
   it("is measured on the computer's clock when the answer has no date", async () => {
     vi.setSystemTime(NOW + 5 * 60_000);
     const fake = fakeRoot();
@@ -371,7 +399,6 @@ describe("a code's lifetime", () => {
 describe("a code belongs to the account that made it", () => {
   it.each([
     ["signed out", (fake: ReturnType<typeof fakeRoot>) => fake.signIn(null)],
-    ["its session expired", (fake: ReturnType<typeof fakeRoot>) => fake.sessionEnds()],
     ["replaced by a new guest", (fake: ReturnType<typeof fakeRoot>) => fake.signIn(OTHER)],
   ])("%s: polling stops, the code is forgotten and the user told", async (_name, leave) => {
     const fake = fakeRoot();
@@ -390,6 +417,20 @@ describe("a code belongs to the account that made it", () => {
     expect(fake.events).toEqual(["warn t(premium.codeStaysWithAccount)"]);
     await vi.advanceTimersByTimeAsync(10_000);
     expect(fake.statusChecks()).toBe(checks);
+  });
+
+  it("the same login in a new user record keeps the code, its polling and says nothing", async () => {
+    const fake = fakeRoot();
+    const store = await created(fake);
+    store.startPolling();
+    await vi.advanceTimersByTimeAsync(2_000);
+    const checks = fake.statusChecks();
+
+    fake.signIn(GUEST);
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect([store.code, store.status, store.isPolling]).toEqual(["AB12CD", "pending", true]);
+    expect(fake.statusChecks()).toBe(checks + 1);
+    expect(fake.events).toEqual([]);
   });
 
   it("a code made while no account was signed in is kept at sign-in, then is that account's", async () => {
@@ -456,7 +497,6 @@ describe("ConnectCodeStore with the account client", () => {
           requestAnswer(context, schema, path, body, signal),
         setToken: () => {},
         update: async () => {},
-        isLoggedIn: true,
         user: { login: GUEST },
       },
       toast: { success: () => {}, warn: () => {} },

@@ -1,6 +1,7 @@
 // Links a purchase made on the website to this device: a short-lived connect code,
 // polled until the website reports it connected and hands over a session token. A code
-// belongs to the account signed in when it was made, and goes when that account does.
+// belongs to the account signed in when it was made, and goes when another login takes
+// its place or none is left.
 import { action, makeObservable, observable, reaction, runInAction } from "mobx";
 
 import { codeLifetimeMs, headerValue } from "@/account/codeLifetime";
@@ -42,7 +43,6 @@ export interface ConnectCodeRoot {
     ): Promise<Answered<Res>>;
     setToken(token: string | null): void;
     update(reason: string): Promise<unknown>;
-    readonly isLoggedIn: boolean;
     readonly user: { login: string | null } | null;
   };
   toast: { success(text: string): void; warn(text: string): void };
@@ -66,8 +66,8 @@ export class ConnectCodeStore {
   /** Where `expiresAt` falls on the monotonic clock, which the code's lifetime runs on. */
   private deadline: number | null = null;
   /**
-   * The login of the account the code belongs to: the one signed in when the code was
-   * made, or the one it was attached to; null while it belongs to none.
+   * The login of the account the code belongs to: the one of the user record when the
+   * code was made, or the one it was attached to; null while it belongs to none.
    */
   private owner: string | null = null;
   private stopWatchingAccount: (() => void) | null = null;
@@ -102,7 +102,7 @@ export class ConnectCodeStore {
 
   init(): void {
     this.stopWatchingAccount = reaction(
-      () => this.signedInAccount(),
+      () => this.accountLogin(),
       (account) => {
         if (this.code !== null && this.owner !== null && account !== this.owner) {
           this.dropForAccountChange();
@@ -122,11 +122,16 @@ export class ConnectCodeStore {
     this.forget();
   }
 
+  /** What no log line may show while the store holds it: the code. */
+  heldSecrets(): string[] {
+    return this.code ? [this.code] : [];
+  }
+
   async createConnectCode(): Promise<string> {
     const signal = this.controller?.signal;
-    const owner = this.signedInAccount();
+    const owner = this.accountLogin();
     const { value: answer, headers } = await this.requestCode(signal);
-    if (owner !== null && this.signedInAccount() !== owner) {
+    if (owner !== null && this.accountLogin() !== owner) {
       this.tellCodeLeft();
       throw new CodeOwnerLeftError();
     }
@@ -168,7 +173,7 @@ export class ConnectCodeStore {
 
   async connectWithCode(code: string): Promise<{ message: string }> {
     const signal = this.controller?.signal;
-    const account = this.signedInAccount();
+    const account = this.accountLogin();
     try {
       const answer = await this.root.user.request(
         apiConnectCodeConnectSchema,
@@ -178,7 +183,7 @@ export class ConnectCodeStore {
       );
       logger.info("Connect code attached to the account");
       // A code of no account's now belongs to the one it was attached to.
-      if (code === this.code && this.owner === null && account === this.signedInAccount()) {
+      if (code === this.code && this.owner === null && account === this.accountLogin()) {
         this.owner = account;
       }
       return answer;
@@ -257,10 +262,13 @@ export class ConnectCodeStore {
     this.owner = null;
   }
 
-  /** The login of the account signed in now, or null while none is. */
-  private signedInAccount(): string | null {
-    const { user } = this.root;
-    return user.isLoggedIn ? (user.user?.login ?? null) : null;
+  /**
+   * The login of the account whose user record the page holds, or null without one. A
+   * session that ends keeps the record until the service names the account anew: the
+   * same guest coming back after a refused session is no change of account.
+   */
+  private accountLogin(): string | null {
+    return this.root.user.user?.login || null;
   }
 
   /** Its account is gone: the code must not be attached to, or paid for, another one. */
@@ -276,12 +284,12 @@ export class ConnectCodeStore {
 }
 
 /**
- * The code's lifetime from the answer on; an expiry that does not parse would never
- * pass, so it gets a bound of ours.
+ * The code's lifetime from the answer on; an expiry that does not parse, or that ends
+ * where no date can be shown, would never pass, so it gets a bound of ours.
  */
 function readLifetime(expiresAt: string, serverDate: string | null, now: number): number {
   const lifetime = codeLifetimeMs(expiresAt, serverDate, now);
-  if (lifetime !== null) return lifetime;
+  if (lifetime !== null && !Number.isNaN(new Date(now + lifetime).getTime())) return lifetime;
   logger.warn(
     `Unreadable connect code expiry; treating the code as valid for ${UNREADABLE_EXPIRY_MS / 60_000} minutes`,
   );
