@@ -25,6 +25,12 @@ module.exports = defineConfig([
     rules: { "no-restricted-imports": ["error", { paths: [iconBarrel] }] },
   },
   {
+    // The page writes to the console through the loggers' redaction (pageConsole) only.
+    files: ["app/**/*.{ts,tsx}", "src/**/*.{ts,tsx}"],
+    ignores: ["src/**/*.test.ts", "src/testing/**"],
+    rules: { "no-console": "error" },
+  },
+  {
     // Screens and components use the themed wrappers, never the raw primitive.
     files: ["app/**/*.tsx", "src/**/*.tsx"],
     ignores: ["src/components/ThemedText.tsx"],

@@ -1,5 +1,6 @@
 // Runs the account refreshes one after the other, in arrival order, with retries and
 // back-off for a failing callback, and schedules a refresh 4 to 6 minutes after the last.
+import { pageConsole } from "@/utils/Logger";
 
 export interface UpdateCall<T> {
   reason: string;
@@ -95,14 +96,14 @@ export class UpdateCaller<T = void> {
     entry.retryCount += 1;
     const quoted = JSON.stringify(entry.reason);
     if (entry.retryCount >= maxRetries) {
-      console.error(`Call failed for reason ${quoted} after ${maxRetries} retries. Giving up.`);
+      pageConsole.error(`Call failed for reason ${quoted} after ${maxRetries} retries. Giving up.`);
       this.queue.shift();
       entry.reject(error);
       return;
     }
     const base = Math.min(baseRetryDelay * 2 ** (entry.retryCount - 1), maxRetryDelay);
     const delay = base * (1 + (this.random() * 0.2 - 0.1));
-    console.warn(
+    pageConsole.warn(
       `Call failed for reason ${quoted}: ${JSON.stringify(messageOf(error))}. ` +
         `Retry #${entry.retryCount}/${maxRetries} scheduled in ${(delay / 1000).toFixed(1)}s`,
     );

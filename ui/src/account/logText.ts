@@ -1,6 +1,6 @@
-// What account log lines may quote of an answer or a failure: credentials blanked out,
+// What log lines may quote of an answer, a failure or any value: credentials blanked out,
 // then cut to a bound, so a huge answer cannot flood the console and the log buffer.
-import { redactError, redactText } from "./redact";
+import { redactError, redactRecord, redactText, redactValues } from "./redact";
 
 /** The most characters of one quoted answer or failure in a log line. */
 export const LOG_TEXT_LIMIT = 2_000;
@@ -20,7 +20,23 @@ export function answerForLog(text: string): string {
   return cutForLog(redactText(text));
 }
 
-/** A failure as a log line may quote it. */
-export function failureForLog(error: unknown): string {
-  return cutForLog(redactError(error));
+/** A failure as a log line may quote it, with `values` blanked out wherever they stand. */
+export function failureForLog(error: unknown, values: readonly string[] = []): string {
+  return cutForLog(redactError(error, values));
+}
+
+/**
+ * A logged value as the console and the log buffer may hold it: texts, also those in
+ * records, with `values` and every credential blanked out; failures as their redacted
+ * text (never the object, whose stack and fields are not redacted); any other object
+ * as its redacted text.
+ */
+export function redactForLog(value: unknown, values: readonly string[]): unknown {
+  return redactRecord(value, (leaf) => {
+    if (typeof leaf === "string") return redactValues(leaf, values);
+    if (leaf instanceof Error) return failureForLog(leaf, values);
+    if (leaf !== null && typeof leaf === "object")
+      return cutForLog(redactValues(String(leaf), values));
+    return leaf;
+  });
 }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { z } from "zod";
 
-import { redactError, redactText, redactValues } from "./redact";
+import { redactError, redactText, redactValues, secretValuesOf } from "./redact";
 
 describe("redactText", () => {
   it.each([
@@ -40,6 +40,7 @@ describe("redactValues", () => {
     ["A+B/C", "could not open A+B/C", "could not open [redacted]"],
     ["A+B/C", "failed: http://h/?code=A%2BB%2FC", "failed: http://h/?code=[redacted]"],
     ["AB12", '{"code":"other"} AB12', '{"code":"[redacted]"} [redacted]'],
+    ['p"w\\1', '{"error":"wrong p\\"w\\\\1"}', '{"error":"wrong [redacted]"}'],
     ["AB12", "nothing of it", "nothing of it"],
   ])("%s in %s", (secret, text, redacted) => {
     expect(redactValues(text, [secret])).toBe(redacted);
@@ -81,5 +82,18 @@ describe("redactError of a validation failure", () => {
     for (const secret of ["tok-secret", "connect-secret", "sess-secret", "123456789012"]) {
       expect(line).not.toContain(secret);
     }
+  });
+});
+
+describe("secretValuesOf", () => {
+  it.each<[string, unknown, string[]]>([
+    ["a sign-in", { email: "a@b.example", password: "pw" }, ["pw"]],
+    ["a password change", { current_password: "old", new_password: "new" }, ["old", "new"]],
+    ["a reset", { token: "reset-token", password: "pw" }, ["reset-token", "pw"]],
+    ["a connect code", { code: "AB12" }, ["AB12"]],
+    ["a refresh", { reason: "init", wireguard: { publicKey: "k=" } }, []],
+    ["a member that is no text", { token: null, code: 7 }, []],
+  ])("%s", (_name, body, secrets) => {
+    expect(secretValuesOf(body)).toEqual(secrets);
   });
 });

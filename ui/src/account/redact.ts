@@ -1,6 +1,7 @@
-// Log lines about account requests may quote what the service answered. Session and
-// reset tokens, passwords, login and connect codes and WireGuard keys are credentials:
-// their values are blanked out before any of that text reaches a log line.
+// Log lines may quote what a service answered. Session and reset tokens, passwords, login
+// and connect codes and WireGuard keys are credentials: their values are blanked out
+// before any of that text reaches a log line, as members of a record and, where the page
+// knows them, wherever they stand.
 import { ZodError } from "zod";
 
 /** Members of the service's records whose values are credentials ("code": a connect code). */
@@ -41,32 +42,67 @@ export function redactText(text: string): string {
   );
 }
 
+/** `text` with every occurrence of each of `values`, as given, URL-encoded or in JSON, blanked out. */
+function blankValues(text: string, values: readonly string[]): string {
+  let blanked = text;
+  for (const value of values.filter((v) => v !== "")) {
+    const forms = new Set([encodeURIComponent(value), JSON.stringify(value).slice(1, -1), value]);
+    for (const form of forms) blanked = blanked.replaceAll(form, REDACTED);
+  }
+  return blanked;
+}
+
 /**
  * `text` redacted, and with every occurrence of each of `values`, as given or URL-encoded,
  * blanked out: for texts that may quote a secret anywhere, such as an address holding it.
  */
 export function redactValues(text: string, values: readonly string[]): string {
-  let blanked = text;
-  for (const value of values.filter((v) => v !== "")) {
-    for (const form of new Set([encodeURIComponent(value), value])) {
-      blanked = blanked.replaceAll(form, REDACTED);
-    }
-  }
-  return redactText(blanked);
+  return redactText(blankValues(text, values));
 }
 
-/** A copy of a JSON value with the text of every secret member blanked out. */
-function redactValue(value: unknown, keep: (key: string) => boolean = () => false): unknown {
-  if (Array.isArray(value)) return value.map((item) => redactValue(item));
-  if (value === null || typeof value !== "object") return value;
-  return Object.fromEntries(
-    Object.entries(value).map(([key, member]) => [
-      key,
-      secretKeys.has(key) && typeof member === "string" && !keep(key)
-        ? REDACTED
-        : redactValue(member),
-    ]),
+/** The text of every secret member of a request's record, such as the password it sends. */
+export function secretValuesOf(value: unknown): string[] {
+  if (Array.isArray(value)) return value.flatMap(secretValuesOf);
+  if (value === null || typeof value !== "object") return [];
+  return Object.entries(value).flatMap(([key, member]) =>
+    secretKeys.has(key) && typeof member === "string" ? [member] : secretValuesOf(member),
   );
+}
+
+/** How deep a record is copied; what lies below is left out. */
+const COPY_DEPTH = 10;
+
+function isRecord(value: object): boolean {
+  const prototype = Object.getPrototypeOf(value) as unknown;
+  return Array.isArray(value) || prototype === Object.prototype || prototype === null;
+}
+
+/**
+ * A copy of a record (a plain object or an array) with the text of every secret member
+ * blanked out, and `leaf` applied to every other value in it; `keep` names the members
+ * of the record itself that stay. A record met again, or nested too deeply, is left out.
+ */
+export function redactRecord(
+  value: unknown,
+  leaf: (value: unknown) => unknown = (v) => v,
+  keep: (key: string) => boolean = () => false,
+  depth = 0,
+  seen = new Set<object>(),
+): unknown {
+  if (value === null || typeof value !== "object" || !isRecord(value)) return leaf(value);
+  if (seen.has(value) || depth >= COPY_DEPTH) return "[…]";
+  seen.add(value);
+  const copy = (member: unknown) => redactRecord(member, leaf, () => false, depth + 1, seen);
+  const redacted = Array.isArray(value)
+    ? value.map(copy)
+    : Object.fromEntries(
+        Object.entries(value).map(([key, member]) => [
+          key,
+          secretKeys.has(key) && typeof member === "string" && !keep(key) ? REDACTED : copy(member),
+        ]),
+      );
+  seen.delete(value);
+  return redacted;
 }
 
 /**
@@ -77,11 +113,14 @@ function redactIssues(issues: readonly unknown[]): unknown[] {
   return issues.map((issue) => {
     if (issue === null || typeof issue !== "object") return issue;
     const { errors, ...rest } = issue as { errors?: unknown };
-    const redacted = redactValue(rest, (key) => key === "code") as Record<string, unknown>;
+    const redacted = redactRecord(rest, undefined, (key) => key === "code") as Record<
+      string,
+      unknown
+    >;
     // A union's issue holds the issues of each of its branches.
     if (Array.isArray(errors)) {
       redacted.errors = errors.map((branch) =>
-        Array.isArray(branch) ? redactIssues(branch) : redactValue(branch),
+        Array.isArray(branch) ? redactIssues(branch) : redactRecord(branch),
       );
     }
     return redacted;
@@ -91,14 +130,14 @@ function redactIssues(issues: readonly unknown[]): unknown[] {
 /** A huge invalid answer has as many issues; the first ones tell what went wrong. */
 const ISSUES_SHOWN = 20;
 
-/** A failure as one line of text, redacted like an answer. */
-export function redactError(error: unknown): string {
+/** A failure as one line of text, redacted like an answer, with `values` blanked out. */
+export function redactError(error: unknown, values: readonly string[] = []): string {
   if (error instanceof ZodError) {
     const { issues } = error;
     const shown = JSON.stringify(redactIssues(issues.slice(0, ISSUES_SHOWN)));
     const count = issues.length > ISSUES_SHOWN ? ` (${issues.length} issues)` : "";
-    return redactBearers(`${error.name}${count}: ${shown}`);
+    return redactBearers(blankValues(`${error.name}${count}: ${shown}`, values));
   }
-  if (error instanceof Error) return redactText(`${error.name}: ${error.message}`);
-  return redactText(typeof error === "string" ? error : String(error));
+  const text = error instanceof Error ? `${error.name}: ${error.message}` : String(error);
+  return redactValues(typeof error === "string" ? error : text, values);
 }

@@ -6,8 +6,8 @@ import { http } from "@/shell/plugins";
 import { Logger } from "@/utils/Logger";
 
 import { ApiError } from "./ApiError";
-import { answerForLog, failureForLog } from "./logText";
-import { redactText } from "./redact";
+import { cutForLog, failureForLog } from "./logText";
+import { redactValues, secretValuesOf } from "./redact";
 import { apiErrorSchema, type ApiSchema } from "./schemas";
 
 const logger = new Logger("user", "info");
@@ -74,16 +74,24 @@ function bounded<T>(work: Promise<T>, timeoutMs: number, signal?: AbortSignal): 
   });
 }
 
-/** The answer as the log shows it: its JSON text when parsed, else the raw text. */
-function answerLine(answer: { parsed: unknown } | null, text: string | null): string {
+/**
+ * The answer as the log shows it: its JSON text when parsed, else the raw text, with
+ * `sent` blanked out. Redacted before the cut, which could otherwise leave the start of
+ * a secret.
+ */
+function answerLine(
+  answer: { parsed: unknown } | null,
+  text: string | null,
+  sent: readonly string[],
+): string {
   if (answer) {
     try {
-      return answerForLog(JSON.stringify(answer.parsed));
+      return cutForLog(redactValues(JSON.stringify(answer.parsed), sent));
     } catch {
       // Nested too deeply to write back; the text it came from says the same.
     }
   }
-  return text === null ? "null" : answerForLog(text);
+  return text === null ? "null" : cutForLog(redactValues(text, sent));
 }
 
 /** A validated answer with the headers it came with. */
@@ -112,6 +120,8 @@ export async function requestAnswer<Req, Res>(
 ): Promise<Answered<Res>> {
   const { request: requestSchema, response: responseSchema } = parts(schema);
   const timeoutMs = context.timeoutMs ?? REQUEST_TIMEOUT_MS;
+  // The password or code this request sends: an answer may quote it anywhere.
+  const sent = secretValuesOf(body);
   let answerText: string | null = null;
   let answer: { parsed: unknown } | null = null;
   try {
@@ -139,7 +149,7 @@ export async function requestAnswer<Req, Res>(
       logger.error(
         `Server returned non-JSON response (${response.status}):`,
         // Redacted before the cut, which could otherwise leave the start of a secret.
-        redactText(answerText).slice(0, 200),
+        redactValues(answerText, sent).slice(0, 200),
       );
       throw new ApiError(context.serverUnavailableText, response.status);
     }
@@ -151,8 +161,8 @@ export async function requestAnswer<Req, Res>(
   } catch (error) {
     // The caller cancelled: nothing went wrong that a log should tell.
     if (error instanceof ApiError || signal?.aborted) throw error;
-    logger.error("Request error:", failureForLog(error));
-    logger.error(answerLine(answer, answerText));
+    logger.error("Request error:", failureForLog(error, sent));
+    logger.error(answerLine(answer, answerText, sent));
     throw error;
   }
 }

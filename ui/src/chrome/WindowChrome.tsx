@@ -4,6 +4,7 @@ import { isShell } from "@/shell/bridge";
 import { command } from "@/shell/commands";
 import { currentWindow } from "@/shell/window";
 import { useTheme } from "@/theme/ThemeProvider";
+import { pageConsole } from "@/utils/Logger";
 
 import { mountWindowChrome } from "./windowChromeDom";
 
@@ -12,7 +13,7 @@ async function closeToTray(): Promise<void> {
     await currentWindow.hide();
     await command("set_window_visible_cmd", { visible: false });
   } catch (error) {
-    console.warn("Failed to close to tray:", error);
+    pageConsole.warn("Failed to close to tray:", error);
   }
 }
 

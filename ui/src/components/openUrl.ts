@@ -1,6 +1,7 @@
 import { redactValues } from "@/account/redact";
 import { errorText } from "@/shell/bridge";
 import { shell } from "@/shell/plugins";
+import { pageConsole } from "@/utils/Logger";
 
 /**
  * Opens an address with the desktop's handler, else in a new browser window. `secrets`
@@ -11,7 +12,7 @@ export async function openUrl(url: string, secrets: readonly string[] = []): Pro
   try {
     await shell.open(url);
   } catch (error) {
-    console.error("Failed to open URL:", redactValues(errorText(error), secrets));
+    pageConsole.error("Failed to open URL:", redactValues(errorText(error), secrets));
     window.open(url, "_blank");
   }
 }

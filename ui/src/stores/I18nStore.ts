@@ -9,6 +9,7 @@ import { LANGUAGE_NAMES, isLanguageName, translations, type LanguageName } from 
 import { isShell } from "@/shell/bridge";
 import { fs, path } from "@/shell/plugins";
 import { AppStorage, StorageKeys } from "@/utils/AppStorage";
+import { pageConsole } from "@/utils/Logger";
 
 countries.registerLocale(countriesDe);
 countries.registerLocale(countriesEn);
@@ -56,7 +57,7 @@ export class I18nStore {
         this.setLanguage(languageForDevice(this.device.languageCodes()));
       }
     } catch (error) {
-      console.error("Failed to initialize language:", error);
+      pageConsole.error("Failed to initialize language:", error);
     }
     this.isInitialized = true;
   }
@@ -65,16 +66,16 @@ export class I18nStore {
   private async applyInstallerLanguage(): Promise<boolean> {
     if (!isShell()) return false;
     const file = await path.join(await path.tempDir(), INSTALLER_LANGUAGE_FILE);
-    console.log("[I18nStore] Checking for installer language at:", file);
+    pageConsole.log("[I18nStore] Checking for installer language at:", file);
     let content: string;
     try {
       content = (await fs.readTextFile(file)).trim();
     } catch {
-      console.log("[I18nStore] No installer language file found, using device language");
+      pageConsole.log("[I18nStore] No installer language file found, using device language");
       return false;
     }
     if (!isLanguageName(content)) return false;
-    console.log("[I18nStore] Using installer language:", content);
+    pageConsole.log("[I18nStore] Using installer language:", content);
     this.setLanguage(content);
     await fs.remove(file).catch(() => undefined);
     return true;
@@ -87,7 +88,7 @@ export class I18nStore {
       this.i18n.locale = language;
       AppStorage.setString(StorageKeys.locale, language);
     } catch (error) {
-      console.error("Error changing language:", error);
+      pageConsole.error("Error changing language:", error);
     }
   }
 

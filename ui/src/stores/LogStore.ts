@@ -13,6 +13,7 @@ export interface LogEntry {
 
 interface RootType {
   type: string;
+  heldSecrets?(): readonly string[];
 }
 
 /** The last 500 messages of the page's own loggers, oldest first. */
@@ -36,6 +37,10 @@ export class LogStore implements LogSink {
 
   rootType(): string | undefined {
     return this.root?.type;
+  }
+
+  heldSecrets(): readonly string[] {
+    return this.root?.heldSecrets?.() ?? [];
   }
 
   addLog(level: LogLevel, tag: string, message: string, args: unknown[]): void {

@@ -101,7 +101,7 @@ describe("RootStore", () => {
       expect(root.runlevel).toBe(phase);
       expect(console.error).toHaveBeenCalledWith(
         expect.stringContaining(`Error running ${phase} for b:`),
-        expect.any(Error),
+        "Error: b broke",
       );
     },
   );

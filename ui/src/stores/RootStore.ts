@@ -138,6 +138,11 @@ export class RootStore {
     return record;
   }
 
+  /** The credentials the stores hold now, which no log line may show. */
+  heldSecrets(): string[] {
+    return [...this.user.heldSecrets(), ...this.connectCode.heldSecrets()];
+  }
+
   async onInfoUpdate(info: unknown): Promise<void> {
     for (const store of this.all) {
       if (!store.onInfoUpdate) continue;

@@ -5,6 +5,7 @@ import { subscribeAppEvents } from "@/account/appEvents";
 import { cutDeviceName } from "@/account/deviceName";
 import { isPremium, subscriptionExpiresAt } from "@/account/premium";
 import { cutForLog, failureForLog } from "@/account/logText";
+import { secretValuesOf } from "@/account/redact";
 import { request, requestAnswer, type Answered, type RequestSchema } from "@/account/request";
 import {
   apiChangePasswordSchema,
@@ -70,6 +71,12 @@ export class UserStore {
   private removeAppEvents: (() => void) | null = null;
   /** Keeps the writes of the token to protected storage in the order they were made. */
   private tokenWrite: Promise<void> = Promise.resolve();
+  /**
+   * The credentials (a password, a reset token, a code) the last request that sent any
+   * sent, kept while it runs and after it failed: the screen that sent them still holds
+   * them, and the lines and toasts that tell of the failure may quote them.
+   */
+  private sent: readonly string[] = [];
 
   constructor(private readonly root: AccountRoot) {
     this.updateCaller = new UpdateCaller((reason) => this.callUpdate(reason));
@@ -194,6 +201,11 @@ export class UserStore {
     this.quota = quota;
   }
 
+  /** What no log line may show while the store holds it: the session, the login code, `sent`. */
+  heldSecrets(): string[] {
+    return [this.token, this.user?.login ?? "", ...this.sent].filter((secret) => secret !== "");
+  }
+
   // Requests.
 
   request<Req, Res>(
@@ -202,7 +214,7 @@ export class UserStore {
     body: Req,
     signal?: AbortSignal,
   ): Promise<Res> {
-    return request(this.requestContext(), schema, path, body, signal);
+    return this.sending(body, () => request(this.requestContext(), schema, path, body, signal));
   }
 
   /** `request`, with the headers of the answer beside its record. */
@@ -212,7 +224,18 @@ export class UserStore {
     body: Req,
     signal?: AbortSignal,
   ): Promise<Answered<Res>> {
-    return requestAnswer(this.requestContext(), schema, path, body, signal);
+    return this.sending(body, () =>
+      requestAnswer(this.requestContext(), schema, path, body, signal),
+    );
+  }
+
+  /** Sends `body` by `send`, holding its credentials until it succeeds or others replace them. */
+  private async sending<T>(body: unknown, send: () => Promise<T>): Promise<T> {
+    const sent = secretValuesOf(body);
+    if (sent.length > 0) this.sent = sent;
+    const value = await send();
+    if (this.sent === sent) this.sent = [];
+    return value;
   }
 
   private requestContext() {

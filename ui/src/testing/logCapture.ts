@@ -6,12 +6,16 @@ export interface CapturedLog {
   args: unknown[];
 }
 
-/** Links a recording sink to every Logger; answers the list it fills. */
-export function captureLogs(): CapturedLog[] {
+/**
+ * Links a recording sink to every Logger, holding the credentials `heldSecrets` answers;
+ * answers the list it fills.
+ */
+export function captureLogs(heldSecrets: () => readonly string[] = () => []): CapturedLog[] {
   const logs: CapturedLog[] = [];
   Logger.store = {
     addLog: (level, _tag, message, args) => logs.push({ level, message, args }),
     rootType: () => undefined,
+    heldSecrets,
   };
   return logs;
 }

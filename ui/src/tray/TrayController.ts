@@ -8,6 +8,7 @@ import { command, type TrayTexts } from "@/shell/commands";
 import { onEvent } from "@/shell/events";
 import type { I18nStore } from "@/stores/I18nStore";
 import type { VpnStore } from "@/stores/VpnStore";
+import { pageConsole } from "@/utils/Logger";
 
 import { enableAutostartAtFirstLaunch } from "./firstLaunchAutostart";
 import { routeForTrayPath } from "./trayNavigation";
@@ -43,11 +44,11 @@ export class TrayController {
     const { vpn, i18n } = this.deps;
     this.disposers.push(
       onEvent("tray-navigate", (path) => {
-        console.log("[TrayEventHandler] Navigate to:", path);
+        pageConsole.log("[TrayEventHandler] Navigate to:", path);
         this.deps.navigate(routeForTrayPath(String(path)));
       }),
       onEvent("tray-toggle-vpn", () => {
-        console.log("[TrayEventHandler] Toggle VPN");
+        pageConsole.log("[TrayEventHandler] Toggle VPN");
         void vpn.updateSettings({ enabled: !vpn.settings.enabled, reason: "tray-menu" });
       }),
     );
@@ -70,7 +71,7 @@ export class TrayController {
   private async registerTexts(): Promise<void> {
     const { i18n } = this.deps;
     if (!this.translationsRegistered) {
-      console.log("[TrayEventHandler] Registering all tray translations");
+      pageConsole.log("[TrayEventHandler] Registering all tray translations");
       for (const lang of LANGUAGE_NAMES) {
         const group = translations[lang].tray;
         if (!group) continue;
@@ -79,17 +80,17 @@ export class TrayController {
         ) as unknown as TrayTexts;
         try {
           await command("register_tray_translations", { lang, ...texts });
-          console.log(`[TrayEventHandler] Registered translations for ${lang}`);
+          pageConsole.log(`[TrayEventHandler] Registered translations for ${lang}`);
         } catch (error) {
-          console.warn(`[TrayEventHandler] Failed to register ${lang}:`, error);
+          pageConsole.warn(`[TrayEventHandler] Failed to register ${lang}:`, error);
         }
       }
       this.translationsRegistered = true;
-      console.log("[TrayEventHandler] Setting initial language:", i18n.currentLanguage);
+      pageConsole.log("[TrayEventHandler] Setting initial language:", i18n.currentLanguage);
       try {
         await command("set_tray_language", { lang: i18n.currentLanguage });
       } catch (error) {
-        console.warn("[TrayEventHandler] Failed to set initial language:", error);
+        pageConsole.warn("[TrayEventHandler] Failed to set initial language:", error);
       }
     }
     if (this.stopped) return;
@@ -97,11 +98,11 @@ export class TrayController {
       reaction(
         () => i18n.currentLanguage,
         async (lang) => {
-          console.log("[TrayEventHandler] Language changed to:", lang);
+          pageConsole.log("[TrayEventHandler] Language changed to:", lang);
           try {
             await command("set_tray_language", { lang });
           } catch (error) {
-            console.warn("[TrayEventHandler] Failed to switch language:", error);
+            pageConsole.warn("[TrayEventHandler] Failed to switch language:", error);
           }
         },
       ),
@@ -110,13 +111,13 @@ export class TrayController {
 
   private async reportState(): Promise<void> {
     const { vpn, i18n } = this.deps;
-    console.log("[TrayEventHandler] state:", vpn.state);
+    pageConsole.log("[TrayEventHandler] state:", vpn.state);
     this.grace.observe(vpn.state);
     const payload = trayPayload(vpn.state, vpn.chosenEndpoints, this.grace, i18n);
     try {
       await command("set_tray_connection_state", payload);
     } catch (error) {
-      console.warn("[TrayEventHandler] Failed to update tray:", error);
+      pageConsole.warn("[TrayEventHandler] Failed to update tray:", error);
     }
   }
 }

@@ -3,17 +3,18 @@
 // so they share one attempt: the plugin hears a single enable.
 import { autostart } from "@/shell/plugins";
 import { AppStorage, StorageKeys } from "@/utils/AppStorage";
+import { pageConsole } from "@/utils/Logger";
 
 let attempt: Promise<void> | null = null;
 
 async function enableOnce(): Promise<void> {
-  console.log("[TrayEventHandler] First launch - enabling autostart");
+  pageConsole.log("[TrayEventHandler] First launch - enabling autostart");
   try {
     await autostart.enable();
     AppStorage.setBoolean(StorageKeys.autostartInitialized, true);
   } catch (error) {
     // Not stored, so the next launch tries again.
-    console.warn("[TrayEventHandler] Failed to init autostart:", error);
+    pageConsole.warn("[TrayEventHandler] Failed to init autostart:", error);
   }
 }
 

@@ -2,10 +2,10 @@ import { describe, expect, it } from "vitest";
 
 import { LogStore } from "@/stores/LogStore";
 
-import { Logger } from "./Logger";
+import { Logger, pageConsole } from "./Logger";
 
-async function linkedStore() {
-  const store = new LogStore({ type: "main" });
+async function linkedStore(heldSecrets: () => string[] = () => []) {
+  const store = new LogStore({ type: "main", heldSecrets });
   await store.init();
   return store;
 }
@@ -60,5 +60,75 @@ describe("Logger and LogStore", () => {
     store.clearLogs();
     expect(copy).toHaveLength(1);
     expect(store.logs).toHaveLength(0);
+  });
+});
+
+describe("one redaction for every log line and console message", () => {
+  const held = ["sess-tok", "AB 12/CD", "123456789012"];
+  // Each line quotes a held secret in another form, or carries one in another shape.
+  const lines: [string, string, unknown[], string, unknown[]][] = [
+    ["a message", "Code AB 12/CD is not known", [], "Code [redacted] is not known", []],
+    [
+      "a URL-encoded text argument",
+      "Failed to open URL:",
+      ["http://h/products?code=AB%2012%2FCD"],
+      "Failed to open URL:",
+      ["http://h/products?code=[redacted]"],
+    ],
+    [
+      "a failure, whose object and stack never reach the console",
+      "Failed:",
+      [new TypeError("session sess-tok refused")],
+      "Failed:",
+      ["TypeError: session [redacted] refused"],
+    ],
+    [
+      "a record's secret members and texts",
+      "State:",
+      [{ user: { login: "x", note: ["for 123456789012"] }, count: 2 }],
+      "State:",
+      [{ user: { login: "[redacted]", note: ["for [redacted]"] }, count: 2 }],
+    ],
+    [
+      "an object of another kind, as its text",
+      "Got:",
+      [new URL("http://h/?t=sess-tok")],
+      "Got:",
+      ["http://h/?t=[redacted]"],
+    ],
+    [
+      "a JSON member and a bearer, as before",
+      'sent {"password":"pw"} with Bearer other',
+      [],
+      'sent {"password":"[redacted]"} with Bearer [redacted]',
+      [],
+    ],
+  ];
+
+  it.each(lines)("blanks out %s in the console and the log store", async (...row) => {
+    const [, message, args, shownMessage, shownArgs] = row;
+    const store = await linkedStore(() => held);
+    new Logger("t", "debug").error(message, ...args);
+    expect(console.error).toHaveBeenLastCalledWith(
+      `\u001b[31mERR\u001b[0m [main]t: ${shownMessage}`,
+      ...shownArgs,
+    );
+    expect(store.logs.at(-1)).toMatchObject({ message: shownMessage });
+    expect(store.logs.at(-1)?.args ?? []).toEqual(shownArgs);
+  });
+
+  it.each(lines)("blanks out %s in a console message of the page's", async (...row) => {
+    const [, message, args, shownMessage, shownArgs] = row;
+    await linkedStore(() => held);
+    pageConsole.warn(message, ...args);
+    expect(console.warn).toHaveBeenLastCalledWith(shownMessage, ...shownArgs);
+  });
+
+  it("copies a record that holds itself without looping", async () => {
+    await linkedStore();
+    const looped: Record<string, unknown> = { token: "t" };
+    looped.self = looped;
+    pageConsole.log("Looped:", looped);
+    expect(console.log).toHaveBeenLastCalledWith("Looped:", { token: "[redacted]", self: "[…]" });
   });
 });

@@ -1,5 +1,8 @@
 // Tagged loggers: every message goes to the log store (once linked) and, from
-// the logger's level upwards, to the console with a coloured level code.
+// the logger's level upwards, to the console with a coloured level code. Every message,
+// theirs and the page's other console messages alike, passes one redaction first.
+import { redactForLog } from "@/account/logText";
+import { redactValues } from "@/account/redact";
 
 export type LogLevel = "debug" | "log" | "info" | "warn" | "error";
 
@@ -19,7 +22,44 @@ const CONSOLE_PREFIX: Record<LogLevel, string> = {
 export interface LogSink {
   addLog(level: LogLevel, tag: string, message: string, args: unknown[]): void;
   rootType(): string | undefined;
+  /**
+   * The credentials the page holds now: session token, login code, connect code and what
+   * its last account request sent (the password).
+   */
+  heldSecrets(): readonly string[];
 }
+
+/**
+ * A message and its arguments as they may be shown: the secrets the page holds blanked
+ * out wherever they stand, and failures as their text.
+ */
+function redactLine(message: string, args: unknown[]): [string, unknown[]] {
+  const secrets = Logger.store?.heldSecrets() ?? [];
+  return [redactValues(message, secrets), args.map((arg) => redactForLog(arg, secrets))];
+}
+
+type ConsoleMethod = "debug" | "log" | "info" | "warn" | "error";
+
+function writeConsole(method: ConsoleMethod, message: string, args: unknown[]): void {
+  // eslint-disable-next-line no-console -- the one place that writes to the console
+  console[method](message, ...args);
+}
+
+function pageConsoleMethod(method: ConsoleMethod) {
+  return (message: string, ...args: unknown[]): void => {
+    const [text, shown] = redactLine(message, args);
+    writeConsole(method, text, shown);
+  };
+}
+
+/** The page's console messages that no logger writes, through the loggers' redaction. */
+export const pageConsole: Record<ConsoleMethod, (message: string, ...args: unknown[]) => void> = {
+  debug: pageConsoleMethod("debug"),
+  log: pageConsoleMethod("log"),
+  info: pageConsoleMethod("info"),
+  warn: pageConsoleMethod("warn"),
+  error: pageConsoleMethod("error"),
+};
 
 export class Logger {
   static store: LogSink | null = null;
@@ -60,10 +100,9 @@ export class Logger {
 
   private write(level: LogLevel, message: string, args: unknown[]): void {
     const tag = this.fullTag;
-    if (this.printed.has(level)) {
-      const method = level === "debug" ? "debug" : level;
-      console[method](`${CONSOLE_PREFIX[level]} ${tag}: ${message}`, ...args);
-    }
-    Logger.store?.addLog(level, tag, message, args);
+    const [text, shown] = redactLine(message, args);
+    if (this.printed.has(level))
+      writeConsole(level, `${CONSOLE_PREFIX[level]} ${tag}: ${text}`, shown);
+    Logger.store?.addLog(level, tag, text, shown);
   }
 }

@@ -2,6 +2,8 @@
 // lacks it, and font preloading so that the first frame draws in the right faces.
 import { useLayoutEffect, useState } from "react";
 
+import { pageConsole } from "@/utils/Logger";
+
 const FONTS: readonly [family: string, weight: number][] = [
   ["Inter-Regular", 400],
   ["Inter-Medium", 500],
@@ -81,7 +83,7 @@ async function runPlatformInit(): Promise<void> {
     await whenDocumentLoaded();
     await preloadFonts();
   } catch (error) {
-    console.warn("Font preloading error:", error);
+    pageConsole.warn("Font preloading error:", error);
   }
 }
 

@@ -6,6 +6,7 @@ import { useFonts } from "expo-font";
 import { useEffect, useState } from "react";
 
 import { textFonts } from "@/theme/fonts";
+import { pageConsole } from "@/utils/Logger";
 
 const FONT_TIMEOUT_MS = 3000;
 
@@ -23,13 +24,13 @@ export function useFontsReady(): boolean {
   const [timedOut, setTimedOut] = useState(false);
 
   useEffect(() => {
-    if (error) console.warn("Font loading failed:", error);
+    if (error) pageConsole.warn("Font loading failed:", error);
   }, [error]);
 
   useEffect(() => {
     if (loaded || error) return;
     const timer = setTimeout(() => {
-      console.warn("Font loading timed out, proceeding with system fonts");
+      pageConsole.warn("Font loading timed out, proceeding with system fonts");
       setTimedOut(true);
     }, FONT_TIMEOUT_MS);
     return () => clearTimeout(timer);

@@ -5,6 +5,7 @@ import { action, makeObservable, observable, observableRef, runInAction } from "
 import { AppSettings } from "@/config/AppSettings";
 import { errorText } from "@/shell/bridge";
 import { http } from "@/shell/plugins";
+import { pageConsole } from "@/utils/Logger";
 
 export interface GeoLocation {
   ip: string;
@@ -55,7 +56,7 @@ export class GeoIPStore {
     try {
       location = await lookUp();
     } catch (error) {
-      console.warn(`Failed getting IP location: ${errorText(error)}`);
+      pageConsole.warn(`Failed getting IP location: ${errorText(error)}`);
     }
     runInAction(() => {
       if (this.generation !== generation) return;

@@ -7,6 +7,7 @@ import type { VpnLocation } from "@/account/schemas";
 import { shellSettings } from "@/config/AppSettings";
 import { errorText } from "@/shell/bridge";
 import { command } from "@/shell/commands";
+import { pageConsole } from "@/utils/Logger";
 
 import { serversOf } from "./locations";
 
@@ -116,7 +117,7 @@ export class PingStore {
         this.commitLater();
       } catch (error) {
         this.record(id, null);
-        console.info(`Error pinging ${ip}: ${errorText(error)}`);
+        pageConsole.info(`Error pinging ${ip}: ${errorText(error)}`);
       }
     }
   }

@@ -188,7 +188,7 @@ describe("DesktopMonitorService", () => {
     await vi.runAllTimersAsync();
     expect(console.error).toHaveBeenCalledWith(
       expect.stringContaining("Monitor event callback failed:"),
-      expect.any(Error),
+      "Error: boom",
     );
   });
 });

@@ -1,6 +1,8 @@
 // The one mounted ToastManager's queue, reachable from stores and screens.
 import { ToastQueue, type ToastRequest } from "./ToastQueue";
 
+import { pageConsole } from "@/utils/Logger";
+
 interface ToastHost {
   queue: ToastQueue;
   setIsLandscape(value: boolean): void;
@@ -11,14 +13,14 @@ let host: ToastHost | null = null;
 export const Toast = {
   show(request: ToastRequest): void {
     if (!host) {
-      console.log("Toast instance not initialized. Create the ToastManager first.");
+      pageConsole.log("Toast instance not initialized. Create the ToastManager first.");
       return;
     }
     host.queue.show(request);
   },
   setIsLandscape(value: boolean): void {
     if (!host) {
-      console.log("Toast instance not initialized. Create the ToastManager first.");
+      pageConsole.log("Toast instance not initialized. Create the ToastManager first.");
       return;
     }
     host.setIsLandscape(value);
@@ -27,7 +29,7 @@ export const Toast = {
 
 /** Called by ToastManager when it mounts; returns the remover for its unmount. */
 export function registerToastHost(next: ToastHost): () => void {
-  if (host) console.log("Toast instance already exists. This should not happen.");
+  if (host) pageConsole.log("Toast instance already exists. This should not happen.");
   host = next;
   return () => {
     if (host === next) host = null;

@@ -17,6 +17,7 @@ import { useRootStore } from "@/stores/RootStoreContext";
 import type { ColorRole } from "@/theme/colors";
 import { IconSize, Spacing } from "@/theme/scales";
 import { useTheme } from "@/theme/ThemeProvider";
+import { pageConsole } from "@/utils/Logger";
 import { showAccount } from "@/utils/navigation";
 
 import { SubscriptionCard } from "./SubscriptionCard";
@@ -108,7 +109,7 @@ export const AccountScreen = observer(function AccountScreen() {
       await Clipboard.setStringAsync(code);
       toast.success(t("account.loginCodeCopied"));
     } catch (error) {
-      console.error("Failed to copy the login code:", error);
+      pageConsole.error("Failed to copy the login code:", error);
     }
   };
 

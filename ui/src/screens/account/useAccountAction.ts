@@ -2,6 +2,7 @@ import { failureText } from "@/account/failureText";
 import { failureForLog } from "@/account/logText";
 import { useI18n } from "@/stores/hooks";
 import { useRootStore } from "@/stores/RootStoreContext";
+import { pageConsole } from "@/utils/Logger";
 import { useSubmitting } from "@/utils/useSubmitting";
 
 export interface AccountAction {
@@ -28,7 +29,7 @@ export function useAccountAction(): [boolean, (action: AccountAction) => Promise
       try {
         await action.run();
       } catch (error) {
-        if (action.log) console.error(action.log, failureForLog(error));
+        if (action.log) pageConsole.error(action.log, failureForLog(error));
         const text = failureText(error, t, action.fallbackKey);
         toast.show("error", text, action.titleKey ? t(action.titleKey) : "");
       }

@@ -5,6 +5,7 @@ import { action, makeObservable, observable, observableShallow } from "mobx";
 
 import type { UiLogEntry } from "@/shell/commands";
 import type { LogEntry } from "@/stores/LogStore";
+import { pageConsole } from "@/utils/Logger";
 import { DaemonClient } from "@/vpn/DaemonClient";
 
 import { DAEMON_LOG_COUNT, fromDaemonEntry, mergeLogs } from "./logEntries";
@@ -18,7 +19,7 @@ export async function getDaemonLogs(count = 100): Promise<UiLogEntry[]> {
   try {
     return await client.getDaemonLogs(count);
   } catch (error) {
-    console.error("Failed to get daemon logs:", error);
+    pageConsole.error("Failed to get daemon logs:", error);
     return [];
   }
 }

@@ -12,6 +12,7 @@ import type { RootStore } from "@/stores/RootStore";
 import { useRootStore } from "@/stores/RootStoreContext";
 import { Spacing } from "@/theme/scales";
 import { useTheme } from "@/theme/ThemeProvider";
+import { pageConsole } from "@/utils/Logger";
 
 import { DiagnosticsLogs, getDaemonLogs } from "./DiagnosticsLogs";
 import { LogRow } from "./LogRow";
@@ -51,7 +52,7 @@ function useMetadataText(root: RootStore): string | null {
     let live = true;
     root.getMetadata().then(
       (metadata) => live && setText(JSON.stringify(metadata, null, 2)),
-      (error: unknown) => console.warn("Failed to read the stores' metadata:", error),
+      (error: unknown) => pageConsole.warn("Failed to read the stores' metadata:", error),
     );
     return () => {
       live = false;

@@ -5,6 +5,7 @@ import { StyleSheet, View } from "react-native";
 import { useI18n } from "@/stores/hooks";
 import { useRootStore } from "@/stores/RootStoreContext";
 import { Spacing } from "@/theme/scales";
+import { pageConsole } from "@/utils/Logger";
 
 import { LocationDropdown } from "./LocationDropdown";
 import { NoServersPanel } from "./NoServersPanel";
@@ -39,7 +40,7 @@ export const LocationPicker = observer(function LocationPicker() {
   const selection = selectionPath(vpn.locations, vpn.settings.id);
   const choose = (which: PickerLevel, value: string) => {
     selectLocation(vpn, selectionFor(which, value, selection)).catch((error: unknown) =>
-      console.warn("Location change failed:", error),
+      pageConsole.warn("Location change failed:", error),
     );
   };
 

@@ -9,6 +9,7 @@ import { useI18n } from "@/stores/hooks";
 import { useRootStore } from "@/stores/RootStoreContext";
 import { IconSize, Spacing } from "@/theme/scales";
 import { useTheme } from "@/theme/ThemeProvider";
+import { pageConsole } from "@/utils/Logger";
 
 /** In place of the picker while the account service has sent no servers. */
 export const NoServersPanel = observer(function NoServersPanel() {
@@ -22,7 +23,7 @@ export const NoServersPanel = observer(function NoServersPanel() {
     try {
       await user.update("retry-servers");
     } catch (error) {
-      console.warn("Server list refresh failed:", error);
+      pageConsole.warn("Server list refresh failed:", error);
     } finally {
       setRetrying(false);
     }

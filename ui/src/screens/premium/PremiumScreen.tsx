@@ -17,6 +17,7 @@ import { useI18n } from "@/stores/hooks";
 import { useRootStore } from "@/stores/RootStoreContext";
 import { IconSize, Spacing } from "@/theme/scales";
 import { useTheme } from "@/theme/ThemeProvider";
+import { pageConsole } from "@/utils/Logger";
 import { useSubmitting } from "@/utils/useSubmitting";
 
 import { ConnectCodePanel } from "./ConnectCodePanel";
@@ -51,7 +52,7 @@ export const PremiumScreen = observer(function PremiumScreen() {
     useCallback(() => {
       if (!loggedIn || !code) return;
       connectCode.connectWithCode(code).catch((error: unknown) => {
-        if (!isAbort(error)) console.error("Failed to auto-connect with existing code:", error);
+        if (!isAbort(error)) pageConsole.error("Failed to auto-connect with existing code:", error);
       });
     }, [loggedIn, code, connectCode]),
   );
@@ -74,7 +75,7 @@ export const PremiumScreen = observer(function PremiumScreen() {
         // Left the screen meanwhile: nobody waits for the products page any more. Or
         // the account was left meanwhile, which the store has told the user.
         if (isAbort(error) || error instanceof CodeOwnerLeftError) return;
-        console.error("Failed to create connect code:", error);
+        pageConsole.error("Failed to create connect code:", error);
         toast.error(t("premium.paymentFailed"));
       }
     });

@@ -4,6 +4,7 @@ import { action, makeObservable, observable } from "mobx";
 import { isShell } from "@/shell/bridge";
 import { autostart } from "@/shell/plugins";
 import { enableAutostartAtFirstLaunch } from "@/tray/firstLaunchAutostart";
+import { pageConsole } from "@/utils/Logger";
 
 export class AutostartToggle {
   /** Null until the plugin has answered once. */
@@ -27,7 +28,7 @@ export class AutostartToggle {
     try {
       this.setEnabled(await autostart.isEnabled());
     } catch (error) {
-      console.warn("Failed to read start at login:", error);
+      pageConsole.warn("Failed to read start at login:", error);
     }
   }
 
@@ -36,7 +37,7 @@ export class AutostartToggle {
     try {
       await (this.enabled ? autostart.disable() : autostart.enable());
     } catch (error) {
-      console.warn("Failed to switch start at login:", error);
+      pageConsole.warn("Failed to switch start at login:", error);
     }
     await this.update();
   }

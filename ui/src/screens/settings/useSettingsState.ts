@@ -8,6 +8,7 @@ import { command } from "@/shell/commands";
 import type { RootStore } from "@/stores/RootStore";
 import { getCrashReporting, setCrashReporting } from "@/updates/crashReporting";
 import { AppStorage, StorageKeys } from "@/utils/AppStorage";
+import { pageConsole } from "@/utils/Logger";
 import { PlatformInfos } from "@/utils/PlatformInfos";
 
 import { AutostartToggle } from "./AutostartToggle";
@@ -36,7 +37,7 @@ export function useWindowModeRow(): { row: WindowModeRow; toggle(): Promise<void
       const mode = await switchWindowMode(row.mode);
       setRow((current) => ({ ...current, mode }));
     } catch (error) {
-      console.warn("Failed to set the window mode:", error);
+      pageConsole.warn("Failed to set the window mode:", error);
     }
   };
   return { row, toggle };
@@ -49,7 +50,7 @@ export function useCrashReportingRow(t: (key: string) => string) {
     getCrashReporting().then(
       (enabled) => live && setValue(enabled),
       (error: unknown) => {
-        console.error("Failed to get crash reporting setting:", error);
+        pageConsole.error("Failed to get crash reporting setting:", error);
         if (live) setValue(true);
       },
     );
@@ -64,7 +65,7 @@ export function useCrashReportingRow(t: (key: string) => string) {
       setValue(next);
       Alert.alert(t("settings.privacy.restartRequired"), t("settings.privacy.restartMessage"));
     } catch (error) {
-      console.error("Failed to set crash reporting:", error);
+      pageConsole.error("Failed to set crash reporting:", error);
       Alert.alert(t("common.error"), errorText(error));
     }
   };

@@ -2,6 +2,7 @@
 // settings tab mounts, and a change is announced to the window chrome on the page.
 import { command } from "@/shell/commands";
 import { AppStorage, StorageKeys } from "@/utils/AppStorage";
+import { pageConsole } from "@/utils/Logger";
 
 export const WINDOW_MODE_CHANGED = "window-mode-changed";
 
@@ -33,7 +34,7 @@ export async function windowModeAtMount(host: WindowModeHost): Promise<WindowMod
     }
     return { shown: true, mode: (await command("get_window_mode")) || "tray" };
   } catch (error) {
-    console.warn("Failed to set up the window mode:", error);
+    pageConsole.warn("Failed to set up the window mode:", error);
     return { shown: host.isWindows, mode: null };
   }
 }

@@ -4,6 +4,7 @@ import { action, autorun, computed, makeObservable, observable, observableRef } 
 
 import * as Haptics from "@/tabs/haptics";
 import { speedtestButton, type SpeedtestButtonState } from "@/tabs/speedtestButton";
+import { pageConsole } from "@/utils/Logger";
 
 import { IDLE_PROGRESS, isRunning, type SpeedtestUiProgress } from "./progress";
 import { fetchPublicAddress } from "./publicAddress";
@@ -101,7 +102,7 @@ export class SpeedtestSession {
           // Events of a run stopped or replaced since are no longer shown.
           if (!this.cancelled && !controller.signal.aborted) this.onProgress(progress);
         }, controller.signal)
-        .catch((error: unknown) => console.error("Speedtest error:", error));
+        .catch((error: unknown) => pageConsole.error("Speedtest error:", error));
     }, START_DELAY_MS);
   }
 
