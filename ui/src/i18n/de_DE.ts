@@ -258,6 +258,7 @@ export const de_DE: TranslationTable = {
     serverUnavailable: "Der Server ist gerade nicht erreichbar. Bitte versuche es später erneut.",
     sessionExpired: "Deine Sitzung ist abgelaufen. Bitte melde dich erneut an.",
     requestTimedOut: "Der Server hat nicht rechtzeitig geantwortet. Bitte versuche es erneut.",
+    retry: "Erneut versuchen",
   },
   tray: {
     open: "Öffnen",

@@ -254,6 +254,7 @@ export const en_US = {
     serverUnavailable: "The server is not available right now. Please try again later.",
     sessionExpired: "Your session has expired. Please sign in again.",
     requestTimedOut: "The server took too long to answer. Please try again.",
+    retry: "Try again",
   },
   tray: {
     open: "Open",

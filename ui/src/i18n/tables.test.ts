@@ -13,8 +13,8 @@ function leaves(node: object, prefix = ""): [string, unknown][] {
 const en = leaves(en_US);
 
 describe("translation tables", () => {
-  it("holds 415 keys, all texts", () => {
-    expect(en).toHaveLength(415);
+  it("holds 416 keys, all texts", () => {
+    expect(en).toHaveLength(416);
     for (const [, value] of en) expect(typeof value).toBe("string");
   });
 
@@ -56,7 +56,7 @@ describe("translation tables", () => {
     ["tray", 15],
     ["daemonInstall", 15],
     ["diagnostics", 14],
-    ["common", 13],
+    ["common", 14],
     ["appUpdate", 10],
     ["freeUsageExceeded", 8],
     ["update", 5],

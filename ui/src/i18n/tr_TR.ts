@@ -254,6 +254,7 @@ export const tr_TR: TranslationTable = {
     serverUnavailable: "Sunucuya şu anda ulaşılamıyor. Lütfen daha sonra tekrar dene.",
     sessionExpired: "Oturumunun süresi doldu. Lütfen tekrar giriş yap.",
     requestTimedOut: "Sunucu zamanında yanıt vermedi. Lütfen tekrar dene.",
+    retry: "Tekrar dene",
   },
   tray: {
     open: "Aç",
