@@ -53,8 +53,8 @@ function blankValues(text: string, values: readonly string[]): string {
 }
 
 /**
- * `text` redacted, and with every occurrence of each of `values`, as given or URL-encoded,
- * blanked out: for texts that may quote a secret anywhere, such as an address holding it.
+ * `text` redacted, and with every occurrence of each of `values` (as given, URL-encoded or
+ * in JSON) blanked out: for texts that may quote a secret anywhere, such as an address.
  */
 export function redactValues(text: string, values: readonly string[]): string {
   return redactText(blankValues(text, values));
@@ -138,6 +138,8 @@ export function redactError(error: unknown, values: readonly string[] = []): str
     const count = issues.length > ISSUES_SHOWN ? ` (${issues.length} issues)` : "";
     return redactBearers(blankValues(`${error.name}${count}: ${shown}`, values));
   }
-  const text = error instanceof Error ? `${error.name}: ${error.message}` : String(error);
-  return redactValues(typeof error === "string" ? error : text, values);
+  return redactValues(
+    error instanceof Error ? `${error.name}: ${error.message}` : String(error),
+    values,
+  );
 }

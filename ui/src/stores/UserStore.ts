@@ -72,11 +72,11 @@ export class UserStore {
   /** Keeps the writes of the token to protected storage in the order they were made. */
   private tokenWrite: Promise<void> = Promise.resolve();
   /**
-   * The credentials (a password, a reset token, a code) the last request that sent any
+   * The credentials (a password, a reset token, a code) the last request to each path
    * sent, kept while it runs and after it failed: the screen that sent them still holds
    * them, and the lines and toasts that tell of the failure may quote them.
    */
-  private sent: readonly string[] = [];
+  private readonly sent = new Map<string, readonly string[]>();
 
   constructor(private readonly root: AccountRoot) {
     this.updateCaller = new UpdateCaller((reason) => this.callUpdate(reason));
@@ -203,7 +203,8 @@ export class UserStore {
 
   /** What no log line may show while the store holds it: the session, the login code, `sent`. */
   heldSecrets(): string[] {
-    return [this.token, this.user?.login ?? "", ...this.sent].filter((secret) => secret !== "");
+    const sent = [...this.sent.values()].flat();
+    return [this.token, this.user?.login ?? "", ...sent].filter((secret) => secret !== "");
   }
 
   // Requests.
@@ -214,7 +215,9 @@ export class UserStore {
     body: Req,
     signal?: AbortSignal,
   ): Promise<Res> {
-    return this.sending(body, () => request(this.requestContext(), schema, path, body, signal));
+    return this.sending(path, body, () =>
+      request(this.requestContext(), schema, path, body, signal),
+    );
   }
 
   /** `request`, with the headers of the answer beside its record. */
@@ -224,17 +227,18 @@ export class UserStore {
     body: Req,
     signal?: AbortSignal,
   ): Promise<Answered<Res>> {
-    return this.sending(body, () =>
+    return this.sending(path, body, () =>
       requestAnswer(this.requestContext(), schema, path, body, signal),
     );
   }
 
-  /** Sends `body` by `send`, holding its credentials until it succeeds or others replace them. */
-  private async sending<T>(body: unknown, send: () => Promise<T>): Promise<T> {
+  /** Sends `body` to `path` by `send`, holding its credentials until it succeeds or is sent again. */
+  private async sending<T>(path: string, body: unknown, send: () => Promise<T>): Promise<T> {
     const sent = secretValuesOf(body);
-    if (sent.length > 0) this.sent = sent;
+    if (sent.length === 0) return send();
+    this.sent.set(path, sent);
     const value = await send();
-    if (this.sent === sent) this.sent = [];
+    if (this.sent.get(path) === sent) this.sent.delete(path);
     return value;
   }
 

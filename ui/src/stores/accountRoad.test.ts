@@ -28,7 +28,16 @@ const json = (status: number, body: unknown): FakeHttpResponse => ({
   body: JSON.stringify(body),
 });
 
-type Answer = (body: Record<string, unknown>, token: string | null) => FakeHttpResponse;
+type Answer = (
+  body: Record<string, unknown>,
+  token: string | null,
+) => FakeHttpResponse | Promise<FakeHttpResponse>;
+
+/** `answer`, given after `ms` of the page's (fake) timers. */
+const late =
+  (ms: number, answer: Answer): Answer =>
+  (body, token) =>
+    new Promise((resolve) => setTimeout(() => resolve(answer(body, token)), ms));
 
 /**
  * An account service that knows one guest (the device) and one e-mail account. Scripted
@@ -72,7 +81,7 @@ function accountService() {
     }
   };
 
-  const handler = (request: FakeHttpRequest): FakeHttpResponse => {
+  const handler = (request: FakeHttpRequest): FakeHttpResponse | Promise<FakeHttpResponse> => {
     const path = request.url.slice(`${WEBSITE}/api`.length);
     const headers = Object.fromEntries(request.headers);
     const token = headers.authorization?.replace("Bearer ", "") ?? null;
@@ -137,20 +146,36 @@ describe("the sign-in, purchase and failure road", () => {
     );
     await user.update("manual-refresh");
 
-    // Sign-in: an error page, then a refusal, each quoting the password; then it goes through.
+    // The guest's code, polled while the user signs in to another account.
+    await connectCode.createConnectCode();
+    connectCode.startPolling();
+
+    // Sign-in: an error page, then refusals, each quoting the password and each answered
+    // after a status check of the code has gone out; then it goes through.
     const form = new LoginForm({ user, toast: root.toast, t: root.i18n.t });
     form.setEmail(EMAIL);
     form.setPassword(PASSWORD);
     service.script(
       "/auth/login",
-      (body) => ({ status: 502, body: `<html>Bad gateway for ${String(body.password)}</html>` }),
-      (body) => json(401, { error: `Wrong password ${String(body.password)} for ${EMAIL}` }),
-      (body) => json(400, { error: `Bad login ${encodeURIComponent(String(body.password))}` }),
+      late(3_000, (body) => ({
+        status: 502,
+        body: `<html>Bad gateway for ${String(body.password)}</html>`,
+      })),
+      late(3_000, (body) => json(401, { error: `Wrong password ${String(body.password)}` })),
+      late(3_000, (body) =>
+        json(400, { error: `Bad ${encodeURIComponent(String(body.password))}` }),
+      ),
     );
-    for (let attempt = 0; attempt < 4; attempt += 1) await form.login();
+    for (let attempt = 0; attempt < 4; attempt += 1) {
+      const signIn = form.login();
+      await vi.advanceTimersByTimeAsync(3_000);
+      await signIn;
+    }
     expect(form.signIns).toBe(1);
+    // The guest's code stays with the guest.
+    expect(connectCode.code).toBeNull();
 
-    // A purchase: the code, quoted by failing checks and a failing attachment.
+    // A purchase of the account: the code, quoted by failing checks and a failing attachment.
     service.script(
       "/connect-code/status",
       (body) => json(404, { error: `Code ${String(body.code)} is not known` }),

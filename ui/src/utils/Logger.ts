@@ -38,14 +38,12 @@ function redactLine(message: string, args: unknown[]): [string, unknown[]] {
   return [redactValues(message, secrets), args.map((arg) => redactForLog(arg, secrets))];
 }
 
-type ConsoleMethod = "debug" | "log" | "info" | "warn" | "error";
-
-function writeConsole(method: ConsoleMethod, message: string, args: unknown[]): void {
+function writeConsole(method: LogLevel, message: string, args: unknown[]): void {
   // eslint-disable-next-line no-console -- the one place that writes to the console
   console[method](message, ...args);
 }
 
-function pageConsoleMethod(method: ConsoleMethod) {
+function pageConsoleMethod(method: LogLevel) {
   return (message: string, ...args: unknown[]): void => {
     const [text, shown] = redactLine(message, args);
     writeConsole(method, text, shown);
@@ -53,7 +51,7 @@ function pageConsoleMethod(method: ConsoleMethod) {
 }
 
 /** The page's console messages that no logger writes, through the loggers' redaction. */
-export const pageConsole: Record<ConsoleMethod, (message: string, ...args: unknown[]) => void> = {
+export const pageConsole: Record<LogLevel, (message: string, ...args: unknown[]) => void> = {
   debug: pageConsoleMethod("debug"),
   log: pageConsoleMethod("log"),
   info: pageConsoleMethod("info"),
