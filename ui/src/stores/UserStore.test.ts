@@ -183,6 +183,24 @@ describe("UserStore session life", () => {
     expect(logLines(logs)).toContain('Successful update with reason "foreground/retry"');
   });
 
+  it("after a refused session, signs in only once an answer names the new session's account", async () => {
+    vi.useFakeTimers();
+    const { service, user } = setUp();
+    await user.init();
+    await user.update("init");
+    const record = user.user;
+    service.script("/infos", json(401, { error: "Unauthenticated" }), "hang");
+    const refresh = user.update("online");
+    await vi.advanceTimersByTimeAsync(0);
+    // Registered anew, with the old record still held: whose session it is, no answer said.
+    expect([user.token, user.user, user.isLoggedIn]).toEqual(["tok-2", record, false]);
+    await vi.advanceTimersByTimeAsync(30_000);
+    await refresh;
+    expect(user.isLoggedIn).toBe(false);
+    await user.update("next");
+    expect([user.user?.login, user.isLoggedIn]).toEqual(["100000000002", true]);
+  });
+
   it("stops after one new registration while the service keeps refusing", async () => {
     const logs = captureLogs();
     const { service, user, warn } = setUp();

@@ -67,6 +67,11 @@ export class UserStore {
   token = "";
   user: UserData | null = null;
   quota: Quota | null = null;
+  /**
+   * The service refused the session: the user record stays, so that the same account
+   * coming back is no change, but it names no session until an answer names one again.
+   */
+  private sessionRefused = false;
   readonly updateCaller: UpdateCaller<RefreshResult>;
   private removeAppEvents: (() => void) | null = null;
   /** Keeps the writes of the token to protected storage in the order they were made. */
@@ -80,8 +85,10 @@ export class UserStore {
 
   constructor(private readonly root: AccountRoot) {
     this.updateCaller = new UpdateCaller((reason) => this.callUpdate(reason));
-    makeObservable(this, {
+    makeObservable<UserStore, "sessionRefused" | "refuseSession">(this, {
       token: observable,
+      sessionRefused: observable,
+      refuseSession: action,
       user: observableRef,
       quota: observableRef,
       isLoggedIn: computed,
@@ -97,7 +104,7 @@ export class UserStore {
   }
 
   get isLoggedIn(): boolean {
-    return this.token !== "" && !!this.user?.login;
+    return this.token !== "" && !!this.user?.login && !this.sessionRefused;
   }
 
   /** A guest account, known only by its login code. */
@@ -181,6 +188,13 @@ export class UserStore {
     if (!("user" in info)) return;
     this.setUser(info.user ?? null);
     this.setQuota(info.vpn.quota ?? null);
+    this.sessionRefused = false;
+  }
+
+  /** The session is gone; until an answer names the account, the record belongs to none. */
+  private refuseSession(): void {
+    this.sessionRefused = true;
+    this.setToken(null);
   }
 
   // Session state.
@@ -285,7 +299,8 @@ export class UserStore {
           return { ok: false, error };
         }
         this.root.toast.warn(this.root.i18n.t("common.sessionExpired"));
-        this.setToken(null);
+        // The new registration's token comes before the answer that names its account.
+        this.refuseSession();
         current = `${current}/retry`;
       }
     }
