@@ -1,8 +1,8 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
 import { LogStore } from "@/stores/LogStore";
 
-import { Logger, pageConsole } from "./Logger";
+import { Logger, pageConsole, redactConsole } from "./Logger";
 
 async function linkedStore(heldSecrets: () => string[] = () => []) {
   const store = new LogStore({ type: "main", heldSecrets });
@@ -122,6 +122,32 @@ describe("one redaction for every log line and console message", () => {
     await linkedStore(() => held);
     pageConsole.warn(message, ...args);
     expect(console.warn).toHaveBeenLastCalledWith(shownMessage, ...shownArgs);
+  });
+
+  it.each(lines)(
+    "blanks out %s in a message another part writes to the console",
+    async (...row) => {
+      const [, message, args, shownMessage, shownArgs] = row;
+      await linkedStore(() => held);
+      const write = vi.fn();
+      const target = { ...console, error: write } as Console;
+      redactConsole(target);
+      redactConsole(target);
+      target.error(message, ...args);
+      expect(write).toHaveBeenCalledOnce();
+      expect(write).toHaveBeenLastCalledWith(shownMessage, ...shownArgs);
+    },
+  );
+
+  it("blanks out a failure written to the console as its first argument", async () => {
+    await linkedStore(() => held);
+    const write = vi.fn();
+    const target = { ...console, error: write } as Console;
+    redactConsole(target);
+    target.error(new Error("Code AB 12/CD is not known"), "in", { token: "sess-tok" });
+    expect(write).toHaveBeenLastCalledWith("Error: Code [redacted] is not known", "in", {
+      token: "[redacted]",
+    });
   });
 
   it("copies a record that holds itself without looping", async () => {

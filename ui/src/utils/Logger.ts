@@ -50,6 +50,31 @@ function pageConsoleMethod(method: LogLevel) {
   };
 }
 
+const REDACTED = Symbol("console passes the redaction");
+
+/**
+ * Routes every message written to `target` through the same redaction, the frameworks' own
+ * among them (the renderer reports a render failure a boundary caught with the raw error).
+ * A second call changes nothing.
+ */
+export function redactConsole(target: Console = console): void {
+  const marked = target as Console & { [REDACTED]?: true };
+  if (marked[REDACTED]) return;
+  marked[REDACTED] = true;
+  for (const method of LOG_LEVELS) {
+    const write = target[method].bind(target);
+    target[method] = (...args: unknown[]) => {
+      const [first, ...rest] = args;
+      if (typeof first === "string") {
+        const [text, shown] = redactLine(first, rest);
+        write(text, ...shown);
+      } else {
+        write(...redactLine("", args)[1]);
+      }
+    };
+  }
+}
+
 /** The page's console messages that no logger writes, through the loggers' redaction. */
 export const pageConsole: Record<LogLevel, (message: string, ...args: unknown[]) => void> = {
   debug: pageConsoleMethod("debug"),

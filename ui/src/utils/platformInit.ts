@@ -1,8 +1,9 @@
-// Runs once per page: no context menu, Promise.withResolvers where the web view
-// lacks it, and font preloading so that the first frame draws in the right faces.
+// Runs once per page: every console message redacted, no context menu,
+// Promise.withResolvers where the web view lacks it, and font preloading so that the
+// first frame draws in the right faces.
 import { useLayoutEffect, useState } from "react";
 
-import { pageConsole } from "@/utils/Logger";
+import { pageConsole, redactConsole } from "@/utils/Logger";
 
 const FONTS: readonly [family: string, weight: number][] = [
   ["Inter-Regular", 400],
@@ -19,6 +20,7 @@ const NO_FONT_API_WAIT_MS = 500;
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 function installPageBasics(): void {
+  redactConsole();
   if (typeof window !== "undefined") {
     window.addEventListener("contextmenu", (event) => event.preventDefault());
   }
