@@ -31,7 +31,9 @@ std::vector<std::string> names_of(const fs::path& relative) {
     return names;
 }
 
-// Only plain files are read or written whole.
+// Only plain files are read or written whole, and only ones of a single name: another name of a
+// file in the shared temporary folder may be anyone's file anywhere (a hard link needs no right
+// to the file where the system does not protect them).
 std::expected<void, std::string> regular_file(const zuvo::UniqueFd& file, std::string_view action,
                                               std::string_view shown) {
     struct stat info {};
@@ -43,6 +45,10 @@ std::expected<void, std::string> regular_file(const zuvo::UniqueFd& file, std::s
     }
     if (!S_ISREG(info.st_mode)) {
         return std::unexpected(fmt::format("failed to {} {}: not a regular file", action, shown));
+    }
+    if (info.st_nlink > 1) {
+        return std::unexpected(
+            fmt::format("failed to {} {}: the file has more than one hard link", action, shown));
     }
     return {};
 }
@@ -137,12 +143,16 @@ std::expected<std::string, std::string> read_whole_file(const ScopedPath& path,
 
 std::expected<void, std::string> write_whole_file(const ScopedPath& path, std::string_view shown,
                                                   std::string_view bytes) {
-    auto file = open_file(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, 0666);
+    // Emptied only once it is known to be a file that may be written.
+    auto file = open_file(path, O_WRONLY | O_CREAT | O_NONBLOCK, 0666);
     if (!file) {
         return std::unexpected(failed("write", shown, file.error()));
     }
     if (auto kind = regular_file(*file, "write", shown); !kind) {
         return std::unexpected(kind.error());
+    }
+    if (::ftruncate(file->get(), 0) != 0) {
+        return std::unexpected(failed("write", shown, errno));
     }
     while (!bytes.empty()) {
         ssize_t put = ::write(file->get(), bytes.data(), bytes.size());

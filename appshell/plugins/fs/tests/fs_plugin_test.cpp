@@ -210,6 +210,45 @@ INSTANTIATE_TEST_SUITE_P(
                       OutsideCase{"read_text_file", false, "tmp/dangling-out"},
                       OutsideCase{"remove", true, "tmp/to-documents/dir"}));
 
+// A file of the temporary folder with a second name, there or anywhere else on its file system,
+// as anyone may plant it where the system does not protect hard links.
+struct HardLinkCase {
+    const char* command;
+    const char* action;
+    const char* name;  // the page's name for it, under the test folder
+    const char* other; // its other name, an existing file
+    friend std::ostream& operator<<(std::ostream& out, const HardLinkCase& c) {
+        return out << c.command << " " << c.name;
+    }
+};
+
+class HardLinkedFiles : public FsPlugin, public ::testing::WithParamInterface<HardLinkCase> {};
+
+TEST_P(HardLinkedFiles, AreNeitherReadNorWritten) {
+    const auto& c = GetParam();
+    const fs::path path = tree / c.name;
+    fs::create_hard_link(tree / c.other, path);
+    const auto before = contents_of(tree / c.other);
+    const auto args =
+        std::string(c.command) == "write_text_file" ? write_args(path, "planted") : path_args(path);
+    EXPECT_EQ(rejected(call(c.command, args)), std::string("failed to ") + c.action + " " +
+                                                   path.string() +
+                                                   ": the file has more than one hard link");
+    EXPECT_EQ(contents_of(tree / c.other), before) << "nothing was written through it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HardLinkedFiles,
+    ::testing::Values(
+        HardLinkCase{"read_text_file", "read", "tmp/secret.txt", "documents/secret.txt"},
+        HardLinkCase{"read_file", "read", "tmp/secret.txt", "documents/secret.txt"},
+        HardLinkCase{"write_text_file", "write", "tmp/secret.txt", "documents/secret.txt"},
+        HardLinkCase{"read_text_file", "read", "tmp/zuvo/keyring", "data/keyrings/login.keyring"},
+        HardLinkCase{"write_text_file", "write", "tmp/zuvo/keyring", "data/keyrings/login.keyring"},
+        // Both names in the folder: which of them was planted cannot be told.
+        HardLinkCase{"read_text_file", "read", "tmp/zuvo/again.json", "tmp/zuvo/settings.json"},
+        HardLinkCase{"write_text_file", "write", "tmp/zuvo/again.json", "tmp/zuvo/settings.json"}));
+
 TEST_F(FsPlugin, ReadsAndWritesText) {
     fs::path file = tree / "tmp/zuvo_installer_lang.txt";
     EXPECT_EQ(resolved(call("exists", path_args(file))), "false");
