@@ -13,12 +13,14 @@ namespace zuvo::shell::config {
 inline constexpr const char* product_name = "ZUVO";
 inline constexpr const char* package_version = "0.9.0";
 
-// The content-security policy of the pages the shell serves (332 characters).
+// The content-security policy of the pages the shell serves (185 characters). Its sources
+// are the shell's own schemes, never their "http://ota.localhost" or "http://ipc.localhost"
+// spellings: the shell serves its schemes under their own names, so those origins would be
+// the network here (whatever listens on loopback port 80).
 inline constexpr std::string_view content_security_policy =
-    "default-src 'self' ota: http://ota.localhost; script-src 'self' ota: http://ota.localhost; "
-    "style-src 'self' 'unsafe-inline' ota: http://ota.localhost; img-src 'self' data: https: ota: "
-    "http://ota.localhost; connect-src 'self' https: ipc: http://ipc.localhost ota: "
-    "http://ota.localhost; font-src 'self' data: ota: http://ota.localhost";
+    "default-src 'self' ota:; script-src 'self' ota:; style-src 'self' 'unsafe-inline' ota:; "
+    "img-src 'self' data: https: ota:; connect-src 'self' https: ipc: ota:; "
+    "font-src 'self' data: ota:";
 
 // The policy with `extra_connect_sources` added to its connect-src; the policy itself
 // when there are none (a release build).

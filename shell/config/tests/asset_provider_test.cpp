@@ -116,13 +116,12 @@ TEST(ApplicationScheme, ServesTheStartPageWithTheCompletedPolicy) {
         EXPECT_EQ(page->bytes, *provider.get("/index.html")) << path;
         EXPECT_EQ(page->mime_type, "text/html");
         ASSERT_TRUE(page->content_security_policy);
-        std::string script_src = "script-src 'self' ota: http://ota.localhost";
+        std::string script_src = "script-src 'self' ota:";
         for (const auto& source : provider.csp_hashes("/index.html")) {
             script_src += " " + source;
         }
         EXPECT_NE(page->content_security_policy->find(script_src + ";"), std::string::npos);
-        EXPECT_NE(page->content_security_policy->find(
-                      "; style-src 'self' 'unsafe-inline' ota: http://ota.localhost;"),
+        EXPECT_NE(page->content_security_policy->find("; style-src 'self' 'unsafe-inline' ota:;"),
                   std::string::npos);
     }
 }

@@ -16,7 +16,10 @@ const appshell::ShellContext& context() {
 }
 
 TEST(Context, PolicyIsTheExactText) {
-    EXPECT_EQ(content_security_policy.size(), 332u);
+    EXPECT_EQ(content_security_policy.size(), 185u);
+    // The shell's schemes by their own names only: their plain-HTTP spellings are the network.
+    EXPECT_EQ(content_security_policy.find(".localhost"), std::string_view::npos)
+        << content_security_policy;
     EXPECT_EQ(page_policy(""), content_security_policy);
     const auto& csp = context().configuration.app.security.csp;
     ASSERT_TRUE(csp);
@@ -27,8 +30,7 @@ TEST(Context, PolicyIsTheExactText) {
 
 TEST(Context, ExtraConnectSourcesWidenOnlyConnectSrc) {
     const auto policy = page_policy("http://127.0.0.1:47803");
-    EXPECT_NE(policy.find("; connect-src 'self' https: ipc: http://ipc.localhost ota: "
-                          "http://ota.localhost http://127.0.0.1:47803; font-src"),
+    EXPECT_NE(policy.find("; connect-src 'self' https: ipc: ota: http://127.0.0.1:47803; font-src"),
               std::string::npos)
         << policy;
     EXPECT_EQ(policy.size(), content_security_policy.size() + 23);

@@ -137,8 +137,7 @@ TEST(OtaPageGuardGui, TheBundlesPageIsHeldToThePolicyAndOnlyItReachesTheCommands
     EXPECT_EQ(r.at("eval"), "EvalError");
     EXPECT_EQ(r.at("newFunction"), "EvalError");
     EXPECT_EQ(r.at("httpFetch"), "refused") << "plain http is no connect source";
-    EXPECT_NE(json::serialize(r.at("policy")).find("script-src 'self' ota: http://ota.localhost;"),
-              std::string::npos)
+    EXPECT_NE(json::serialize(r.at("policy")).find("script-src 'self' ota:;"), std::string::npos)
         << r.at("policy");
     EXPECT_EQ(r.at("version"), "0.9.0") << "the page itself reaches the commands";
 
