@@ -36,11 +36,22 @@ std::string scheme_of(std::string_view uri) {
     return colon == std::string_view::npos ? std::string() : std::string(uri.substr(0, colon));
 }
 
+// The policy an answer for the request path `raw_path` carries; none without a policy.
+std::optional<std::string> answer_policy(const AssetSource* assets, const PagePolicy& policy,
+                                         std::string_view raw_path) {
+    return page_policy_for(assets, policy, page_key(percent_decode(raw_path)));
+}
+
 boost::asio::awaitable<void> serve_embedded_request(std::shared_ptr<const AssetSource> assets,
                                                     PagePolicy policy, std::string path,
                                                     SchemeResponder responder) {
     SchemeResponse response;
     auto asset = assets ? serve_embedded(*assets, policy, percent_decode(path)) : std::nullopt;
+    // A page keeps the policy of the file it is; any other answer gets the request path's, as
+    // the registered schemes' answers do.
+    auto page_policy = asset && asset->content_security_policy
+                           ? asset->content_security_policy
+                           : answer_policy(assets.get(), policy, path);
     if (!asset) {
         const std::string_view text = "Not Found";
         response.status = 404;
@@ -48,11 +59,10 @@ boost::asio::awaitable<void> serve_embedded_request(std::shared_ptr<const AssetS
         response.body.assign(text.begin(), text.end());
     } else {
         response.headers.emplace_back("Content-Type", asset->mime_type);
-        if (asset->content_security_policy) {
-            response.headers.emplace_back("Content-Security-Policy",
-                                          *asset->content_security_policy);
-        }
         response.body = std::move(asset->bytes);
+    }
+    if (page_policy) {
+        response.headers.emplace_back("Content-Security-Policy", std::move(*page_policy));
     }
     responder.respond(std::move(response));
     co_return;
@@ -514,18 +524,13 @@ void GtkBackend::serve_scheme(const std::string& scheme, SchemeRequest request,
         if (name != scheme) {
             continue;
         }
-        // Every page the shell hosts is held to its policy, whichever scheme serves it: an
-        // HTML answer carries the header the embedded pages carry, built once the answer
-        // turns out to be one.
+        // Whatever the shell hosts is held to the page's policy, whichever scheme serves it.
         if (policy_.csp) {
-            responder = SchemeResponder([responder, assets = context_.assets, policy = policy_,
-                                         path = std::string(raw_uri_path(request.uri))](
-                                            SchemeResponse response) {
-                add_page_policy(response, [&] {
-                    return *page_policy_for(assets.get(), policy, page_key(percent_decode(path)));
-                });
-                responder.respond(std::move(response));
-            });
+            responder = with_page_policy(std::move(responder),
+                                         [assets = context_.assets, policy = policy_,
+                                          path = std::string(raw_uri_path(request.uri))] {
+                                             return *answer_policy(assets.get(), policy, path);
+                                         });
         }
         handler(std::move(request), std::move(context), std::move(responder));
         return;

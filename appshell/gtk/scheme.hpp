@@ -46,10 +46,10 @@ class SchemeResponder {
     std::shared_ptr<State> state_;
 };
 
-// Adds the "Content-Security-Policy" header when the answer is an HTML page (its
-// "Content-Type" names text/html), with the policy `policy` builds, asked for only then;
-// any other answer stays as it is.
-void add_page_policy(SchemeResponse& response, const std::function<std::string()>& policy);
+// Hands every answer on to `responder` with the "Content-Security-Policy" header that `policy`
+// builds, asked for once the answer comes. Not only pages: the web view runs an answer of any
+// type as a worker's script, and a worker is held to the policy its own answer carries.
+SchemeResponder with_page_policy(SchemeResponder responder, std::function<std::string()> policy);
 
 // Called on the main thread for each request; it must not block: hand the work to
 // a task and answer from there.

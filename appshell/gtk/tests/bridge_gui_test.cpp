@@ -60,8 +60,6 @@ constexpr const char* app_js = R"JS((async function () {
   r.size = [innerWidth, innerHeight];
   r.otaFetch = await fetch("ota://localhost/hello.txt").then(x => x.text())
     .catch(e => "failed:" + e);
-  r.otaTextPolicy = await fetch("ota://localhost/hello.txt")
-    .then(x => x.headers.get("content-security-policy")).catch(e => "failed:" + e);
   r.policy = await fetch("/index.html").then(x => x.headers.get("content-security-policy"))
     .catch(e => "failed:" + e);
   r.otaImage = await new Promise(resolve => {
@@ -149,10 +147,10 @@ SchemeResponse ota_file(const std::string& uri) {
     }
     if (uri.ends_with("/page.js")) {
         return {200, {{"Content-Type", "text/javascript"}}, bytes(R"JS((async function () {
-          const policy = await fetch(location.href)
+          const policyOf = address => fetch(address)
             .then(x => x.headers.get("content-security-policy"));
-          __ZUVO__.invoke("ota_report",
-            { href: location.href, inlineRan: !!window.inlineRan, policy });
+          __ZUVO__.invoke("ota_report", { href: location.href, inlineRan: !!window.inlineRan,
+            policy: await policyOf(location.href), textPolicy: await policyOf("/hello.txt") });
         })();)JS")};
     }
     // Held to the shell's policy as the embedded page is.
@@ -265,7 +263,6 @@ TEST(BridgeGui, PageReachesTheHandlerAndTheEventsReachThePage) {
     EXPECT_EQ(r.at("otaFont"), "loaded");
     EXPECT_GT(seen.green_pixels, 300u * 600u) << "the page must be visible on screen";
 
-    EXPECT_EQ(r.at("otaTextPolicy"), nullptr) << "only HTML answers carry the policy";
     ASSERT_TRUE(r.at("policy").is_string());
     EXPECT_NE(r.at("policy").as_string().find("script-src 'self' ota: 'sha256-"),
               std::string::npos);
@@ -275,6 +272,8 @@ TEST(BridgeGui, PageReachesTheHandlerAndTheEventsReachThePage) {
     EXPECT_EQ(ota.at("href"), "ota://localhost/page?x=1");
     EXPECT_EQ(ota.at("inlineRan"), false) << "the scheme's pages are held to the policy";
     EXPECT_EQ(ota.at("policy"), r.at("policy")) << "the same policy as the embedded page";
+    EXPECT_EQ(ota.at("textPolicy"), r.at("policy"))
+        << "any answer may become a worker's script: every one carries the policy";
     std::filesystem::remove_all(dir);
 }
 

@@ -9,39 +9,45 @@ using appshell::SchemeResponse;
 struct Answer {
     const char* name;
     std::vector<std::pair<std::string, std::string>> headers;
-    bool gets_policy;
     friend std::ostream& operator<<(std::ostream& out, const Answer& c) { return out << c.name; }
 };
 
 class PagePolicy : public ::testing::TestWithParam<Answer> {};
 
-TEST_P(PagePolicy, GoesOnHtmlAnswersOnly) {
-    SchemeResponse response{200, GetParam().headers, {}};
+// The web view runs an answer of any type as a worker's script, so every answer carries it.
+TEST_P(PagePolicy, GoesOnEveryAnswerOnce) {
+    std::vector<SchemeResponse> delivered;
     int built = 0;
-    appshell::add_page_policy(response, [&] {
-        ++built;
-        return std::string("default-src 'self'");
-    });
+    const auto responder = appshell::with_page_policy(
+        appshell::SchemeResponder([&](SchemeResponse response) { delivered.push_back(response); }),
+        [&] {
+            ++built;
+            return std::string("default-src 'self'");
+        });
+    responder.respond({200, GetParam().headers, {'x'}});
+    responder.respond({500, {}, {}});
+
     auto expected = GetParam().headers;
-    if (GetParam().gets_policy) {
-        expected.emplace_back("Content-Security-Policy", "default-src 'self'");
-    }
-    EXPECT_EQ(response.headers, expected);
-    EXPECT_EQ(built, GetParam().gets_policy ? 1 : 0) << "the policy is built for HTML only";
+    expected.emplace_back("Content-Security-Policy", "default-src 'self'");
+    ASSERT_EQ(delivered.size(), 1u) << "one answer per request";
+    EXPECT_EQ(delivered.front().status, 200);
+    EXPECT_EQ(delivered.front().headers, expected);
+    EXPECT_EQ(delivered.front().body, std::vector<std::uint8_t>{'x'});
+    EXPECT_EQ(built, 1) << "the policy is built once, for the answer given";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Types, PagePolicy,
-    ::testing::Values(
-        Answer{"html", {{"Content-Type", "text/html"}}, true},
-        Answer{"html_with_charset", {{"Content-Type", "text/html; charset=utf-8"}}, true},
-        Answer{"html_in_capitals", {{"content-type", "Text/HTML"}}, true},
-        Answer{"html_with_blanks", {{"Content-Type", " text/html ;x=y"}}, true},
-        Answer{"script", {{"Content-Type", "text/javascript"}}, false},
-        Answer{"plain_text", {{"Content-Type", "text/plain"}}, false},
-        Answer{"image", {{"Content-Type", "image/png"}}, false},
-        Answer{"html_lookalike", {{"Content-Type", "text/htmlx"}}, false},
-        Answer{"no_type", {{"X-Other", "text/html"}}, false}, Answer{"no_headers", {}, false}),
+    ::testing::Values(Answer{"html", {{"Content-Type", "text/html"}}},
+                      Answer{"html_with_charset", {{"Content-Type", "text/html; charset=utf-8"}}},
+                      Answer{"script", {{"Content-Type", "text/javascript"}}},
+                      Answer{"module_script", {{"Content-Type", "application/javascript"}}},
+                      Answer{"plain_text", {{"Content-Type", "text/plain"}}},
+                      Answer{"svg", {{"Content-Type", "image/svg+xml"}}},
+                      Answer{"xml", {{"Content-Type", "text/xml"}}},
+                      Answer{"image", {{"Content-Type", "image/png"}}},
+                      Answer{"bytes", {{"Content-Type", "application/octet-stream"}}},
+                      Answer{"no_type", {{"X-Other", "text/html"}}}, Answer{"no_headers", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -208,12 +208,12 @@ TEST(OtaSchemeGui, ServesTheActiveBundleAndCarriesLocalStorageAcross) {
 
     ASSERT_TRUE(seen.snapshot_arrived);
     const auto found = json::parse(seen.ota_report).as_object();
-    // The bundle's pages are held to the embedded page's own policy; its other files
-    // carry none.
+    // The bundle's pages are held to the embedded page's own policy, and so are its other
+    // files, which the web view would run as a worker's script.
     ASSERT_TRUE(probes.at("policy").is_string()) << probes.at("policy");
     EXPECT_NE(probes.at("policy").as_string().find("default-src 'self' ota:"), std::string::npos);
     EXPECT_EQ(found.at("policy"), probes.at("policy"));
-    EXPECT_EQ(found.at("textPolicy"), nullptr);
+    EXPECT_EQ(found.at("textPolicy"), probes.at("policy"));
     EXPECT_EQ(found.at("href"), "ota://localhost/");
     EXPECT_EQ(found.at("key"), "kept across the switch");
     EXPECT_EQ(found.at("second"), "2");
