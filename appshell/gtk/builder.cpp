@@ -62,6 +62,7 @@ std::expected<App, std::string> Builder::build(ShellContext context) {
     }
     adopt_main_thread();
     auto backend = std::make_shared<GtkBackend>(std::move(context), std::move(parts_->parts));
+    backend->compile_origin_filter();
     backend->claim_single_instance();
     if (auto created = backend->create_windows(); !created) {
         return std::unexpected(created.error());

@@ -234,6 +234,23 @@ GtkBackend::GtkBackend(ShellContext context, BackendParts parts)
 
 GtkBackend::~GtkBackend() = default;
 
+void GtkBackend::compile_origin_filter() {
+    // The command channel has a plain-HTTP origin of its own name in the product's page too.
+    std::vector<std::string> names{application_scheme, "ipc"};
+    for (const auto& [name, handler] : parts_.schemes) {
+        names.push_back(name);
+    }
+    const auto folder = std::filesystem::path(g_get_user_cache_dir()) /
+                        context_.configuration.identifier / "content-filters";
+    auto compiled = compile_content_filter(folder, "local-origins", local_origin_rules(names));
+    if (!compiled) {
+        std::fprintf(stderr, "warning: the shell's origins are not kept off the network: %s\n",
+                     compiled.error().c_str());
+        return;
+    }
+    origin_filter_ = std::move(*compiled);
+}
+
 AppHandle GtkBackend::handle() {
     return AppHandle(shared_from_this());
 }
@@ -345,6 +362,9 @@ WebKitWebView* GtkBackend::create_view(const WindowSettings& settings) {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, user_script);
     webkit_user_script_unref(user_script);
+    if (origin_filter_) {
+        webkit_user_content_manager_add_filter(manager, origin_filter_.get());
+    }
     connect_bridge(manager, this, settings.label, std::move(token));
 
     auto* view =

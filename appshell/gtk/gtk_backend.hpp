@@ -6,6 +6,7 @@
 #include "appshell/core/plugin.hpp"
 #include "appshell/gtk/application.hpp"
 #include "appshell/gtk/gobject_ptr.hpp"
+#include "appshell/gtk/origin_filter.hpp"
 #include "appshell/gtk/scheme.hpp"
 #include "appshell/gtk/webview_window.hpp"
 
@@ -39,6 +40,10 @@ class GtkBackend : public AppBackend, public std::enable_shared_from_this<GtkBac
     GtkBackend(ShellContext context, BackendParts parts);
     ~GtkBackend() override;
 
+    // Main thread, before the windows: readies the filter that keeps the plain-HTTP spellings
+    // of the shell's origins off the network. Without it (its folder cannot be written) the
+    // shell warns and goes on: its pages' policy names none of those origins.
+    void compile_origin_filter();
     // Main thread: creates the web context and the configured windows.
     std::expected<void, std::string> create_windows();
     // Main thread: sets up the plugins, calls the setup step and runs the loop.
@@ -118,6 +123,7 @@ class GtkBackend : public AppBackend, public std::enable_shared_from_this<GtkBac
     PagePolicy policy_;
     std::string architecture_;
     GObjectPtr<WebKitWebContext> web_context_;
+    ContentFilter origin_filter_;
     std::map<std::string, std::unique_ptr<WebviewWindow>> windows_; // main thread only
     mutable std::mutex labels_mutex_;
     std::set<std::string> labels_;

@@ -109,7 +109,7 @@ WebviewWindow::WebviewWindow(const WindowSettings& settings, WebKitWebView* view
     g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
 
     // A hidden window's page lays out at 0 x 0 unless the widgets exist and have
     // their size before the first load.
@@ -399,23 +399,21 @@ void WebviewWindow::on_destroy(GtkWidget*, gpointer self) {
     window->callbacks_.on_destroyed();
 }
 
-gboolean WebviewWindow::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                                         WebKitPolicyDecisionType type, gpointer self) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-        return FALSE;
+// A navigation's policy decision does not tell a frame's from the view's own; load events are
+// the view's (main frame's) alone. So only the view is moved to a scheme here: a frame goes
+// where its sandbox lets it, and never to the shell's origins on the network, which the
+// content filter refuses before anything is sent.
+void WebviewWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) {
+        return;
     }
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const char* uri = webkit_web_view_get_uri(view);
     const auto mapped =
         static_cast<WebviewWindow*>(self)->callbacks_.map_local_origin(uri != nullptr ? uri : "");
-    if (!mapped) {
-        return FALSE;
+    if (mapped) {
+        // The request to the network was refused; the scheme serves the page.
+        webkit_web_view_load_uri(view, mapped->c_str());
     }
-    // The shell's own origins never go to the network: load the scheme instead.
-    webkit_policy_decision_ignore(decision);
-    webkit_web_view_load_uri(view, mapped->c_str());
-    return TRUE;
 }
 
 } // namespace appshell

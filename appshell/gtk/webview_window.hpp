@@ -61,8 +61,7 @@ class WebviewWindow {
     static void on_destroy(GtkWidget*, gpointer self);
     static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self);
     static void on_composited_changed(GdkScreen*, gpointer self);
-    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type, gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     int scale() const;
     void add_outline(cairo_t* cr, double width, double height) const;
     void paint_backdrop(cairo_t* cr, double width, double height) const;

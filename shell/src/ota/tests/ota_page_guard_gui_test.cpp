@@ -9,6 +9,7 @@
 #include "shell/config/context.hpp"
 #include "shell/src/ota/ota_scheme_adapter.hpp"
 #include "shell/src/ota/ota_setup.hpp"
+#include "shell/src/ota/tests/loopback_page.hpp"
 #include "shell/src/ota/tests/shell_window.hpp"
 #include "shell/src/ota/tests/test_support.hpp"
 #include "tools/http-server/server.hpp"
@@ -24,6 +25,7 @@ namespace zuvo::ota {
 namespace {
 
 namespace json = boost::json;
+using testing::serve;
 using testing::TempDir;
 using testing::write_text;
 
@@ -74,13 +76,6 @@ constexpr const char* frame_script = R"JS((async function () {
   parent.postMessage(JSON.stringify(r), "*");
 })();)JS";
 
-zuvo::test_http::Handler serve(std::string type, std::string body) {
-    return zuvo::test_http::reply(
-        {.status = 200,
-         .headers = {{"Content-Type", std::move(type)}, {"Access-Control-Allow-Origin", "*"}},
-         .body = std::move(body)});
-}
-
 TEST(OtaPageGuardGui, TheBundlesPageIsHeldToThePolicyAndOnlyItReachesTheCommands) {
     zuvo::test_http::Server outside;
     const auto origin = outside.url("");
@@ -89,12 +84,7 @@ TEST(OtaPageGuardGui, TheBundlesPageIsHeldToThePolicyAndOnlyItReachesTheCommands
     outside.route("GET", "/open.txt", serve("text/plain", "open"));
 
     TempDir temp;
-    ::setenv("XDG_DATA_HOME", temp.path().c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (temp.path() / "cache").c_str(), 1);
-    const auto ota = temp.path() / identifier / "ota";
-    const auto bundle = ota / "bundles" / "9a4d";
-    write_text(ota / "state.json",
-               ota_state_to_json({"9a4d", std::nullopt, "2.0.0", std::nullopt, "8", "0.9.0"}));
+    const auto bundle = testing::active_bundle_in(temp.path(), identifier, "9a4d");
     write_text(bundle / "index.html", fmt::format(bundle_page, origin));
     write_text(bundle / "main.js", fmt::format(bundle_script, origin));
     write_text(bundle / "frame.html", frame_page);
