@@ -27,9 +27,8 @@ import type {
 export const DIST = process.env.ZUVO_UI_DIST_DIR ?? path.resolve(import.meta.dirname, "../dist");
 
 const POLICY =
-  "default-src 'self' ota: http://ota.localhost; script-src 'self' ota: http://ota.localhost; " +
-  "style-src 'self' 'unsafe-inline' ota: http://ota.localhost; img-src 'self' data: https: ota: http://ota.localhost; " +
-  "connect-src 'self' https: ipc: http://ipc.localhost ota: http://ota.localhost; font-src 'self' data: ota: http://ota.localhost";
+  "default-src 'self' ota:; script-src 'self' ota:; style-src 'self' 'unsafe-inline' ota:; " +
+  "img-src 'self' data: https: ota:; connect-src 'self' https: ipc: ota:; font-src 'self' data: ota:";
 
 const MIME: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -53,10 +52,7 @@ export function pagePolicy(dist = DIST): string {
   const hashes = files(dist)
     .filter((file) => file.endsWith(".js"))
     .map((file) => `'sha256-${createHash("sha256").update(readFileSync(file)).digest("base64")}'`);
-  return POLICY.replace(
-    "script-src 'self' ota: http://ota.localhost",
-    `script-src 'self' ota: http://ota.localhost ${hashes.join(" ")}`,
-  );
+  return POLICY.replace("script-src 'self' ota:", `script-src 'self' ota: ${hashes.join(" ")}`);
 }
 
 export async function startServer(dist = DIST): Promise<{ url: string; close(): Promise<void> }> {
