@@ -31,6 +31,20 @@ boost::asio::awaitable<std::string> answer_line(DaemonServer& daemon, const std:
         auto restarted = co_await daemon.restart(std::chrono::milliseconds(pause));
         co_return restarted ? "ok" : "error: " + restarted.error();
     }
+    if (verb == "act-after") {
+        if (argument == "never") {
+            daemon.set_act_after(std::nullopt);
+            co_return "ok";
+        }
+        unsigned delay = 0;
+        auto [end, error] =
+            std::from_chars(argument.data(), argument.data() + argument.size(), delay);
+        if (argument.empty() || error != std::errc{} || end != argument.data() + argument.size()) {
+            co_return "error: act-after takes milliseconds or never";
+        }
+        daemon.set_act_after(std::chrono::milliseconds(delay));
+        co_return "ok";
+    }
     if (verb == "version" && !argument.empty()) {
         daemon.set_version(argument);
         co_return "ok";

@@ -42,7 +42,10 @@ class DaemonServer {
     const RequestLog& request_log() const { return log_; }
     const std::string& last_command() const { return last_command_; }
     std::size_t connections() const;
-    std::string describe_model() const { return model_.describe(); }
+    std::string describe_model() { return model_.describe(); }
+    void set_act_after(std::optional<std::chrono::milliseconds> delay) {
+        model_.set_act_after(delay);
+    }
     std::string describe_config() const { return model_.describe_config(); }
 
   private:

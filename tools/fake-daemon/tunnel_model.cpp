@@ -77,10 +77,41 @@ void TunnelModel::log(std::string level, std::string message) {
 
 void TunnelModel::restart() {
     connected_since_.reset();
+    moves_.clear();
     log("INFO", "daemon restarted");
 }
 
-std::string TunnelModel::describe() const {
+void TunnelModel::move_tunnel(bool up) {
+    if (!act_after_) {
+        return;
+    }
+    if (*act_after_ == std::chrono::milliseconds(0)) {
+        move_tunnel_now(up);
+        return;
+    }
+    moves_.push_back({std::chrono::steady_clock::now() + *act_after_, up});
+}
+
+void TunnelModel::move_tunnel_now(bool up) {
+    if (up && !connected_since_) {
+        connected_since_ = std::chrono::system_clock::now();
+        log("INFO", "tunnel up");
+    } else if (!up && connected_since_) {
+        connected_since_.reset();
+        log("INFO", "tunnel down");
+    }
+}
+
+void TunnelModel::act_on_due() {
+    const auto now = std::chrono::steady_clock::now();
+    while (!moves_.empty() && moves_.front().due <= now) {
+        move_tunnel_now(moves_.front().up);
+        moves_.pop_front();
+    }
+}
+
+std::string TunnelModel::describe() {
+    act_on_due();
     std::string filters;
     const std::pair<bool, const char*> switches[] = {
         {dns_filters_.ads, "ads"},           {dns_filters_.trackers, "trackers"},
@@ -129,6 +160,7 @@ DaemonResponse TunnelModel::status() const {
 
 DaemonResponse TunnelModel::handle(const DaemonCommand& command) {
     using D = DaemonCommand;
+    act_on_due();
     return std::visit(
         [&]<typename C>(const C& c) -> DaemonResponse {
             if constexpr (std::is_same_v<C, D::SetConfig>) {
@@ -139,16 +171,10 @@ DaemonResponse TunnelModel::handle(const DaemonCommand& command) {
                 if (!config_) {
                     return refuse("No configuration set");
                 }
-                if (!connected_since_) {
-                    connected_since_ = std::chrono::system_clock::now();
-                    log("INFO", "tunnel up");
-                }
+                move_tunnel(true);
                 return ok();
             } else if constexpr (std::is_same_v<C, D::Disconnect>) {
-                if (connected_since_) {
-                    connected_since_.reset();
-                    log("INFO", "tunnel down");
-                }
+                move_tunnel(false);
                 return ok();
             } else if constexpr (std::is_same_v<C, D::GetStatus>) {
                 return status();

@@ -27,8 +27,13 @@ class TunnelModel {
     // Answers one request as a daemon would, changing the model.
     transport::DaemonResponse handle(const transport::DaemonCommand& command);
 
-    // What a daemon restart loses: the tunnel goes down, settings stay.
+    // What a daemon restart loses: the tunnel goes down, and so do the connects and
+    // disconnects not acted on yet; settings stay.
     void restart();
+
+    // How long after answering a connect or disconnect the model acts on it, each in turn
+    // as received; none: never. Zero, the default, acts at once.
+    void set_act_after(std::optional<std::chrono::milliseconds> delay) { act_after_ = delay; }
 
     // The version reported from now on.
     void set_version(std::string version) { settings_.version = std::move(version); }
@@ -38,7 +43,7 @@ class TunnelModel {
 
     // One line for the control interface, e.g. "tunnel=up config=yes
     // crash_reporting=on allow_local_network=off dns_filters=ads,malware".
-    std::string describe() const;
+    std::string describe();
 
     // The configuration set last (see describe_config), or "none".
     std::string describe_config() const;
@@ -46,6 +51,11 @@ class TunnelModel {
   private:
     transport::DaemonResponse status() const;
     void log(std::string level, std::string message);
+    // Takes the tunnel up or down now, or once the set delay has passed.
+    void move_tunnel(bool up);
+    void move_tunnel_now(bool up);
+    // Acts on the connects and disconnects whose time has come, in order.
+    void act_on_due();
 
     Settings settings_;
     std::optional<transport::VpnConfig> config_;
@@ -56,6 +66,12 @@ class TunnelModel {
     bool crash_reporting_ = true;
     std::deque<transport::DaemonLogEntry> logs_;
     std::uint64_t log_generation_ = 0;
+    std::optional<std::chrono::milliseconds> act_after_ = std::chrono::milliseconds(0);
+    struct Move {
+        std::chrono::steady_clock::time_point due;
+        bool up;
+    };
+    std::deque<Move> moves_;
 };
 
 } // namespace zuvo::fake_daemon

@@ -1,4 +1,4 @@
-import { runInAction } from "mobx";
+import { reaction, runInAction } from "mobx";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { VpnLocation } from "@/account/schemas";
@@ -10,7 +10,7 @@ import { NO_QUOTA } from "@/vpn/monitorConfig";
 import { city, country, DAEMON_KEY, sampleTree, server, WIREGUARD } from "@/vpn/testData";
 
 import { I18nStore } from "./I18nStore";
-import { PRESHARED_KEY_SECRET, VpnStore } from "./VpnStore";
+import { PRESHARED_KEY_SECRET, VpnStore, type VpnState } from "./VpnStore";
 
 let fake: FakeShell;
 let root: FakeVpnRoot;
@@ -1056,4 +1056,295 @@ describe("VpnStore: the service's own values", () => {
       expect(store.wantedConfig?.peer.allowedIps).toEqual(fake.model.config?.allowed_ips);
     },
   );
+});
+
+type PaceStep =
+  | readonly [ms: number, press: Via]
+  /** The daemon restarts and is back this much later; what it had not acted on is lost. */
+  | readonly [ms: number, step: "restart", downMs: number]
+  /** A poll asked now, answered this much later. */
+  | readonly [ms: number, step: "late poll", lateMs: number]
+  /** One status event from before. */
+  | readonly [ms: number, step: "event", state: "Connected" | "Disconnected"]
+  /** A change of the wanted tunnel: another country, or a DNS filter. */
+  | readonly [ms: number, step: "server" | "filters"];
+
+interface PaceRow {
+  name: string;
+  from: Tunnel;
+  /** The daemon's pace from the first step on. */
+  daemon: Partial<FakeModel>;
+  steps: readonly PaceStep[];
+  daemonEnds: "Connected" | "Disconnected";
+  /** Every value the stored wish took, the one before the first step first. */
+  enabled: readonly boolean[];
+  /** What the switch and the tray show at the end. */
+  shown: VpnState;
+  tray: string;
+  commands: readonly ("connect" | "disconnect")[];
+  toasts?: readonly string[];
+}
+
+const ON_ONLY = { enabled: [false, true], commands: ["connect"] } as const;
+const OFF_ONLY = { enabled: [true, false], commands: ["disconnect"] } as const;
+const ENDS_UP = { daemonEnds: "Connected", shown: "connected", tray: "connected" } as const;
+const ENDS_DOWN = {
+  daemonEnds: "Disconnected",
+  shown: "disconnected",
+  tray: "disconnected",
+} as const;
+const GIVEN_UP = ["Error: Command timed out"] as const;
+
+const PACE_ROWS: PaceRow[] = [
+  ...[2000, 5000, 8000].flatMap((actMs): PaceRow[] => [
+    {
+      name: `a connect the daemon acts on after ${actMs / 1000} s`,
+      from: "disconnected",
+      daemon: { actMs },
+      steps: [[0, "switch"]],
+      ...ENDS_UP,
+      ...ON_ONLY,
+    },
+    {
+      name: `a disconnect the daemon acts on after ${actMs / 1000} s`,
+      from: "connected",
+      daemon: { actMs },
+      steps: [[0, "switch"]],
+      ...ENDS_DOWN,
+      ...OFF_ONLY,
+    },
+  ]),
+  {
+    name: "a connect the daemon never acts on: given up, the daemon told, the wish kept",
+    from: "disconnected",
+    daemon: { actMs: null },
+    steps: [[0, "switch"]],
+    daemonEnds: "Disconnected",
+    enabled: [false, true],
+    shown: "error",
+    tray: "error",
+    commands: ["connect", "disconnect"],
+    toasts: GIVEN_UP,
+  },
+  {
+    name: "a disconnect the daemon never acts on: still shown going down, the wish kept",
+    from: "connected",
+    daemon: { actMs: null },
+    steps: [[0, "switch"]],
+    daemonEnds: "Connected",
+    enabled: [true, false],
+    shown: "disconnecting",
+    tray: "connecting",
+    commands: ["disconnect"],
+    toasts: GIVEN_UP,
+  },
+  ...[1000, 4000, 5800, 6300, 7000].map((ms): PaceRow => ({
+    name: `off ${ms / 1000} s into a connect the daemon acts on after 8 s`,
+    from: "disconnected",
+    daemon: { actMs: 8000 },
+    steps: [
+      [0, "switch"],
+      [ms, "switch"],
+    ],
+    ...ENDS_DOWN,
+    enabled: [false, true, false],
+    commands: ["connect", "disconnect"],
+  })),
+  ...(
+    [
+      ["tray", "switch"],
+      ["switch", "tray"],
+    ] as const
+  ).map(([on, off]): PaceRow => ({
+    name: `on from the ${on}, off from the ${off} 5.8 s later, the daemon acting after 8 s`,
+    from: "disconnected",
+    daemon: { actMs: 8000 },
+    steps: [
+      [0, on],
+      [5800, off],
+    ],
+    ...ENDS_DOWN,
+    enabled: [false, true, false],
+    commands: ["connect", "disconnect"],
+  })),
+  {
+    name: "a disconnect whose statuses lag 7 s",
+    from: "connected",
+    daemon: { statusLagMs: 7000 },
+    steps: [[0, "switch"]],
+    ...ENDS_DOWN,
+    ...OFF_ONLY,
+  },
+  {
+    name: "a connect whose statuses lag 7 s",
+    from: "disconnected",
+    daemon: { statusLagMs: 7000 },
+    steps: [[0, "switch"]],
+    ...ENDS_UP,
+    ...ON_ONLY,
+  },
+  {
+    name: "a restart after an answered disconnect, back with the tunnel up: the disconnect sent again",
+    from: "connected",
+    daemon: { actMs: 8000 },
+    steps: [
+      [0, "switch"],
+      [2000, "restart", 1000],
+    ],
+    ...ENDS_DOWN,
+    enabled: [true, false],
+    commands: ["disconnect", "disconnect"],
+  },
+  {
+    name: "a restart after an answered connect, back with the tunnel down: the connect sent again",
+    from: "disconnected",
+    daemon: { actMs: 8000 },
+    steps: [
+      [0, "switch"],
+      [2000, "restart", 1000],
+    ],
+    ...ENDS_UP,
+    enabled: [false, true],
+    commands: ["connect", "connect"],
+  },
+  {
+    name: "a poll asked while connected and answered 3 s after the off",
+    from: "connected",
+    daemon: {},
+    steps: [
+      [0, "late poll", 3000],
+      [100, "switch"],
+    ],
+    ...ENDS_DOWN,
+    ...OFF_ONLY,
+  },
+  {
+    name: "a poll asked while disconnected and answered 3 s after the on",
+    from: "disconnected",
+    daemon: {},
+    steps: [
+      [0, "late poll", 3000],
+      [100, "switch"],
+    ],
+    ...ENDS_UP,
+    ...ON_ONLY,
+  },
+  {
+    name: "a stale Connected event after the off",
+    from: "connected",
+    daemon: {},
+    steps: [
+      [0, "switch"],
+      [3000, "event", "Connected"],
+    ],
+    ...ENDS_DOWN,
+    ...OFF_ONLY,
+  },
+  {
+    name: "a stale Disconnected event after the on",
+    from: "disconnected",
+    daemon: {},
+    steps: [
+      [0, "tray"],
+      [3000, "event", "Disconnected"],
+    ],
+    ...ENDS_UP,
+    ...ON_ONLY,
+  },
+  ...(["server", "filters"] as const).flatMap((change): PaceRow[] => [
+    {
+      name: `${change === "server" ? "another country" : "a DNS filter"} chosen 2 s into a connect the daemon acts on after 8 s`,
+      from: "disconnected",
+      daemon: { actMs: 8000 },
+      steps: [
+        [0, "switch"],
+        [2000, change],
+      ],
+      ...ENDS_UP,
+      enabled: [false, true],
+      commands: ["connect", "disconnect", "connect"],
+    },
+    {
+      name: `${change === "server" ? "another country" : "a DNS filter"} chosen 2 s into a disconnect the daemon acts on after 8 s`,
+      from: "connected",
+      daemon: { actMs: 8000 },
+      steps: [
+        [0, "tray"],
+        [2000, change],
+      ],
+      ...ENDS_DOWN,
+      ...OFF_ONLY,
+    },
+  ]),
+];
+
+describe("VpnStore: the user's wish, whatever the daemon's pace", () => {
+  it.each(PACE_ROWS.map((row) => [row.name, row] as const))("%s", async (_name, row) => {
+    await start(REAL_DAEMON);
+    const press = { switch: presser("switch"), tray: presser("tray") };
+    if (row.from === "connected") void store.updateSettings({ enabled: true, reason: "test" });
+    await until(() => store.state === row.from && fake.model.trayState?.state === row.from);
+    await rightAfterPoll();
+    Object.assign(fake.model, row.daemon);
+    const sent = fake.calls.length;
+    const toasts = root.toasts.length;
+    const enabled = [store.settings.enabled];
+    const shown: VpnState[] = [];
+    const watching = [
+      reaction(
+        () => store.settings.enabled,
+        (value) => enabled.push(value),
+      ),
+      reaction(
+        () => store.state,
+        (state) => shown.push(state),
+      ),
+    ];
+    let at = 0;
+    for (const step of row.steps) {
+      await settle(step[0] - at);
+      at = step[0];
+      if (step[1] === "switch" || step[1] === "tray") void press[step[1]]();
+      else if (step[1] === "restart") fake.restartDaemon(step[2]);
+      else if (step[1] === "late poll") {
+        fake.answerNextLate("vpn_get_status", step[2]);
+        void store.adapter.pullStatus();
+      } else if (step[1] === "event") {
+        fake.emit("vpn-status-sync", { state: step[2], error: null });
+      } else if (step[1] === "server") {
+        const other = store.chosenEndpoints?.country?.id === "at" ? "de" : "at";
+        void store.updateSettings({ id: other, reason: "picker" });
+      } else {
+        const filters = { ...fake.model.dnsFilters, ads: !fake.model.dnsFilters.ads };
+        void store.updateSettings({ dnsFilters: filters, reason: "settings" });
+      }
+    }
+    await settle(30_000 - at);
+    for (const stop of watching) stop();
+    const trays = fake.calls
+      .slice(sent)
+      .filter((c) => c.cmd === "set_tray_connection_state")
+      .map((c) => String(c.args.state));
+
+    expect(fake.model.vpnState).toBe(row.daemonEnds);
+    if (row.daemonEnds === "Connected" && store.settings.enabled) {
+      expect(fake.model.config?.endpoint).toBe(store.wantedConfig?.peer.endpoint);
+    }
+    expect(enabled).toEqual(row.enabled);
+    expect(JSON.parse(localStorage.getItem("vpn.settings")!).enabled).toBe(row.enabled.at(-1));
+    expect(store.state).toBe(row.shown);
+    expect(fake.model.trayState?.state).toBe(row.tray);
+    // "Connected" only once the tunnel is up for good, never on the way.
+    const connectedOnlyAtTheEnd = (seen: string[]) =>
+      seen.every((state, i) => state !== "connected" || seen.slice(i).every((s) => s === state));
+    expect(shown, "the switch").toSatisfy(connectedOnlyAtTheEnd);
+    expect(trays, "the tray").toSatisfy(connectedOnlyAtTheEnd);
+    const tunnelCommands = fake.calls
+      .slice(sent)
+      .map((c) => c.cmd)
+      .filter((cmd) => cmd === "vpn_connect" || cmd === "vpn_disconnect")
+      .map((cmd) => cmd.slice("vpn_".length));
+    expect(tunnelCommands).toEqual(row.commands);
+    expect(root.toasts.slice(toasts).map((t) => t.text)).toEqual(row.toasts ?? []);
+  });
 });

@@ -90,6 +90,8 @@ export class VpnStore {
   /** The user's choices that have not reached the service yet; its old values do not replace them. */
   private unsentDnsFilters: DnsFilters | null = null;
   private unsentAllowLocalNetwork: boolean | null = null;
+  /** The user turned the VPN off: the next reconciliation sends the disconnect, whatever it believes. */
+  private offToSend = false;
 
   readonly ip = new GeoIPStore();
   readonly ping: PingStore;
@@ -377,6 +379,8 @@ export class VpnStore {
         logger.info("Starting connection grace period (user enabled VPN)");
         this.connectionStartTime = Date.now();
       }
+      if (fields.enabled === true) this.offToSend = false;
+      else if (fields.enabled === false && this.settings.enabled) this.offToSend = true;
       if ("id" in fields && fields.id === null) {
         logger.info("Clearing stickyId - user selected Automatic");
         this.setStickyId(null);
@@ -677,7 +681,9 @@ export class VpnStore {
     this.connectionStartTime = null;
     // An error forgets the running configuration, not the page's tunnel.
     const ownTunnelRuns = this.adapter.ownsTunnel && this.tunnelRuns;
-    if (this.activeConfig || this.wireguardState === "error" || ownTunnelRuns) {
+    const turnedOff = this.offToSend;
+    this.offToSend = false;
+    if (turnedOff || this.activeConfig || this.wireguardState === "error" || ownTunnelRuns) {
       logger.info(`ensureState ${reason}: stop (not enabled)`);
       await this.stopTunnel("vpn.disabled");
     }

@@ -33,6 +33,11 @@ export interface FakeModel {
    */
   statusLagMs: number;
   settleMs: number;
+  /**
+   * How long after answering a connect or disconnect the daemon acts on it, each in turn as
+   * received; null: it never does. A restart loses the commands it has not acted on yet.
+   */
+  actMs: number | null;
   /** Bandwidth and byte figures of a status while "Connected"; null when absent. */
   traffic: {
     rx_bandwidth: number | null;
@@ -132,6 +137,13 @@ export interface FakeShell extends ShellBridge {
   delays: Record<string, number>;
   /** Lets the held calls of the command answer, and its later calls answer at once. */
   release(cmd: string): void;
+  /** The next call of the command is answered as of now, and the answer arrives `ms` later. */
+  answerNextLate(cmd: string, ms: number): void;
+  /**
+   * The daemon restarts: the link drops and the commands not acted on are lost, the tunnel stays
+   * as it is; `downMs` later the link is back, followed by a status snapshot, as the shell sends.
+   */
+  restartDaemon(downMs: number): void;
   emit(event: string, payload: unknown): void;
   callsTo(cmd: string): FakeCall[];
   listenerCount(event: string): number;
@@ -148,6 +160,7 @@ function defaultModel(): FakeModel {
     connectState: "Connected",
     statusLagMs: 0,
     settleMs: 0,
+    actMs: 0,
     traffic: { rx_bandwidth: 0, tx_bandwidth: 0, rx_bytes: 0, tx_bytes: 0 },
     config: null,
     publicKey: "",
@@ -266,15 +279,8 @@ function speedtestPlayer(m: FakeModel, emit: (event: string, payload: unknown) =
   return { start, cancel };
 }
 
-function commands(
-  m: FakeModel,
-  platform: ShellPlatform,
-  emit: (event: string, payload: unknown) => void,
-): Record<string, Handler> {
-  const speedtest = speedtestPlayer(m, emit);
-  const needDaemon = () => {
-    if (!m.daemonConnected) throw "Daemon not connected";
-  };
+/** The daemon's side: its tunnel, the pace at which it acts and reports, its status records. */
+function pacedDaemon(m: FakeModel) {
   // The tunnel's last move, while its status has not caught up with it.
   let move: { at: number; before: string; between: string } | null = null;
   const reported = () => {
@@ -287,6 +293,16 @@ function commands(
   const moveTo = (state: string, between: string) => {
     if (state !== m.vpnState) move = { at: Date.now(), before: reported(), between };
     m.vpnState = state;
+  };
+  const pending = new Set<ReturnType<typeof setTimeout>>();
+  const act = (effect: () => void) => {
+    if (m.actMs === 0) return effect();
+    if (m.actMs === null) return;
+    const timer = setTimeout(() => {
+      pending.delete(timer);
+      effect();
+    }, m.actMs);
+    pending.add(timer);
   };
   const status = () => {
     const state = reported();
@@ -309,9 +325,30 @@ function commands(
     };
   };
   return {
-    vpn_connect: () => (needDaemon(), moveTo(m.connectState, "Connecting"), "Connected"),
-    vpn_disconnect: () => (needDaemon(), moveTo("Disconnected", "Disconnecting"), "Disconnected"),
-    vpn_get_status: () => (needDaemon(), status()),
+    connect: () => act(() => moveTo(m.connectState, "Connecting")),
+    disconnect: () => act(() => moveTo("Disconnected", "Disconnecting")),
+    status,
+    loseCommands: () => {
+      for (const timer of pending) clearTimeout(timer);
+      pending.clear();
+    },
+  };
+}
+
+function commands(
+  m: FakeModel,
+  platform: ShellPlatform,
+  daemon: ReturnType<typeof pacedDaemon>,
+  emit: (event: string, payload: unknown) => void,
+): Record<string, Handler> {
+  const speedtest = speedtestPlayer(m, emit);
+  const needDaemon = () => {
+    if (!m.daemonConnected) throw "Daemon not connected";
+  };
+  return {
+    vpn_connect: () => (needDaemon(), daemon.connect(), "Connected"),
+    vpn_disconnect: () => (needDaemon(), daemon.disconnect(), "Disconnected"),
+    vpn_get_status: () => (needDaemon(), daemon.status()),
     vpn_set_config: (a) => (needDaemon(), (m.config = a.config as VpnConfig), "Config set"),
     vpn_generate_keypair: () => {
       needDaemon();
@@ -518,14 +555,16 @@ export function createFakeShell(options: FakeShellOptions = {}): FakeShell {
   const emit = (event: string, payload: unknown) => {
     for (const handler of [...(listeners.get(event) ?? [])]) handler(payload);
   };
+  const daemon = pacedDaemon(model);
   const handlers = {
-    ...commands(model, platform, emit),
+    ...commands(model, platform, daemon, emit),
     ...pluginCommands(model, platform, http, emit),
   };
   const calls: FakeCall[] = [];
   const failures: Record<string, string> = { ...options.failures };
   const delays: Record<string, number> = { ...options.delays };
   const held = new Map<string, (() => void)[]>((options.holds ?? []).map((cmd) => [cmd, []]));
+  const late = new Map<string, number>();
   const heldUntilReleased = (cmd: string): Promise<void> | undefined => {
     const waiting = held.get(cmd);
     return waiting && new Promise((resolve) => waiting.push(resolve));
@@ -570,6 +609,13 @@ export function createFakeShell(options: FakeShellOptions = {}): FakeShell {
           return Promise.reject(text(error));
         }
       };
+      const lateMs = late.get(cmd);
+      if (lateMs !== undefined) {
+        late.delete(cmd);
+        const answer = settle();
+        answer.catch(() => {}); // rejected once it arrives
+        return new Promise((resolve) => setTimeout(resolve, lateMs)).then(() => answer);
+      }
       const delay = delays[cmd];
       if (!delay && !held.has(cmd)) return settle();
       const delayed = new Promise((resolve) => setTimeout(resolve, delay ?? 0));
@@ -579,6 +625,19 @@ export function createFakeShell(options: FakeShellOptions = {}): FakeShell {
       const waiting = held.get(cmd) ?? [];
       held.delete(cmd);
       for (const resume of waiting) resume();
+    },
+    answerNextLate(cmd: string, ms: number) {
+      late.set(cmd, ms);
+    },
+    restartDaemon(downMs: number) {
+      daemon.loseCommands();
+      model.daemonConnected = false;
+      emit("vpn-daemon-connection", { connected: false, timestamp: new Date().toISOString() });
+      setTimeout(() => {
+        model.daemonConnected = true;
+        emit("vpn-daemon-connection", { connected: true, timestamp: new Date().toISOString() });
+        emit("vpn-status-sync", daemon.status());
+      }, downMs);
     },
     listen(event: string, handler: (payload: unknown) => void) {
       if (`listen:${event}` in failures) throw new Error(failures[`listen:${event}`]);

@@ -5,7 +5,8 @@ import { withFakeShell } from "@/testing/window";
 
 import { SpeedMeter } from "./SpeedMeter";
 import type { TunnelState } from "./tunnelState";
-import { STATUS_LAG_LIMIT_MS, WireGuardAdapter, type AdapterHost } from "./WireGuardAdapter";
+import { COMMAND_GIVE_UP_MS } from "./ownCommands";
+import { WireGuardAdapter, type AdapterHost } from "./WireGuardAdapter";
 import type { WireGuardConfig } from "./wireguardConfig";
 
 const CONFIG: WireGuardConfig = {
@@ -64,9 +65,11 @@ describe("WireGuardAdapter", () => {
     fake.model.vpnState = "Handshaking";
     await vi.advanceTimersByTimeAsync(1500);
     expect(host.states.at(-1)).toEqual({ state: "connecting", error: null });
+    // The tunnel moved without a command of the page: asked once more to be believed.
+    expect(fake.callsTo("vpn_get_status")).toHaveLength(6);
     adapter.terminate();
     await vi.advanceTimersByTimeAsync(6000);
-    expect(fake.callsTo("vpn_get_status")).toHaveLength(5);
+    expect(fake.callsTo("vpn_get_status")).toHaveLength(6);
   });
 
   it("a lost daemon stops polling and reports no-daemon; its return syncs and reconnects", async () => {
@@ -101,11 +104,16 @@ describe("WireGuardAdapter", () => {
     expect(fake.callsTo("vpn_get_dns_filters")).toEqual([]);
   });
 
-  it("applies a status sync event like a poll", async () => {
+  it("applies a status sync event like a poll; one that moves the tunnel once a poll agrees", async () => {
     await adapter.init();
+    await vi.advanceTimersByTimeAsync(0);
+    // The snapshot after the link's return.
+    fake.emit("vpn-daemon-connection", { connected: false, timestamp: "t" });
     fake.emit("vpn-status-sync", { state: "Error", error: "handshake failed" });
     expect(host.states.at(-1)).toEqual({ state: "error", error: "handshake failed" });
     fake.emit("vpn-status-sync", { state: "Disconnected", error: "" });
+    expect(host.states.at(-1)).toEqual({ state: "error", error: "handshake failed" });
+    await vi.advanceTimersByTimeAsync(0);
     expect(host.states.at(-1)).toEqual({ state: "disconnected", error: null });
   });
 
@@ -162,21 +170,21 @@ describe("WireGuardAdapter", () => {
     expect(adapter.monitor.isSessionActive).toBe(false);
   });
 
-  it("stop sends nothing while disconnected and swallows a failure", async () => {
+  it("stop sends the disconnect whatever the page believes, and swallows a failure", async () => {
     adapter.monitor.startSession();
     await adapter.stop();
-    expect(fake.calls).toEqual([]);
+    expect(fake.callsTo("vpn_disconnect")).toHaveLength(1);
     expect(adapter.monitor.isSessionActive).toBe(false);
     host.wireguardState = "connected";
     fake.model.daemonConnected = false;
     await adapter.stop();
-    expect(fake.callsTo("vpn_disconnect")).toHaveLength(1);
+    expect(fake.callsTo("vpn_disconnect")).toHaveLength(2);
     expect(console.warn).toHaveBeenCalledWith(
       expect.stringContaining("Failed to stop wireguard: Daemon not connected"),
     );
   });
 
-  it("stop after a start reaches the daemon until a status has shown the tunnel", async () => {
+  it("stop after a start reaches the daemon, before a status has shown the tunnel and after", async () => {
     await adapter.start(CONFIG);
     expect(host.states).toEqual([{ state: "connecting", error: null }]); // no status yet
     await adapter.stop();
@@ -194,7 +202,7 @@ describe("WireGuardAdapter", () => {
     fake.model.vpnState = "Disconnected"; // down after a status showed it up
     await adapter.pullStatus();
     await adapter.stop();
-    expect(fake.callsTo("vpn_disconnect")).toHaveLength(2);
+    expect(fake.callsTo("vpn_disconnect")).toHaveLength(3);
   });
 
   it("answers null for unreadable values; setter and key generation failures reach the caller", async () => {
@@ -219,6 +227,7 @@ describe("WireGuardAdapter: statuses after the page's own connect or disconnect"
     for (const state of statuses) {
       fake.model.vpnState = state;
       await adapter.pullStatus();
+      await vi.advanceTimersByTimeAsync(0); // a status asked again to confirm a move
     }
     return host.states.slice(from).map((change) => change.state);
   };
@@ -288,23 +297,33 @@ describe("WireGuardAdapter: statuses after the page's own connect or disconnect"
     expect(host.wireguardState).toBe("disconnected");
   });
 
-  it.each([
-    ["the service had time to show it", () => vi.advanceTimersByTimeAsync(STATUS_LAG_LIMIT_MS)],
-    [
-      "the link to the service was lost since",
-      async () => fake.emit("vpn-daemon-connection", { connected: false, timestamp: "t" }),
-    ],
-  ] as const)(
-    "once %s, a status after a connect is taken as it reads",
-    async (_name, meanwhile) => {
-      await adapter.init();
-      await adapter.start(CONFIG);
-      fake.model.vpnState = "Disconnected";
-      await meanwhile();
-      await adapter.pullStatus();
-      expect(host.wireguardState).toBe("disconnected");
-    },
-  );
+  it("once the link to the service was lost since, a status after a connect is taken as it reads", async () => {
+    await adapter.init();
+    await adapter.start(CONFIG);
+    fake.model.vpnState = "Disconnected";
+    fake.emit("vpn-daemon-connection", { connected: false, timestamp: "t" });
+    await adapter.pullStatus();
+    expect(host.wireguardState).toBe("disconnected");
+  });
+
+  it("no time alone makes a status that has not shown the connect the tunnel's: it is given up, the service told", async () => {
+    await adapter.init();
+    await adapter.start(CONFIG);
+    fake.model.vpnState = "Disconnected";
+    await vi.advanceTimersByTimeAsync(COMMAND_GIVE_UP_MS - 1);
+    expect(host.wireguardState).toBe("connecting");
+    expect(fake.callsTo("vpn_disconnect")).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(fake.callsTo("vpn_disconnect")).toHaveLength(1);
+    expect(host.states.at(-1)).toEqual({ state: "error", error: "Command timed out" });
+    expect(adapter.monitor.isSessionActive).toBe(false);
+    // The error stays until the page's next command.
+    await vi.advanceTimersByTimeAsync(6000);
+    expect(host.wireguardState).toBe("error");
+    await adapter.stop();
+    await adapter.pullStatus();
+    expect(host.wireguardState).toBe("disconnected");
+  });
 
   it("a connect that failed leaves the statuses to tell", async () => {
     fake.failures.vpn_connect = "Command timed out";

@@ -11,32 +11,19 @@ import { DesktopMonitorService } from "./DesktopMonitorService";
 import { logger } from "./logger";
 import type { MonitorConfig, MonitorEvent } from "./monitorConfig";
 import type { SpeedMeter } from "./SpeedMeter";
+import {
+  COMMAND_GIVE_UP_MS,
+  ON_THE_WAY,
+  OwnCommands,
+  type Command,
+  type Goal,
+} from "./ownCommands";
 import { mapConnectionState, type TunnelState } from "./tunnelState";
 import type { WireGuardConfig } from "./wireguardConfig";
 
 export const POLL_INTERVAL_MS = 1500;
-/**
- * How long a status may lag a connect or disconnect the service has answered. Until then a
- * status that does not show where the command took the tunnel is taken as one from before it.
- */
-export const STATUS_LAG_LIMIT_MS = 5000;
-
-type Goal = "up" | "down";
-
-/** The connect or disconnect last sent and, once answered, when; until a status shows its effect. */
-interface UnseenCommand {
-  goal: Goal;
-  answeredAt: number | null;
-}
-
-/** The tunnel on its way to a command's goal. */
-const ON_THE_WAY: Record<Goal, TunnelState> = { up: "connecting", down: "disconnecting" };
-
-/** The states that show the service took a command: a refused connect shows as an error. */
-const SHOWS_GOAL: Record<Goal, readonly TunnelState[]> = {
-  up: ["connecting", "connected", "error"],
-  down: ["disconnecting", "disconnected"],
-};
+/** What the user is told of a connect or disconnect the service has not acted on in time. */
+const GIVEN_UP_TEXT = "Command timed out";
 
 /** What the adapter needs of the VPN store it serves. */
 export interface AdapterHost {
@@ -77,13 +64,9 @@ export class WireGuardAdapter {
   readonly monitor: DesktopMonitorService;
   private pollTimer: ReturnType<typeof setInterval> | null = null;
   private removers: (() => void)[] = [];
-  /**
-   * What the store is told of the tunnel follows the last command this page sent, not a
-   * status from before it: such a status decides nothing the page does next.
-   */
-  private unseen: UnseenCommand | null = null;
-  /** The tunnel the service runs is one this page started or adopted, and no stop has reached it. */
-  private owned = false;
+  /** What the statuses mean beside the page's own connects and disconnects. */
+  private readonly commands = new OwnCommands();
+  private giveUpTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(private readonly store: AdapterHost) {
     this.monitor = new DesktopMonitorService((event) => store.onMonitorEvent(event));
@@ -113,6 +96,7 @@ export class WireGuardAdapter {
   }
 
   terminate(): void {
+    this.stopWaiting();
     this.monitor.endSession();
     this.stopPolling();
     for (const remove of this.removers.splice(0)) remove();
@@ -123,7 +107,8 @@ export class WireGuardAdapter {
     logger.debug("Daemon connection state:", payload);
     if (!payload.connected) {
       // What the service reports at its return is its own: a restart may have undone the command.
-      this.unseen = null;
+      this.commands.linkLost();
+      this.stopWaiting();
       this.store.onStateChanged({ state: "no-daemon", error: null });
       logger.info("Daemon disconnected");
       this.stopPolling();
@@ -158,8 +143,6 @@ export class WireGuardAdapter {
       await this.client.setConfig(toVpnConfig(config));
       logger.info("VPN config set successfully");
       if (monitorConfig) this.monitor.setConfig(monitorConfig);
-      // Even a failed answer may come after the service has begun to connect.
-      this.owned = true;
       await this.send("up", () => this.client.connect());
       logger.info("VPN connection initiated");
       this.monitor.startSession();
@@ -178,22 +161,21 @@ export class WireGuardAdapter {
 
   /** Whether a tunnel the service reports is this page's to stop. */
   get ownsTunnel(): boolean {
-    return this.owned;
+    return this.commands.ownsTunnel;
   }
 
   /** Takes on a tunnel that runs without this page having started it: the monitors watch it. */
   adopt(monitorConfig?: MonitorConfig): void {
-    this.owned = true;
+    this.commands.adopt();
     if (monitorConfig) this.monitor.setConfig(monitorConfig);
     this.monitor.startSession();
   }
 
+  /** Sends the disconnect whatever the page believes: stopping a stopped tunnel is harmless. */
   async stop(): Promise<void> {
     this.monitor.endSession();
-    if (this.store.wireguardState === "disconnected") return;
     try {
       await this.send("down", () => this.client.disconnect());
-      this.owned = false;
       logger.info("VPN disconnected");
     } catch (error) {
       logger.warn(`Failed to stop wireguard: ${errorText(error)}`);
@@ -205,35 +187,44 @@ export class WireGuardAdapter {
    * is on its way, until a status shows it there. A failed command leaves the statuses to tell.
    */
   private async send(goal: Goal, command: () => Promise<void>): Promise<void> {
-    const sent: UnseenCommand = { goal, answeredAt: null };
-    this.unseen = sent;
+    const sent = this.commands.send(goal);
+    this.stopWaiting();
     try {
       await command();
     } catch (error) {
-      if (this.unseen === sent) this.unseen = null;
+      this.commands.failed(sent);
       throw error;
     }
-    if (this.unseen !== sent) return;
-    sent.answeredAt = Date.now();
+    if (!this.commands.answered(sent)) return;
+    this.giveUpTimer = setTimeout(() => this.atDeadline(sent), COMMAND_GIVE_UP_MS);
     this.store.onStateChanged({ state: ON_THE_WAY[goal], error: null });
   }
 
+  private stopWaiting(): void {
+    if (this.giveUpTimer !== null) clearTimeout(this.giveUpTimer);
+    this.giveUpTimer = null;
+  }
+
   /**
-   * The tunnel state to report for a status: its own once it shows the last command taken, or
-   * once the service has had time to show it; before, the tunnel on its way to the command's goal.
+   * A connect the service has not acted on is given up: the service is told to drop it and the
+   * store is shown the error, which stays until the next command; the user's wish stays on.
+   * A disconnect goes on being waited for, since the wish is off: only the error is shown.
    */
-  private afterCommands(state: TunnelState): TunnelState {
-    const unseen = this.unseen;
-    if (!unseen) return state;
-    const { goal, answeredAt } = unseen;
-    if (
-      answeredAt !== null &&
-      (SHOWS_GOAL[goal].includes(state) || Date.now() - answeredAt >= STATUS_LAG_LIMIT_MS)
-    ) {
-      this.unseen = null;
-      return state;
+  private atDeadline(command: Command): void {
+    this.giveUpTimer = null;
+    if (this.commands.deadline(command) !== "give up") return;
+    const seconds = COMMAND_GIVE_UP_MS / 1000;
+    if (command.goal === "down") {
+      logger.warn(`The service has not disconnected within ${seconds}s`);
+      this.store.onError(GIVEN_UP_TEXT);
+      return;
     }
-    return ON_THE_WAY[goal];
+    logger.warn(`The service has not connected within ${seconds}s, giving up`);
+    this.monitor.endSession();
+    this.client
+      .disconnect()
+      .catch((error) => logger.warn(`Failed to stop wireguard: ${errorText(error)}`));
+    this.store.onStateChanged({ state: "error", error: GIVEN_UP_TEXT });
   }
 
   async generateKeypair(): Promise<{ privateKey: string; publicKey: string }> {
@@ -303,15 +294,32 @@ export class WireGuardAdapter {
   }
 
   async pullStatus(): Promise<void> {
-    this.handleStatusUpdate(await this.client.getStatus());
+    const asked = this.commands.stamp();
+    this.takeStatus(await this.client.getStatus(), asked, true);
   }
 
   handleStatusUpdate(status: StatusRecord): void {
+    this.takeStatus(status, this.commands.stamp(), false);
+  }
+
+  private takeStatus(status: StatusRecord, asked: number, polled: boolean): void {
     const mapped = this.mapConnectionState(status.state);
     logger.debug(`Status update: daemon="${status.state}" -> app="${mapped}"`);
-    const state = this.afterCommands(mapped);
-    this.store.onStateChanged({ state, error: state === mapped ? status.error || null : null });
-    if (state === "disconnected") this.owned = false;
+    const reading = this.commands.read(mapped, asked, polled);
+    if (reading.kind === "stale") {
+      logger.debug("Status older than one taken, dropped");
+      return;
+    }
+    if (reading.kind === "doubtful") {
+      // A change no command of the page makes: believed once a status asked after it agrees.
+      if (reading.askAgain) {
+        this.pullStatus().catch((error) => logger.debug("Status poll failed:", error));
+      }
+      return;
+    }
+    const { state, asRead } = reading;
+    const error = asRead ? status.error || null : state === "error" ? GIVEN_UP_TEXT : null;
+    this.store.onStateChanged({ state, error });
     // Figures of a status from before the last command are not the tunnel's now.
     if (state !== "connected") return;
     if (status.rx_bandwidth != null) this.store.speed.rx.set(status.rx_bandwidth);

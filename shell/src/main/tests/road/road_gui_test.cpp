@@ -176,6 +176,7 @@ class Road : public zuvo::testing::ProgramTest {
   public:
     void first_start();
     void off_right_after_on();
+    void off_while_the_daemon_acts_late();
     void connect_from_tray();
     void on_right_after_off();
     void tray_items_while_connected();
@@ -230,6 +231,51 @@ void Road::off_right_after_on() {
     EXPECT_EQ(report().state(), "disconnected") << report().tooltip;
     EXPECT_TRUE(eventually([&] { return report().connect_label.starts_with("Connect to "); }))
         << report().connect_label;
+    EXPECT_EQ(count_of(log, "Connect"), 1u);
+    EXPECT_EQ(count_of(log, "Disconnect"), 1u);
+}
+
+// 1b. The daemon answers a connect or disconnect at once but acts on it 9 s later. The
+// switch turns the tunnel on, and off again 7 s later, when the page has long had statuses
+// that do not show the connect: the page does not take them for the tunnel's, so the off
+// reaches the daemon; and once the daemon has acted on both, the tunnel up in between is
+// not taken for one brought up elsewhere. The tunnel ends down, the page and the tray say
+// so and never said connected after the off, and the daemon got one of each.
+void Road::off_while_the_daemon_acts_late() {
+    using zuvo::testing::big_switch;
+    ASSERT_TRUE(eventually([&] { return report().state() == "disconnected"; })) << report().tooltip;
+    daemon_->must("act-after 9000");
+    requests_since_last_seen();
+    std::vector<zuvo::fake_daemon::LoggedRequest> log;
+    const auto sent = [&](std::string_view kind) {
+        const auto more = requests_since_last_seen();
+        log.insert(log.end(), more.begin(), more.end());
+        return count_of(log, kind) > 0;
+    };
+    page_->click(big_switch);
+    ASSERT_TRUE(eventually([&] { return sent("Connect"); })) << "the page sent no connect";
+    const auto connect = Clock::now();
+    ASSERT_TRUE(eventually([&] { return since(connect) >= 7s; }));
+    ASSERT_TRUE(daemon_->must("state").starts_with("tunnel=down")) << "the daemon acted early";
+    page_->click(big_switch);
+    ASSERT_TRUE(eventually([&] { return sent("Disconnect"); })) << "the page sent no disconnect";
+    // From the disconnect on: what the tray says, and whether the daemon had the tunnel up.
+    std::vector<std::string> shown;
+    bool was_up = false;
+    const bool settled = eventually([&] {
+        shown.push_back(report().state());
+        const bool up = daemon_->must("state").starts_with("tunnel=up");
+        was_up = was_up || up;
+        return was_up && !up && report().state() == "disconnected";
+    });
+    daemon_->must("act-after 0");
+    ASSERT_TRUE(settled) << report().tooltip << " / " << daemon_->must("state");
+    const auto after = after_polls(3);
+    log.insert(log.end(), after.begin(), after.end());
+    EXPECT_TRUE(daemon_->must("state").starts_with("tunnel=down")) << daemon_->must("state");
+    EXPECT_EQ(report().state(), "disconnected") << report().tooltip;
+    EXPECT_TRUE(report().connect_label.starts_with("Connect to ")) << report().connect_label;
+    EXPECT_EQ(std::ranges::count(shown, "connected"), 0);
     EXPECT_EQ(count_of(log, "Connect"), 1u);
     EXPECT_EQ(count_of(log, "Disconnect"), 1u);
 }
@@ -542,6 +588,7 @@ TEST_F(Road, FromTheFirstStartThroughASpeedTestAndDaemonFaultsToQuitting) {
     for (const auto& [name, step] : std::vector<std::pair<const char*, void (Road::*)()>>{
              {"first start", &Road::first_start},
              {"off right after on", &Road::off_right_after_on},
+             {"off while the daemon acts late", &Road::off_while_the_daemon_acts_late},
              {"connect from the tray", &Road::connect_from_tray},
              {"on right after off", &Road::on_right_after_off},
              {"tray items while connected", &Road::tray_items_while_connected},
