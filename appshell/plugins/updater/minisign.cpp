@@ -1,6 +1,7 @@
 #include "appshell/plugins/updater/minisign.hpp"
 
 #include "common/util/base64.hpp"
+#include "common/util/ed25519.hpp"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -12,14 +13,11 @@ namespace appshell::updater {
 
 namespace {
 
-constexpr std::string_view untrusted_prefix = "untrusted comment:";
+constexpr std::string_view untrusted_prefix = "untrusted comment: ";
 constexpr std::string_view trusted_prefix = "trusted comment: ";
 constexpr std::size_t key_line_size = 2 + 8 + 32;
 constexpr std::size_t signature_line_size = 2 + 8 + 64;
 
-struct KeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
 struct ContextFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
@@ -68,22 +66,9 @@ std::array<std::uint8_t, N> take(const std::vector<std::uint8_t>& bytes, std::si
     return out;
 }
 
-bool ed25519_verifies(const PublicKey& key, const Ed25519Signature& signature,
-                      std::span<const std::uint8_t> message) {
-    std::unique_ptr<EVP_PKEY, KeyFree> pkey(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.key.data(), key.key.size()));
-    std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
-    if (!pkey || !context ||
-        EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) {
-        return false;
-    }
-    return EVP_DigestVerify(context.get(), signature.data(), signature.size(), message.data(),
-                            message.size()) == 1;
-}
-
 std::expected<void, std::string> verify_message(const PublicKey& key, const Signature& signature,
                                                 std::span<const std::uint8_t> message) {
-    if (!ed25519_verifies(key, signature.signature, message)) {
+    if (!zuvo::ed25519_verify(key.key, signature.signature, message)) {
         return std::unexpected("The update's signature does not match the downloaded file");
     }
     return {};
@@ -169,7 +154,7 @@ std::expected<void, std::string> verify_signature_header(const PublicKey& key,
     std::vector<std::uint8_t> covered(signature.signature.begin(), signature.signature.end());
     covered.insert(covered.end(), signature.trusted_comment.begin(),
                    signature.trusted_comment.end());
-    if (!ed25519_verifies(key, signature.global_signature, covered)) {
+    if (!zuvo::ed25519_verify(key.key, signature.global_signature, covered)) {
         return std::unexpected("The update signature's trusted comment does not verify");
     }
     return {};

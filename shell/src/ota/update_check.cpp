@@ -1,11 +1,11 @@
 // The update check: ask the server, verify the signed manifest, hold it.
 #include "common/http/status.hpp"
 #include "common/util/base64.hpp"
+#include "common/util/ed25519.hpp"
 #include "common/util/form_urlencoded.hpp"
 #include "shell/src/ota/asset_paths.hpp"
 #include "shell/src/ota/manifest_reader.hpp"
 #include "shell/src/ota/ota_manager.hpp"
-#include "shell/src/ota/signature.hpp"
 
 #include <array>
 #include <boost/url/parse.hpp>
@@ -45,7 +45,9 @@ std::expected<OtaManifest, std::string> verified_manifest(const OtaCheckResponse
     if (!signature) {
         return std::unexpected("Invalid signature base64: " + signature.error());
     }
-    if (!verify_ed25519(*key, *signature, response.manifest)) {
+    const auto signed_text = std::span(
+        reinterpret_cast<const std::uint8_t*>(response.manifest.data()), response.manifest.size());
+    if (!ed25519_verify(*key, *signature, signed_text)) {
         return std::unexpected("OTA manifest signature verification failed");
     }
     auto manifest = read_manifest(response.manifest);

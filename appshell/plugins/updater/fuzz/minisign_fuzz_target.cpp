@@ -1,7 +1,7 @@
 // The self-update key and signature texts: base64 is read strictly (what decodes encodes to
 // the same text), a fault names its cause, and a key or signature that is read writes back as
 // a file of the same shape that reads back equal. A signature read from the input never
-// verifies.
+// verifies, neither under a foreign key nor under a key of small order (the identity).
 
 #include "appshell/plugins/updater/minisign.hpp"
 #include "common/fuzz/check.hpp"
@@ -74,6 +74,11 @@ void check_signature(std::string_view input) {
     const std::uint8_t file_bytes[] = {'z', 'u', 'v', 'o'};
     const auto verified = verify_file(key, *signature, file_bytes);
     check(!verified && !verified.error().empty(), "a foreign signature does not verify");
+
+    const PublicKey identity{signature->key_id, {1}};
+    check(!verify_signature_header(identity, *signature) &&
+              !verify_file(identity, *signature, file_bytes),
+          "nothing verifies under a key of small order");
 }
 
 } // namespace

@@ -745,6 +745,11 @@ std::string untrusted_comment_changed(const std::string& good, const fs::path&, 
     lines[0] = "untrusted comment: rewritten by someone";
     return signature_from_lines(lines);
 }
+std::string untrusted_comment_without_blank(const std::string& good, const fs::path&, bool) {
+    auto lines = signature_lines(good);
+    lines[0] = "untrusted comment:signature of the update";
+    return signature_from_lines(lines);
+}
 std::string trusted_comment_changed(const std::string& good, const fs::path&, bool) {
     auto lines = signature_lines(good);
     lines[2] = "trusted comment: timestamp:2 file:other.bin";
@@ -812,7 +817,47 @@ INSTANTIATE_TEST_SUITE_P(
                       false},
         SignatureCase{"ForgedKeyId", false, key_id_forged, unchanged, trusted, false},
         SignatureCase{"NotASignature", false, not_a_signature, unchanged,
-                      "Invalid update signature", false}),
+                      "Invalid update signature", false},
+        SignatureCase{"UntrustedCommentWithoutItsBlank", false, untrusted_comment_without_blank,
+                      unchanged, "Invalid update signature", false}),
     [](const auto& info) { return info.param.name; });
+
+// A key of small order (here the identity) under which R the identity and S zero verify
+// for any file, and a signature file made that way, over the file or its digest.
+std::string small_order_pubkey() {
+    std::vector<std::uint8_t> line{'E', 'd', 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    line.resize(2 + 8 + 32);
+    return base64("untrusted comment: minisign public key 0000000000000000\n" +
+                  zuvo::base64_encode(line) + "\n");
+}
+std::string forged_signature(bool legacy) {
+    std::vector<std::uint8_t> forgery(64);
+    forgery[0] = 1;
+    std::vector<std::uint8_t> line{'E', legacy ? std::uint8_t('d') : std::uint8_t('D')};
+    line.resize(2 + 8);
+    line.insert(line.end(), forgery.begin(), forgery.end());
+    return signature_from_lines({"untrusted comment: forged", zuvo::base64_encode(line),
+                                 "trusted comment: timestamp:1 file:update.bin",
+                                 zuvo::base64_encode(forgery)});
+}
+
+class SmallOrderKeys : public UpdaterTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SmallOrderKeys, VerifyNoForgery) {
+    offer("1.0.0", forged_signature(GetParam()));
+    auto forgeable = settings();
+    forgeable.pubkey = small_order_pubkey();
+    auto plugin = make_updater_plugin(forgeable);
+    const auto rid = check_offers(*plugin);
+
+    const auto answer = call(*plugin, "download_and_install", fmt::format(R"({{"rid":{}}})", rid));
+
+    EXPECT_NE(error_of(answer).find(trusted), std::string::npos) << error_of(answer);
+    EXPECT_EQ(read_file(program_), "the old program");
+    EXPECT_EQ(download_requests(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Updater, SmallOrderKeys, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Legacy" : "Prehashed"; });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/util/base64.hpp"
 #include "shell/src/ota/tests/update_fixture.hpp"
 
+#include <array>
 #include <functional>
 #include <gmock/gmock.h>
 
@@ -28,6 +29,29 @@ std::string check_body(std::string_view manifest, std::string_view signature) {
 
 std::string base64_of_size(std::size_t size) {
     return base64_encode(std::vector<std::uint8_t>(size, 7));
+}
+
+// The signature with the group order added to its scalar S: the same signature, not reduced.
+std::string with_scalar_not_reduced(std::string_view signature_base64) {
+    constexpr std::array<std::uint8_t, 32> order = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58,
+                                                    0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14,
+                                                    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                                    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10};
+    auto bytes = base64_decode(signature_base64).value();
+    unsigned carry = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const unsigned sum = bytes[32 + i] + order[i] + carry;
+        bytes[32 + i] = static_cast<std::uint8_t>(sum);
+        carry = sum >> 8;
+    }
+    return base64_encode(bytes);
+}
+
+// R the identity and S zero, which verify for any text under a key of small order.
+std::string identity_forgery() {
+    std::vector<std::uint8_t> bytes(64);
+    bytes[0] = 1;
+    return base64_encode(bytes);
 }
 
 struct CheckFault {
@@ -138,6 +162,19 @@ const CheckFault check_faults[] = {
      [](FakeUpdateServer& f, OtaSettings& s) {
          f.offer_signed(manifest);
          s.verification_key = "FQYPKhN5Y3a+Xfcl3KHVAgjt5PGotubgZ0fCYgz5fG4=";
+     },
+     "OTA manifest signature verification failed"},
+    {"signature_not_reduced",
+     [](FakeUpdateServer& f, OtaSettings&) {
+         answer(f, 200, check_body(manifest, with_scalar_not_reduced(fake_update::sign(manifest))));
+     },
+     "OTA manifest signature verification failed"},
+    {"forgery_under_a_key_of_small_order",
+     [](FakeUpdateServer& f, OtaSettings& s) {
+         answer(f, 200, check_body(manifest, identity_forgery()));
+         std::vector<std::uint8_t> identity(32);
+         identity[0] = 1;
+         s.verification_key = base64_encode(identity);
      },
      "OTA manifest signature verification failed"},
     {"signed_text_not_a_manifest", [](FakeUpdateServer& f, OtaSettings&) { f.offer_signed("{}"); },
