@@ -9,7 +9,7 @@ enum class ErrorKind {
     builder,   // the request could not be built (bad URL, scheme, method or header)
     connect,   // no connection: refused, name not found, TLS failed
     timeout,   // the connect, whole-request or chunk time-out ran out
-    request,   // the request failed after connecting, before a response head arrived
+    request,   // the request failed after connecting, before a usable response head arrived
     redirect,  // a redirect could not be followed (too many, or to a refused address)
     body,      // the response body broke off, stalled or exceeded its limit
     decode,    // the body did not read as what the caller expected

@@ -66,6 +66,10 @@ bool is_connect_failure(CURLcode code) {
 } // namespace
 
 HttpError describe_failure(CURLcode code, const FailureFacts& facts) {
+    if (code == CURLE_WRITE_ERROR && facts.framing_fault) {
+        return sending(ErrorKind::request, facts,
+                       fmt::format("invalid response framing: {}", *facts.framing_fault));
+    }
     if (code == CURLE_OPERATION_TIMEDOUT) {
         if (facts.head_received) {
             return reading_body(ErrorKind::timeout, "operation timed out");

@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zuvo::http::detail {
 
@@ -16,7 +17,8 @@ struct FailureFacts {
     bool connect_timeout = false; // a time-out ran out while connecting was still allowed to run
     int os_error = 0;             // the system's error number, if curl saw one
     std::string detail{};         // curl's own description
-    std::optional<std::size_t> exceeded_limit{}; // the body limit that stopped the transfer
+    std::optional<std::size_t> exceeded_limit{};     // the body limit that stopped the transfer
+    std::optional<std::string_view> framing_fault{}; // why a head was refused
 };
 
 HttpError describe_failure(CURLcode code, const FailureFacts& facts);

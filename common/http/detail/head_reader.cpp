@@ -1,6 +1,7 @@
 #include "common/http/detail/head_reader.hpp"
 
 #include "common/http/detail/field_syntax.hpp"
+#include "common/http/detail/framing.hpp"
 
 #include <algorithm>
 
@@ -36,7 +37,7 @@ std::string value_of(std::string_view text) {
 } // namespace
 
 void HeadReader::take_line(std::string_view line, unsigned status) {
-    if (complete_) {
+    if (complete_ || framing_fault_) {
         return;
     }
     line = without_line_end(line);
@@ -45,10 +46,13 @@ void HeadReader::take_line(std::string_view line, unsigned status) {
         fields_.clear();
         open_field_.reset();
         location_given_ = false;
+        folded_framing_field_ = false;
     } else if (line.empty()) {
         end_of_head(status);
     } else if (is_blank(line.front())) {
         if (open_field_) {
+            folded_framing_field_ =
+                folded_framing_field_ || is_framing_field(fields_[*open_field_].name);
             std::string& value = fields_[*open_field_].value;
             const std::string more = value_of(line);
             if (!more.empty()) {
@@ -79,6 +83,13 @@ void HeadReader::end_of_head(unsigned status) {
     open_field_.reset();
     if (status >= 100 && status < 200) {
         return; // 100 Continue and friends: the answer's head follows
+    }
+    if (!head_request_ && status != 204 && status != 304) {
+        framing_fault_ =
+            folded_framing_field_ ? "a framing field is folded" : detail::framing_fault(fields_);
+        if (framing_fault_) {
+            return;
+        }
     }
     if (status >= 300 && status < 400 && location_given_) {
         return; // curl follows it (or fails with too many redirects)

@@ -17,13 +17,21 @@ namespace zuvo::http::detail {
 // the value not part of it. A line that begins with a blank continues the field before it
 // (an obsolete fold: the break becomes one blank). A line whose name is no token is dropped,
 // with its folds. A carriage return or NUL inside a value becomes a blank.
+//
+// A head whose fields frame its body (anything but an interim answer, 204, 304, or the
+// answer to a HEAD request) must frame it one way (framing.hpp), and a framing field may not
+// be folded: otherwise the reader has a framing fault, and the exchange is to be given up.
 class HeadReader {
   public:
+    explicit HeadReader(bool head_request = false) : head_request_(head_request) {}
+
     // A line as curl gives it, its line end included; `status` is the code curl has read
     // from the status line of the head the line belongs to.
     void take_line(std::string_view line, unsigned status);
 
     bool complete() const { return complete_; }
+    // Why the head read last frames its body in no single way, once its end has been read.
+    std::optional<std::string_view> framing_fault() const { return framing_fault_; }
     // The fields of the head read last (of the answer, once complete).
     Headers take_fields() { return std::move(fields_); }
 
@@ -31,7 +39,10 @@ class HeadReader {
     void take_field(std::string_view line);
     void end_of_head(unsigned status);
 
+    bool head_request_ = false;
     Headers fields_{};
+    bool folded_framing_field_ = false;
+    std::optional<std::string_view> framing_fault_{};
     // The field that a folded line continues; none after a dropped line.
     std::optional<std::size_t> open_field_{};
     // A Location line of this head had a value of its own, white space aside: curl follows

@@ -67,7 +67,8 @@ Transfer::create(Engine& engine, const ClientOptions& options, Request request) 
 }
 
 Transfer::Transfer(Engine& engine, Request request, CURL* easy)
-    : engine_(engine), request_(std::move(request)), easy_(easy) {}
+    : engine_(engine), request_(std::move(request)), easy_(easy),
+      head_reader_(request_.method == "HEAD") {}
 
 Transfer::~Transfer() = default;
 
@@ -175,6 +176,9 @@ std::size_t Transfer::take_header_line(std::string_view line) {
         long status = 0;
         curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
         head_reader_.take_line(line, static_cast<unsigned>(status));
+        if (head_reader_.framing_fault()) {
+            return 0; // curl ends the transfer with a write error
+        }
         head_received_ = head_reader_.complete();
     }
     return line.size();
@@ -408,6 +412,7 @@ HttpError Transfer::failure(CURLcode result) const {
     facts.os_error = static_cast<int>(os_error);
     facts.detail = error_buffer_[0] != '\0' ? error_buffer_ : curl_easy_strerror(result);
     facts.exceeded_limit = exceeded_limit_;
+    facts.framing_fault = head_reader_.framing_fault();
     return describe_failure(result, facts);
 }
 

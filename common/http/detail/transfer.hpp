@@ -112,7 +112,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     std::optional<HttpError> error_{};
     std::optional<std::size_t> exceeded_limit_{};
 
-    HeadReader head_reader_{};
+    HeadReader head_reader_;
     // Body that arrived while nobody waited (up to a bound), and the chunk last handed out; the
     // two swap, so reading allocates nothing once they have grown.
     std::string inbox_{};

@@ -4,7 +4,10 @@
 // value that holds no line break or NUL and no blank at either end, and comes from a line of
 // the head it belongs to; the fields write back as a head that reads equal; the head is
 // complete exactly when a head ended that curl does not pass over (an interim answer, or a
-// redirect whose Location line has a value); and a status reads as its code and phrase.
+// redirect whose Location line has a value), unless that head has a framing fault, after
+// which nothing more is read; a head that is read frames its body as curl frames it from the
+// raw lines (the fields handed on describe the body handed on); and a status reads as its code
+// and phrase.
 
 #include "common/fuzz/check.hpp"
 #include "common/http/detail/field_syntax.hpp"
@@ -12,6 +15,7 @@
 #include "common/http/status.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +66,79 @@ bool gives_location(std::string_view line) {
            line.substr(9).find_first_not_of(" \t\r\n\v\f") != std::string_view::npos;
 }
 
+// How a body is framed: by a length, by chunks, or by the end of the connection.
+struct Framing {
+    std::optional<std::uint64_t> length{};
+    bool chunked = false;
+    friend bool operator==(const Framing&, const Framing&) = default;
+};
+
+// The leading decimal number of a value, as curl reads a length.
+std::optional<std::uint64_t> leading_number(std::string_view value) {
+    value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+    if (value.empty() || value[0] < '0' || value[0] > '9') {
+        return std::nullopt;
+    }
+    std::uint64_t number = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9') {
+            break;
+        }
+        if (number > (UINT64_MAX - 9) / 10) {
+            return std::nullopt;
+        }
+        number = number * 10 + static_cast<unsigned>(c - '0');
+    }
+    return number;
+}
+
+bool names_chunked(std::string_view value) {
+    std::string word;
+    for (std::size_t i = 0; i <= value.size(); ++i) {
+        const char c = i < value.size() ? value[i] : ',';
+        if (c == ',' || c == ' ' || c == '\t' || c == ';') {
+            if (word == "chunked") {
+                return true;
+            }
+            word.clear();
+        } else {
+            word.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+        }
+    }
+    return false;
+}
+
+// As curl frames the body from the head's own lines: the last Content-Length line's number,
+// chunks when a Transfer-Encoding line names them (which overrules any length).
+Framing as_curl_frames(const std::vector<std::string_view>& head) {
+    Framing framing;
+    for (const auto line : head) {
+        const auto content = content_of(line);
+        if (lower_starts_with(content, "content-length:")) {
+            framing.length = leading_number(content.substr(15));
+        } else if (lower_starts_with(content, "transfer-encoding:")) {
+            framing.chunked = framing.chunked || names_chunked(content.substr(18));
+        }
+    }
+    if (framing.chunked) {
+        framing.length.reset();
+    }
+    return framing;
+}
+
+// As the fields handed on frame it: a length, or chunks when the last coding is chunked.
+Framing as_fields_frame(const Headers& fields) {
+    Framing framing;
+    for (const auto& field : fields) {
+        if (zuvo::http::equal_ignoring_case(field.name, "content-length")) {
+            framing.length = leading_number(field.value);
+        } else if (zuvo::http::equal_ignoring_case(field.name, "transfer-encoding")) {
+            framing.chunked = names_chunked(field.value);
+        }
+    }
+    return framing;
+}
+
 void check_field(const zuvo::http::Header& field, const std::vector<std::string_view>& head) {
     check(zuvo::http::detail::is_token(field.name), "a field's name is a token");
     check(zuvo::http::detail::is_field_value(field.value), "a value breaks no line or text");
@@ -74,7 +151,7 @@ void check_field(const zuvo::http::Header& field, const std::vector<std::string_
 }
 
 void check_written(const Headers& fields) {
-    HeadReader again;
+    HeadReader again(true); // an answer to HEAD: its fields frame nothing
     again.take_line("HTTP/1.1 200 OK\r\n", 200);
     for (const auto& field : fields) {
         again.take_line(field.name + ": " + field.value + "\r\n", 200);
@@ -123,6 +200,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         reader.take_line(line, status);
+        if (reader.framing_fault()) {
+            check(content_of(line).empty() && !reader.complete(),
+                  "a framing fault is found at the end of a head, which then is not complete");
+            return 0;
+        }
         check(reader.complete() == expected_complete,
               "the head is complete when the answer's own head ends");
     }
@@ -130,6 +212,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Headers fields = reader.take_fields();
     for (const auto& field : fields) {
         check_field(field, head);
+    }
+    if (reader.complete() && status != 204 && status != 304) {
+        check(as_fields_frame(fields) == as_curl_frames(head),
+              "the fields handed on frame the body as curl does");
     }
     check_written(fields);
 
