@@ -3,6 +3,8 @@
 #include "appshell/plugins/http/forbidden_headers.hpp"
 #include "common/http/field_check.hpp"
 
+#include <fmt/format.h>
+
 namespace appshell {
 namespace http = zuvo::http;
 
@@ -14,6 +16,9 @@ std::expected<AdmittedFetch, std::string> admit_fetch(const HttpScope& scope, Fe
     args.request.url = std::move(*url);
     if (auto fault = http::check_fields(args.request)) {
         return std::unexpected(fault->display());
+    }
+    if (is_forbidden_method(args.request.method)) {
+        return std::unexpected(fmt::format("forbidden method: {}", args.request.method));
     }
     AdmittedFetch admitted;
     http::Headers sent;

@@ -19,7 +19,8 @@ struct AdmittedFetch {
 
 // Refuses an address outside the scope ("url not allowed on the configured http scope: {url}")
 // and a method or header that the HTTP client would refuse, with the client's text (a CR or LF
-// in a header is "builder error for url ({url}): invalid HTTP header"). Leaves out the headers
+// in a header is "builder error for url ({url}): invalid HTTP header"), and a method the Fetch
+// standard forbids ("forbidden method: {method}"). Leaves out the headers
 // a page may not set. A page's "Connection: close" is not sent either, but is honoured: the
 // request keeps no connection for later ones.
 std::expected<AdmittedFetch, std::string> admit_fetch(const HttpScope& scope, FetchArgs args);

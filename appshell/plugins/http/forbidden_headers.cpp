@@ -59,7 +59,7 @@ std::string_view trimmed(std::string_view text) {
 bool names_forbidden_method(std::string_view value) {
     for (;;) {
         const auto comma = value.find(',');
-        if (listed(forbidden_methods, trimmed(value.substr(0, comma)))) {
+        if (is_forbidden_method(trimmed(value.substr(0, comma)))) {
             return true;
         }
         if (comma == std::string_view::npos) {
@@ -70,6 +70,10 @@ bool names_forbidden_method(std::string_view value) {
 }
 
 } // namespace
+
+bool is_forbidden_method(std::string_view method) {
+    return listed(forbidden_methods, method);
+}
 
 bool asks_to_close_connection(const zuvo::http::Header& header) {
     return equal_ignoring_case(header.name, "connection") &&

@@ -1,7 +1,9 @@
-// The request headers a page may not set.
+// The request headers and methods a page may not use.
 #pragma once
 
 #include "common/http/headers.hpp"
+
+#include <string_view>
 
 namespace appshell {
 
@@ -11,6 +13,9 @@ namespace appshell {
 // override headers when they name a method a page may not use (CONNECT, TRACE, TRACK). Names
 // and methods are compared without regard to ASCII case.
 bool is_forbidden_request_header(const zuvo::http::Header& header);
+
+// The Fetch standard's forbidden methods, CONNECT, TRACE and TRACK, in any case.
+bool is_forbidden_method(std::string_view method);
 
 // "Connection: close" (the value without surrounding blanks, in any case): the one wish about
 // the connection that the plugin grants a page, by keeping no connection for later requests.

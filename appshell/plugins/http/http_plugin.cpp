@@ -28,7 +28,6 @@ using namespace std::chrono_literals;
 
 // The whole body of a one-shot fetch is held in memory: larger ones are refused.
 constexpr std::size_t max_body = 16 * 1024 * 1024;
-// A page's request without a time-out of its own still gives up on a host that never answers.
 constexpr auto connect_timeout = 30s;
 constexpr std::string_view cancelled_text = "request cancelled";
 
@@ -37,10 +36,17 @@ std::string timed_out_text(std::string_view url) {
 }
 
 struct HttpState {
-    explicit HttpState(HttpScope s)
-        : scope(std::move(s)), client(http::Client::create({.connect_timeout = connect_timeout})) {}
+    HttpState(HttpScope s, HttpPluginOptions o)
+        : scope(std::move(s)), options(o),
+          client(http::Client::create({.connect_timeout = connect_timeout})) {}
+
+    // The page's own time-out, else the plugin's bound: no request waits for ever.
+    std::chrono::milliseconds bound(const FetchArgs& args) const {
+        return args.timeout.value_or(options.default_timeout);
+    }
 
     HttpScope scope;
+    HttpPluginOptions options;
     std::expected<http::Client, http::HttpError> client;
     OpenRequests requests{};
 };
@@ -75,21 +81,28 @@ void answer(const Responder& responder, const std::expected<std::string, std::st
     }
 }
 
-asio::awaitable<void> run_fetch(http::Client client, FetchArgs args, Responder responder) {
-    std::string url = args.request.url;
-    if (!args.timeout) {
-        auto outcome = co_await exchange(std::move(client), std::move(args.request));
-        answer(responder, outcome);
-        co_return;
+// The entry's alarm rings at the request's bound or when fetch_cancel ends it; `rid` is
+// the page's number for it, when it gave one.
+asio::awaitable<void> run_fetch(std::shared_ptr<HttpState> state, std::optional<std::uint64_t> rid,
+                                std::shared_ptr<OpenRequest> entry, FetchArgs args,
+                                Responder responder) {
+    if (!entry->cancelled) {
+        entry->alarm.expires_after(state->bound(args));
+        std::string url = args.request.url;
+        auto exchanged = exchange(*state->client, std::move(args.request));
+        auto rang = entry->alarm.async_wait(asio::as_tuple(asio::use_awaitable));
+        auto winner = co_await (std::move(exchanged) || std::move(rang));
+        if (winner.index() == 0 && !entry->cancelled) {
+            answer(responder, std::get<0>(winner));
+        } else if (!entry->cancelled) {
+            responder.reject(timed_out_text(url));
+        }
     }
-    asio::steady_timer alarm(co_await asio::this_coro::executor, *args.timeout);
-    auto exchanged = exchange(std::move(client), std::move(args.request));
-    auto rang = alarm.async_wait(asio::as_tuple(asio::use_awaitable));
-    auto winner = co_await (std::move(exchanged) || std::move(rang));
-    if (winner.index() == 0) {
-        answer(responder, std::get<0>(winner));
-    } else {
-        responder.reject(timed_out_text(url));
+    if (entry->cancelled) {
+        responder.reject(std::string(cancelled_text));
+    }
+    if (rid) {
+        state->requests.close(*rid, entry);
     }
 }
 
@@ -100,9 +113,7 @@ asio::awaitable<void> run_send(std::shared_ptr<HttpState> state, std::uint64_t r
         responder.reject(std::string(cancelled_text));
         co_return;
     }
-    if (args.timeout) {
-        entry->alarm.expires_after(*args.timeout);
-    }
+    entry->alarm.expires_after(state->bound(args));
     std::string url = args.request.url;
     auto sent = state->client->send(std::move(args.request));
     auto rang = entry->alarm.async_wait(asio::as_tuple(asio::use_awaitable));
@@ -174,7 +185,8 @@ void cancel(const std::shared_ptr<OpenRequest>& entry) {
 
 class HttpPlugin final : public Plugin {
   public:
-    explicit HttpPlugin(HttpScope scope) : state_(std::make_shared<HttpState>(std::move(scope))) {}
+    HttpPlugin(HttpScope scope, HttpPluginOptions options)
+        : state_(std::make_shared<HttpState>(std::move(scope), options)) {}
 
     std::string name() const override { return "http"; }
 
@@ -213,10 +225,16 @@ class HttpPlugin final : public Plugin {
         return std::move(admitted->args);
     }
 
+    // With a `rid` the page can end the request with fetch_cancel, as a streamed one.
     void fetch(const CommandArguments& arguments, const Responder& responder) {
         auto read = read_fetch_args(arguments);
         if (!read) {
             responder.reject(read.error());
+            return;
+        }
+        auto id = arguments.read_optional("rid", zuvo::json::UnsignedReader<std::uint64_t>{});
+        if (!id) {
+            responder.reject(id.error());
             return;
         }
         auto args = admitted(std::move(*read));
@@ -224,7 +242,14 @@ class HttpPlugin final : public Plugin {
             responder.reject(args.error());
             return;
         }
-        spawn_task(run_fetch(*state_->client, std::move(*args), responder));
+        auto entry = *id ? state_->requests.open(**id, task_runtime().executor())
+                         : std::make_shared<OpenRequest>(task_runtime().executor());
+        if (!entry) {
+            responder.reject(entry.error());
+            return;
+        }
+        auto strand = (*entry)->strand;
+        spawn_on(strand, run_fetch(state_, *id, std::move(*entry), std::move(*args), responder));
     }
 
     void send(const CommandArguments& arguments, const Responder& responder) {
@@ -287,8 +312,8 @@ class HttpPlugin final : public Plugin {
 
 } // namespace
 
-std::unique_ptr<Plugin> make_http_plugin(HttpScope scope) {
-    return std::make_unique<HttpPlugin>(std::move(scope));
+std::unique_ptr<Plugin> make_http_plugin(HttpScope scope, HttpPluginOptions options) {
+    return std::make_unique<HttpPlugin>(std::move(scope), options);
 }
 
 } // namespace appshell

@@ -9,10 +9,17 @@
 #include "appshell/core/plugin.hpp"
 #include "appshell/plugins/http/http_scope.hpp"
 
+#include <chrono>
 #include <memory>
 
 namespace appshell {
 
-std::unique_ptr<Plugin> make_http_plugin(HttpScope scope);
+struct HttpPluginOptions {
+    // The bound of a request whose page gives no `timeoutMs`: the head and the whole body of a
+    // fetch, the head and each body read of a streamed request.
+    std::chrono::milliseconds default_timeout = std::chrono::minutes(2);
+};
+
+std::unique_ptr<Plugin> make_http_plugin(HttpScope scope, HttpPluginOptions options = {});
 
 } // namespace appshell

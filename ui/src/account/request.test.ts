@@ -193,6 +193,21 @@ describe("request", () => {
     expect(logs).toEqual([]);
   });
 
+  it("an abort ends the request in the shell too, and one aborted already is never sent", async () => {
+    const fake = withFakeShell({ http: () => new Promise(() => {}) });
+    const controller = new AbortController();
+    const pending = failure(login(controller.signal));
+    controller.abort();
+    expect(await pending).toMatchObject({ name: "AbortError" });
+    const [sent] = fake.callsTo("plugin:http|fetch");
+    expect(sent.args.rid).toEqual(expect.any(Number));
+    expect(fake.callsTo("plugin:http|fetch_cancel").map((call) => call.args)).toEqual([
+      { rid: sent.args.rid },
+    ]);
+    expect(await failure(login(controller.signal))).toMatchObject({ name: "AbortError" });
+    expect(fake.callsTo("plugin:http|fetch")).toHaveLength(1);
+  });
+
   it("an answer that comes after the abort logs nothing either", async () => {
     const logs = captureLogs();
     const controller = new AbortController();

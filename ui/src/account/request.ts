@@ -132,13 +132,16 @@ export async function requestAnswer<Req, Res>(
     };
     if (context.token) headers.authorization = `Bearer ${context.token}`;
     const response = await bounded(
-      http.fetch({
-        url: context.apiEndpoint + path,
-        method: "POST",
-        headers,
-        body: JSON.stringify(valid),
-        timeoutMs,
-      }),
+      http.fetch(
+        {
+          url: context.apiEndpoint + path,
+          method: "POST",
+          headers,
+          body: JSON.stringify(valid),
+          timeoutMs,
+        },
+        signal,
+      ),
       timeoutMs,
       signal,
     );

@@ -52,16 +52,39 @@ export interface HttpResponse {
   body: string;
 }
 
+/** The page's own numbers for its abortable fetches, as the plugin asks of it. */
+let nextFetchId = 1;
+
 export const http = {
-  /** One whole request; the body travels as text both ways. */
-  fetch: (request: HttpRequest) =>
-    invoke<HttpResponse>("plugin:http|fetch", {
+  /**
+   * One whole request; the body travels as text both ways. An abort of `signal` ends it in
+   * the shell as well (it then rejects with "request cancelled"); one aborted already sends
+   * nothing and rejects with the abort's reason.
+   */
+  fetch: (request: HttpRequest, signal?: AbortSignal): Promise<HttpResponse> => {
+    const args = {
       url: request.url,
       method: request.method ?? "GET",
       headers: Object.entries(request.headers ?? {}),
       body: request.body ?? null,
       timeoutMs: request.timeoutMs ?? null,
-    }),
+    };
+    if (!signal) return invoke<HttpResponse>("plugin:http|fetch", args);
+    if (signal.aborted) {
+      const refused = Promise.reject<HttpResponse>(signal.reason);
+      // The caller may already have given up on it.
+      refused.catch(() => undefined);
+      return refused;
+    }
+    const rid = nextFetchId++;
+    const cancel = () => {
+      invoke<null>("plugin:http|fetch_cancel", { rid }).catch(() => undefined);
+    };
+    signal.addEventListener("abort", cancel, { once: true });
+    return invoke<HttpResponse>("plugin:http|fetch", { ...args, rid }).finally(() =>
+      signal.removeEventListener("abort", cancel),
+    );
+  },
 };
 
 export const shell = {

@@ -102,6 +102,8 @@ export interface FakeHttpRequest {
   headers: [string, string][];
   body: string | null;
   timeoutMs: number | null;
+  /** The page's number for a fetch it may abort, which "plugin:http|fetch_cancel" names. */
+  rid?: number;
 }
 
 /** Answers "plugin:http|fetch" in place of the model; a rejection is the plugin's error text. */
@@ -466,6 +468,7 @@ function pluginCommands(
   emit: (event: string, payload: unknown) => void,
 ): Record<string, Handler> {
   const file = (a: Args) => String(a.path);
+  const fetchCancels = new Map<number, () => void>();
   return {
     "plugin:window|hide": () => ((m.windowVisible = false), null),
     "plugin:window|start_dragging": () => null,
@@ -499,12 +502,20 @@ function pluginCommands(
     },
     "plugin:http|fetch": (a) => {
       const url = String(a.url);
-      if (http) {
-        return Promise.resolve(http(a as unknown as FakeHttpRequest)).then((answer) =>
-          httpAnswer(url, answer),
-        );
-      }
-      return httpAnswer(url, m.http[url] ?? { status: 404, body: "" });
+      const answer = http
+        ? Promise.resolve(http(a as unknown as FakeHttpRequest)).then((r) => httpAnswer(url, r))
+        : httpAnswer(url, m.http[url] ?? { status: 404, body: "" });
+      if (typeof a.rid !== "number") return answer;
+      // A numbered fetch ends with its cancel, as the plugin ends it.
+      const rid = a.rid;
+      const cancelled = new Promise<never>((_, reject) =>
+        fetchCancels.set(rid, () => reject("request cancelled")),
+      );
+      return Promise.race([answer, cancelled]).finally(() => fetchCancels.delete(rid));
+    },
+    "plugin:http|fetch_cancel": (a) => {
+      fetchCancels.get(Number(a.rid))?.();
+      return null;
     },
     "plugin:shell|open": (a) => {
       if (m.openFailure !== null) throw m.openFailure.replaceAll("{path}", String(a.path));

@@ -313,6 +313,24 @@ TEST_F(HttpPlugin, TheTimeOutEndsARequestThatGetsNoAnswer) {
     EXPECT_EQ(rejected(call("fetch_read_body", rid_json(5))), "no open request with id 5");
 }
 
+class ForbiddenMethods : public HttpPlugin, public ::testing::WithParamInterface<const char*> {};
+
+// Refused before anything is sent, one-shot and streamed.
+TEST_P(ForbiddenMethods, AreRefusedUnsent) {
+    const std::string method = GetParam();
+    server.route("*", "/x", zuvo::test_http::reply({.status = 200}));
+    const std::string url = server.url("/x");
+    EXPECT_EQ(rejected(fetch({.url = url, .method = method})), "forbidden method: " + method);
+    EXPECT_EQ(rejected(call("fetch_send", args_json({.url = url, .method = method, .rid = 2}))),
+              "forbidden method: " + method);
+    EXPECT_EQ(rejected(call("fetch_read_body", rid_json(2))), "no open request with id 2");
+    EXPECT_EQ(server.connections_accepted(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ForbiddenMethods,
+                         ::testing::Values("CONNECT", "connect", "TRACE", "trace", "TRACK",
+                                           "tRaCk"));
+
 using testing::argument_case_name;
 using testing::ArgumentCase;
 
@@ -472,6 +490,128 @@ TEST_F(HttpPlugin, ARequestIdIsUsedByOneRequestAtATime) {
     server.route("GET", "/stall", stall_before_head);
     auto first = start("fetch_send", args_json({.url = server.url("/stall"), .rid = 1}));
     EXPECT_EQ(rejected(call("fetch_send", args_json({.url = server.url("/stall"), .rid = 1}))),
+              "request id 1 is already in use");
+    resolved(call("fetch_cancel", rid_json(1)));
+    EXPECT_EQ(rejected(first.get()), "request cancelled");
+}
+
+// A request of the page's that gives no time-out, against a server that stops answering.
+struct SilentCase {
+    const char* name;
+    asio::awaitable<void> (*server)(Exchange&);
+    bool streamed;
+    const char* error; // "{url}" stands for the address
+};
+
+void PrintTo(const SilentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SilentServers : public HttpPlugin, public ::testing::WithParamInterface<SilentCase> {
+  protected:
+    std::unique_ptr<Plugin> bounded =
+        make_http_plugin({.allow = {"http://*"}}, {.default_timeout = 400ms});
+
+    InvokeAnswer call_bounded(std::string command, std::string json) {
+        return PendingCall(*bounded, app.handle, std::move(command), std::move(json)).get();
+    }
+};
+
+TEST_P(SilentServers, EndARequestWithoutATimeOutWithinTheBound) {
+    const auto& c = GetParam();
+    server.route("GET", "/silent", c.server);
+    const std::string url = server.url("/silent");
+    InvokeAnswer answer;
+    if (!c.streamed) {
+        answer = call_bounded("fetch", args_json({.url = url}));
+    } else {
+        answer = call_bounded("fetch_send", args_json({.url = url, .rid = 8}));
+        while (std::holds_alternative<Resolved>(answer)) {
+            answer = call_bounded("fetch_read_body", rid_json(8));
+        }
+    }
+    std::string error = c.error;
+    if (const auto at = error.find("{url}"); at != std::string::npos) {
+        error.replace(at, 5, url);
+    }
+    EXPECT_EQ(rejected(answer), error);
+    EXPECT_EQ(rejected(call_bounded("fetch_read_body", rid_json(8))), "no open request with id 8");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SilentServers,
+    ::testing::Values(SilentCase{"FetchBeforeTheHead", stall_before_head, false,
+                                 "error sending request for url ({url}): operation timed out"},
+                      SilentCase{"StreamedBeforeTheHead", stall_before_head, true,
+                                 "error sending request for url ({url}): operation timed out"},
+                      SilentCase{"FetchInTheBody", stall_after_first_piece, false,
+                                 "error sending request for url ({url}): operation timed out"},
+                      SilentCase{"StreamedInTheBody", stall_after_first_piece, true,
+                                 "request or response body error: operation timed out"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The page stops waiting for a fetch: by fetch_cancel under the number it gave the fetch, by
+// its own time-out, or past the plugin's bound. The transfer ends with it.
+struct AbandonedCase {
+    const char* name;
+    std::optional<std::uint64_t> timeout_ms;
+    bool cancelled;
+    const char* error;
+};
+
+void PrintTo(const AbandonedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AbandonedFetches : public HttpPlugin, public ::testing::WithParamInterface<AbandonedCase> {};
+
+TEST_P(AbandonedFetches, EndTheirTransfer) {
+    const auto& c = GetParam();
+    auto bounded = make_http_plugin({.allow = {"http://*"}}, {.default_timeout = 400ms});
+    auto peer_gone = std::make_shared<std::atomic<bool>>(false);
+    server.route("GET", "/endless",
+                 [peer_gone](Exchange& ex) { return stream_pieces(ex, 100000, *peer_gone); });
+    const std::string url = server.url("/endless");
+    PendingCall fetching(*bounded, app.handle, "fetch",
+                         args_json({.url = url, .timeout_ms = c.timeout_ms, .rid = 11}));
+    if (c.cancelled) {
+        ASSERT_TRUE(server.wait_for_requests(1, 30s));
+        EXPECT_EQ(resolved(PendingCall(*bounded, app.handle, "fetch_cancel", rid_json(11)).get()),
+                  "null");
+    }
+    std::string error = c.error;
+    if (const auto at = error.find("{url}"); at != std::string::npos) {
+        error.replace(at, 5, url);
+    }
+    EXPECT_EQ(rejected(fetching.get()), error);
+    for (int i = 0; i < 3000 && !*peer_gone; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(*peer_gone) << "the server kept sending after the page gave up";
+    // The number is free again.
+    auto again = PendingCall(*bounded, app.handle, "fetch_send",
+                             args_json({.url = server.url("/none"), .rid = 11}))
+                     .get();
+    EXPECT_EQ(number_at(parsed(resolved(again)), "status"), 404u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AbandonedFetches,
+    ::testing::Values(AbandonedCase{"CancelledByItsNumber", std::nullopt, true,
+                                    "request cancelled"},
+                      AbandonedCase{"CancelledWithATimeOut", 20000, true, "request cancelled"},
+                      AbandonedCase{"ItsOwnTimeOut", 300, false,
+                                    "error sending request for url ({url}): operation timed out"},
+                      AbandonedCase{"ThePluginsBound", std::nullopt, false,
+                                    "error sending request for url ({url}): operation timed out"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpPlugin, AFetchNumberIsUsedByOneRequestAtATime) {
+    server.route("GET", "/stall", stall_before_head);
+    auto first = start("fetch", args_json({.url = server.url("/stall"), .rid = 1}));
+    EXPECT_EQ(rejected(call("fetch_send", args_json({.url = server.url("/stall"), .rid = 1}))),
+              "request id 1 is already in use");
+    EXPECT_EQ(rejected(call("fetch", args_json({.url = server.url("/stall"), .rid = 1}))),
               "request id 1 is already in use");
     resolved(call("fetch_cancel", rid_json(1)));
     EXPECT_EQ(rejected(first.get()), "request cancelled");
