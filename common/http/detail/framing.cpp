@@ -67,8 +67,8 @@ std::optional<std::string_view> framing_fault(const Headers& fields) {
             });
         } else if (equal_ignoring_case(field.name, "transfer-encoding")) {
             transfer_encoding = true;
-            for_each_element(field.value, [&](std::string_view element) {
-                const std::string_view coding = trimmed(element.substr(0, element.find(';')));
+            // The whole element, as the client compares it: "chunked;x" is not chunked.
+            for_each_element(field.value, [&](std::string_view coding) {
                 if (equal_ignoring_case(coding, "chunked")) {
                     ++chunked;
                     codings_after_chunked = 0;

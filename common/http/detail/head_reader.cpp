@@ -47,6 +47,7 @@ void HeadReader::take_line(std::string_view line, unsigned status) {
         open_field_.reset();
         location_given_ = false;
         folded_framing_field_ = false;
+        framing_field_with_control_ = false;
     } else if (line.empty()) {
         end_of_head(status);
     } else if (is_blank(line.front())) {
@@ -71,7 +72,14 @@ void HeadReader::take_field(std::string_view line) {
         open_field_.reset();
         return;
     }
-    fields_.push_back({std::string(name), value_of(line.substr(colon + 1))});
+    const std::string_view raw_value = line.substr(colon + 1);
+    framing_field_with_control_ =
+        framing_field_with_control_ ||
+        (is_framing_field(name) && std::ranges::any_of(raw_value, [](char c) {
+             const auto byte = static_cast<unsigned char>(c);
+             return (byte < 0x20 && c != '\t') || byte == 0x7f;
+         }));
+    fields_.push_back({std::string(name), value_of(raw_value)});
     open_field_ = fields_.size() - 1;
     // As curl tells a redirect: anything on the line but white space as C counts it.
     location_given_ = location_given_ || (equal_ignoring_case(name, "location") &&
@@ -85,8 +93,9 @@ void HeadReader::end_of_head(unsigned status) {
         return; // 100 Continue and friends: the answer's head follows
     }
     if (!head_request_ && status != 204 && status != 304) {
-        framing_fault_ =
-            folded_framing_field_ ? "a framing field is folded" : detail::framing_fault(fields_);
+        framing_fault_ = folded_framing_field_         ? "a framing field is folded"
+                         : framing_field_with_control_ ? "a framing field holds a control character"
+                                                       : detail::framing_fault(fields_);
         if (framing_fault_) {
             return;
         }

@@ -19,8 +19,10 @@ namespace zuvo::http::detail {
 // with its folds. A carriage return or NUL inside a value becomes a blank.
 //
 // A head whose fields frame its body (anything but an interim answer, 204, 304, or the
-// answer to a HEAD request) must frame it one way (framing.hpp), and a framing field may not
-// be folded: otherwise the reader has a framing fault, and the exchange is to be given up.
+// answer to a HEAD request) must frame it one way (framing.hpp), and a framing field may be
+// neither folded nor hold a control character but a tab (where the client and this reader
+// would split its value differently): otherwise the reader has a framing fault, and the
+// exchange is to be given up.
 class HeadReader {
   public:
     explicit HeadReader(bool head_request = false) : head_request_(head_request) {}
@@ -42,6 +44,7 @@ class HeadReader {
     bool head_request_ = false;
     Headers fields_{};
     bool folded_framing_field_ = false;
+    bool framing_field_with_control_ = false;
     std::optional<std::string_view> framing_fault_{};
     // The field that a folded line continues; none after a dropped line.
     std::optional<std::size_t> open_field_{};

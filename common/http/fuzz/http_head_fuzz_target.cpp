@@ -92,20 +92,21 @@ std::optional<std::uint64_t> leading_number(std::string_view value) {
     return number;
 }
 
+// Whether a comma-separated element of the value, blanks around it aside, is "chunked".
 bool names_chunked(std::string_view value) {
-    std::string word;
-    for (std::size_t i = 0; i <= value.size(); ++i) {
-        const char c = i < value.size() ? value[i] : ',';
-        if (c == ',' || c == ' ' || c == '\t' || c == ';') {
-            if (word == "chunked") {
-                return true;
-            }
-            word.clear();
-        } else {
-            word.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    for (;;) {
+        const auto comma = value.find(',');
+        auto element = value.substr(0, comma);
+        element.remove_prefix(std::min(element.find_first_not_of(" \t"), element.size()));
+        element = element.substr(0, element.find_last_not_of(" \t") + 1);
+        if (zuvo::http::equal_ignoring_case(element, "chunked")) {
+            return true;
         }
+        if (comma == std::string_view::npos) {
+            return false;
+        }
+        value.remove_prefix(comma + 1);
     }
-    return false;
 }
 
 // As curl frames the body from the head's own lines: the last Content-Length line's number,
@@ -133,7 +134,7 @@ Framing as_fields_frame(const Headers& fields) {
         if (zuvo::http::equal_ignoring_case(field.name, "content-length")) {
             framing.length = leading_number(field.value);
         } else if (zuvo::http::equal_ignoring_case(field.name, "transfer-encoding")) {
-            framing.chunked = names_chunked(field.value);
+            framing.chunked = framing.chunked || names_chunked(field.value);
         }
     }
     return framing;
