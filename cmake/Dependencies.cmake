@@ -14,6 +14,8 @@ pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0 gio-unix-2.0)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
+# UTS 46 for internationalised host names (libgtk-3-dev brings it).
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 pkg_check_modules(DBUSMENU QUIET IMPORTED_TARGET dbusmenu-glib-0.4)
 
 # Asio with coroutines, no deprecated pieces, one translation unit per user.

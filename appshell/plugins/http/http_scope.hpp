@@ -9,15 +9,18 @@
 namespace appshell {
 
 // Address patterns: "*" stands for any run of characters, "?" for one; everything else is
-// matched literally against the address as the parser normalises it (scheme and host in lower
-// case). {"url": "https://*"} of a grant is the pattern "https://*".
+// matched literally against the address in the one form that read_web_address gives it, which
+// is also the form the HTTP client sends (so "http://127.1/" and "http://0x7f.0.0.1/" are
+// judged as "http://127.0.0.1/", "/a/%2e%2e/b" as "/b"). {"url": "https://*"} of a grant is
+// the pattern "https://*".
 struct HttpScope {
     std::vector<std::string> allow{};
     std::vector<std::string> deny{};
 };
 
-// The normalised address when the scope admits it; otherwise a text that says why. Only http
-// and https addresses with a host can be admitted, whatever the patterns say.
+// The address in that form when the scope admits it; otherwise "invalid url: {url}" or "url not
+// allowed on the configured http scope: {url}". Only http and https addresses can be
+// admitted, whatever the patterns say.
 std::expected<std::string, std::string> admit_url(const HttpScope& scope, std::string_view url);
 
 } // namespace appshell

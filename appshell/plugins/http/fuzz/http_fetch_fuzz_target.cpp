@@ -1,10 +1,11 @@
 // The HTTP plugin's reading of a page's fetch arguments and what it lets through of them.
 // The input is the JSON text of the arguments. A refusal names the key and the command, or
-// says what the scope or the HTTP client refused. What is read is what the body holds. An
-// admitted address lies in the scope, admits itself again unchanged, and still lies in it as
-// the HTTP client reads it. The headers sent are the page's own less those a page may not
-// set, none of them forbidden and none with a line break; method, body and time-out pass
-// unchanged.
+// says what the scope, the method rule or the HTTP client refused. What is read is what the
+// body holds. An admitted address lies in the scope, admits itself again unchanged, and is
+// the address the HTTP client sends: the client reads it as it stands, an http or https
+// address with a host (the address judged is the address sent). The headers sent are the
+// page's own less those a page may not set, none of them forbidden and none with a line
+// break; method (never one the Fetch standard forbids), body and time-out pass unchanged.
 
 #include "appshell/core/command_arguments.hpp"
 #include "appshell/plugins/http/fetch_admission.hpp"
@@ -16,7 +17,6 @@
 #include "common/util/wildcard.hpp"
 
 #include <algorithm>
-#include <boost/url/parse.hpp>
 #include <curl/curl.h>
 #include <memory>
 #include <optional>
@@ -58,15 +58,16 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// The address as the HTTP client reads it and sends it (its own normal form, dot segments of
-// the path removed), or nothing when the client refuses it and so sends nothing.
-std::optional<std::string> as_the_client_reads(const std::string& url) {
+// A part of the address as the HTTP client reads it before it sends it (the whole address
+// in its own normal form, or its scheme or host), or nothing when the client refuses it and
+// so sends nothing.
+std::optional<std::string> as_the_client_reads(const std::string& url, CURLUPart part) {
     const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
     char* text = nullptr;
     if (!parsed ||
         curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
             CURLUE_OK ||
-        curl_url_get(parsed.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) {
+        curl_url_get(parsed.get(), part, &text, 0) != CURLUE_OK) {
         return std::nullopt;
     }
     std::string copy(text);
@@ -94,7 +95,7 @@ bool plainly_forbidden(std::string_view name) {
 
 void check_refusal(const std::string& error, const std::string& url) {
     const bool scope = error == "url not allowed on the configured http scope: " + url ||
-                       error == "invalid url: " + url;
+                       error == "invalid url: " + url || error.starts_with("forbidden method: ");
     const bool client =
         error.starts_with("builder error for url (") &&
         (error.ends_with("): invalid HTTP header") || error.ends_with("): invalid HTTP method"));
@@ -107,15 +108,17 @@ void check_admitted(const HttpScope& scope, const appshell::FetchArgs& given,
     check(in_scope(scope, sent.url), "an admitted address lies in the scope");
     const auto again = appshell::admit_url(scope, sent.url);
     check(again && *again == sent.url, "an admitted address admits itself again unchanged");
-    const auto parsed = boost::urls::parse_uri(sent.url);
-    check(parsed && (parsed->scheme() == "http" || parsed->scheme() == "https") &&
-              !parsed->encoded_host().empty(),
-          "an admitted address is a web address with a host");
-    const auto reached = as_the_client_reads(sent.url);
-    check(!reached || in_scope(scope, *reached),
-          "the address the client sends lies in the scope as well");
+    const auto reached = as_the_client_reads(sent.url, CURLUPART_URL);
+    check(!reached || *reached == sent.url, "the address judged is the address the client sends");
+    if (reached) {
+        const auto scheme = as_the_client_reads(sent.url, CURLUPART_SCHEME);
+        const auto host = as_the_client_reads(sent.url, CURLUPART_HOST);
+        check((scheme == "http" || scheme == "https") && host && !host->empty(),
+              "an admitted address is a web address with a host");
+    }
 
     check(sent.method == given.request.method, "the method passes unchanged");
+    check(!appshell::is_forbidden_method(sent.method), "no forbidden method is sent");
     check(sent.body == given.request.body, "the body passes unchanged");
     check(admitted.args.timeout == given.timeout, "the time-out passes unchanged");
 

@@ -617,5 +617,86 @@ TEST_F(HttpPlugin, AFetchNumberIsUsedByOneRequestAtATime) {
     EXPECT_EQ(rejected(first.get()), "request cancelled");
 }
 
+// Spellings of a denied address and of an open one on the same server: what the scope judges is
+// what the server gets.
+struct SentSpelling {
+    // "{v4}" and "{v6}" stand for the two servers' host and port, "{port}" and "{port6}" for
+    // their ports
+    const char* url;
+    const char* path; // the path the server gets, or nullptr: refused unsent
+};
+
+void PrintTo(const SentSpelling& c, std::ostream* os) {
+    *os << c.url;
+}
+
+class SpellingsSent : public HttpPlugin, public ::testing::WithParamInterface<SentSpelling> {
+  protected:
+    zuvo::test_http::Server six{{.address = "::1"}};
+
+    std::string address(std::string text) const {
+        const std::string port = std::to_string(server.port());
+        const std::string port6 = std::to_string(six.port());
+        for (const auto& [name, value] :
+             {std::pair<std::string, std::string>{"{v4}", "127.0.0.1:" + port},
+              {"{v6}", "[::1]:" + port6},
+              {"{port}", port},
+              {"{port6}", port6}}) {
+            for (auto at = text.find(name); at != std::string::npos; at = text.find(name)) {
+                text.replace(at, name.size(), value);
+            }
+        }
+        return text;
+    }
+};
+
+TEST_P(SpellingsSent, AreJudgedAsTheServerGetsThem) {
+    const auto& c = GetParam();
+    for (auto* served : {&server, &six}) {
+        served->route("GET", "/*", zuvo::test_http::reply({.status = 200, .body = "served"}));
+    }
+    auto guarded = make_http_plugin(
+        {.allow = {"http://*"},
+         .deny = {address("http://{v4}/private*"), address("http://{v6}/private*")}});
+    const std::string url = address(c.url);
+    const auto answer = PendingCall(*guarded, app.handle, "fetch", args_json({.url = url})).get();
+    if (c.path == nullptr) {
+        EXPECT_EQ(rejected(answer), "url not allowed on the configured http scope: " + url);
+        EXPECT_EQ(server.connections_accepted() + six.connections_accepted(), 0u);
+        return;
+    }
+    const auto fetched = parsed(resolved(answer));
+    EXPECT_EQ(string_at(fetched, "body"), "served");
+    auto requests = server.requests();
+    const auto more = six.requests();
+    requests.insert(requests.end(), more.begin(), more.end());
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, c.path);
+    EXPECT_FALSE(requests[0].header("authorization")) << "the userinfo went along";
+    const bool v6 = std::string_view(c.url).find("6}") != std::string_view::npos;
+    EXPECT_EQ(string_at(fetched, "url"), address(v6 ? "http://{v6}" : "http://{v4}") + c.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SpellingsSent,
+    ::testing::Values(SentSpelling{"http://127.1:{port}/private", nullptr},
+                      SentSpelling{"http://0x7f.1:{port}/private", nullptr},
+                      SentSpelling{"http://2130706433:{port}/private", nullptr},
+                      SentSpelling{"http://0177.0.0.1:{port}/private", nullptr},
+                      SentSpelling{"http://user@{v4}/private", nullptr},
+                      SentSpelling{"http://{v4}/x/%2e%2e/private", nullptr},
+                      SentSpelling{"http://{v4}/x/.%2E/private", nullptr},
+                      SentSpelling{"http://{v4}/%2e/private", nullptr},
+                      SentSpelling{"http://{v4}/%70rivate", nullptr},
+                      SentSpelling{"http://{v4}/priv%61te", nullptr},
+                      SentSpelling{"http://{v4}/x\\..\\private", nullptr},
+                      SentSpelling{"http://[0::1]:{port6}/private", nullptr},
+                      SentSpelling{"http://[0:0:0:0:0:0:0:1]:{port6}/private", nullptr},
+                      SentSpelling{"http://127.1:{port}/open", "/open"},
+                      SentSpelling{"http://user:secret@{v4}/open", "/open"},
+                      SentSpelling{"http://{v4}/x/%2e%2e/open", "/open"},
+                      SentSpelling{"http://{v4}/%6Fpen?%61=1", "/open?a=1"},
+                      SentSpelling{"http://[0::1]:{port6}/open", "/open"}));
+
 } // namespace
 } // namespace appshell
