@@ -158,4 +158,12 @@ bool FakeUpdateServerProcess::wait_for_requests(std::size_t count,
     return output_->changed.wait_for(lock, timeout, [&] { return output_->lines.size() >= count; });
 }
 
+bool FakeUpdateServerProcess::wait_for_request(std::string_view line, std::size_t times,
+                                               std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(output_->mutex);
+    return output_->changed.wait_for(lock, timeout, [&] {
+        return static_cast<std::size_t>(std::ranges::count(output_->lines, line)) >= times;
+    });
+}
+
 } // namespace zuvo::fake_update

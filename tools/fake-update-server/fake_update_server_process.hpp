@@ -58,6 +58,11 @@ class FakeUpdateServerProcess {
     std::vector<std::string> requests() const;
     // Waits until `count` request lines have been printed; false on time-out.
     bool wait_for_requests(std::size_t count, std::chrono::milliseconds timeout) const;
+    // Waits until the request line `line` has been printed `times` times; false on
+    // time-out. A line is printed once its answer has gone out, so a count of all lines
+    // read just after an answer may still miss that answer's own.
+    bool wait_for_request(std::string_view line, std::size_t times,
+                          std::chrono::milliseconds timeout) const;
 
   private:
     struct Output {

@@ -7,6 +7,7 @@
 #include "tools/fake-update-server/fake_update_server_process.hpp"
 #include "tools/fake-update-server/signing.hpp"
 
+#include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
@@ -250,10 +251,12 @@ TEST_F(FakeUpdateServerProgram, AnswersTheSelfUpdateCheckWithASignedRelease) {
              {"fault release no-update", 204}, {"release 1.4.0", 200}}) {
         server.must("fault release hold");
         std::expected<Got, std::string> held = std::unexpected("not answered");
-        const auto logged = server.requests().size();
+        // A held check is printed at once, with status 0.
+        const auto held_line = fmt::format("GET {} 0", release_check_path);
+        const auto held_before =
+            static_cast<std::size_t>(std::ranges::count(server.requests(), held_line));
         std::jthread asking([&] { held = get(check_url); });
-        ASSERT_TRUE(server.wait_for_requests(logged + 1, 10s)) << change;
-        EXPECT_EQ(server.requests().back(), fmt::format("GET {} 0", release_check_path));
+        ASSERT_TRUE(server.wait_for_request(held_line, held_before + 1, 10s)) << change;
         server.must(change);
         asking.join();
         ASSERT_TRUE(held) << change << ": " << held.error();
