@@ -1,11 +1,13 @@
-// Every script of scripts/ answers --help and -h with its usage and does nothing else,
-// and refuses an option it does not know with that usage and status 2. The commands a
-// script would act with lie first on its PATH as stand-ins that note each call, so a
-// script that takes an option for a build name, a package list or a command is caught
-// before it builds, installs or runs anything.
+// Every executable file of scripts/ and bench/ (its subfolders too, and whether it starts
+// with "#!" or not: a data file with a run bit runs as a shell script) answers --help and
+// -h with its usage and does nothing else, and refuses an option it does not know with
+// that usage and status 2. The commands a script would act with lie first on its PATH as
+// stand-ins that note each call, so a script that takes an option for a build name, a
+// package list or a command is caught before it builds, installs or runs anything.
 #include "shell/src/main/tests/process.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -20,24 +22,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The scripts of scripts/ (the files that start with "#!"), by name.
+// The executable files under scripts/ and bench/, as paths from the tree's top.
 std::vector<std::string> scripts() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(ZUVO_SCRIPTS_DIR)) {
-        std::string start(2, '\0');
-        std::ifstream(entry.path()).read(start.data(), 2);
-        if (entry.is_regular_file() && start == "#!") {
-            names.push_back(entry.path().filename().string());
+    std::vector<std::string> paths;
+    for (const char* folder : {"scripts", "bench"}) {
+        for (const auto& entry :
+             fs::recursive_directory_iterator(fs::path(ZUVO_SOURCE_DIR) / folder)) {
+            const auto run_bits =
+                fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+            if (entry.is_regular_file() &&
+                (entry.status().permissions() & run_bits) != fs::perms::none) {
+                paths.push_back(fs::relative(entry.path(), ZUVO_SOURCE_DIR).string());
+            }
         }
     }
-    std::ranges::sort(names);
-    return names;
+    std::ranges::sort(paths);
+    return paths;
 }
 
 // What a script may act with; none of it may run for these arguments.
-constexpr const char* acting_commands[] = {"apt-get",    "cmake", "ctest",   "dbus-send",
-                                           "dpkg-query", "flock", "ninja",   "npm",
-                                           "setpriv",    "sudo",  "timeout", "unshare"};
+constexpr const char* acting_commands[] = {
+    "apt-get",    "clang++-16", "cmake",   "ctest", "curl",    "dbus-daemon", "dbus-send",
+    "dpkg-query", "flock",      "nginx",   "ninja", "npm",     "setpriv",     "setsid",
+    "sudo",       "timeout",    "unshare", "Xvfb",  "xvfb-run"};
 
 struct Arguments {
     std::string name;
@@ -85,7 +92,7 @@ class ScriptHelp : public ::testing::TestWithParam<std::tuple<std::string, Argum
         fs::remove(folder_ / "called");
         const auto status = zuvo::testing::run_command(
                                 "cd '" + folder_.string() + "' && PATH='" +
-                                (folder_ / "bin").string() + ":'\"$PATH\" '" + ZUVO_SCRIPTS_DIR +
+                                (folder_ / "bin").string() + ":'\"$PATH\" '" + ZUVO_SOURCE_DIR +
                                 "/" + script + "' '" + argument + "' >out 2>err </dev/null")
                                 .exit_code;
         return {status, read_file(folder_ / "out"), read_file(folder_ / "err"),
@@ -97,12 +104,16 @@ class ScriptHelp : public ::testing::TestWithParam<std::tuple<std::string, Argum
 
 TEST_P(ScriptHelp, AnswersWithItsUsageAndDoesNothingElse) {
     const auto& [script, arguments] = GetParam();
-    const auto usage_line = "Usage: scripts/" + script + " ";
+    // The usage names the script as it is called from the tree's top, its arguments
+    // after it on the line.
+    const auto usage_line = "Usage: " + script;
     const Answer answer = run(script, arguments.argument);
     EXPECT_EQ(answer.called, "") << "it acted on " << arguments.argument;
     if (arguments.known) {
         EXPECT_EQ(answer.status, 0) << answer.err;
-        EXPECT_TRUE(answer.out.starts_with(usage_line)) << answer.out;
+        EXPECT_TRUE(answer.out.starts_with(usage_line + " ") ||
+                    answer.out.starts_with(usage_line + "\n"))
+            << answer.out;
         EXPECT_NE(answer.out.find("-h, --help"), std::string::npos) << answer.out;
         EXPECT_EQ(answer.err, "");
         // Both spellings give the same text.
@@ -124,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          Arguments{"UnknownOption", "--no-such-option", false})),
     [](const auto& info) {
         std::string name = std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
-        std::ranges::replace(name, '-', '_');
+        std::ranges::replace_if(
+            name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
         return name;
     });
 
