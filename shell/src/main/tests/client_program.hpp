@@ -128,6 +128,11 @@ class ChildProgram {
         return ended_ && WIFEXITED(wait_status_) ? WEXITSTATUS(wait_status_) : -1;
     }
 
+    // The signal that ended it once `running` has seen it end, else 0.
+    int end_signal() const {
+        return ended_ && WIFSIGNALED(wait_status_) ? WTERMSIG(wait_status_) : 0;
+    }
+
   private:
     pid_t pid_ = 0;
     bool own_group_ = false;

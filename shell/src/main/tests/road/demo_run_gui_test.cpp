@@ -1,9 +1,10 @@
 // scripts/run as a user starts it with no VPN service installed: the loopback build
 // against the stand-ins the script starts itself, under Xvfb with the test's tray
-// host as the desktop's panel and a keyring on the session bus. However the client
-// ends (quit from the tray, Ctrl-C, a crash), the script ends and leaves no process
-// behind; every run starts as a first run and leaves nothing outside the build; a
-// second run while the demo runs brings its window forward and builds nothing.
+// host as the desktop's panel and a keyring on the session bus. However the run ends
+// (quit from the tray, Ctrl-C, a hang-up, SIGTERM, a crashed client, a killed script),
+// nothing of it is left 10 s later and the script's status says how it ended; every
+// run starts as a first run and leaves nothing outside the build; a second run while
+// the demo runs brings its window forward and builds nothing.
 #include "shell/src/main/tests/client_program.hpp"
 #include "shell/src/main/tests/process.hpp"
 #include "shell/src/main/tests/road/page_report.hpp"
@@ -25,6 +26,7 @@
 #include <libsecret/secret.h>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -61,22 +63,50 @@ zuvo::testing::Launch demo_run(const std::filesystem::path& output,
             .own_group = true};
 }
 
-// The client among the script's processes.
-std::optional<pid_t> client_of(pid_t script) {
+// The process of `program` among the script's processes.
+std::optional<pid_t> process_of(pid_t script, const std::filesystem::path& program) {
     for (const auto pid : zuvo::road::descendants(script)) {
-        if (zuvo::road::program_of(pid) == ZUVO_CLIENT_PATH) {
+        if (zuvo::road::program_of(pid) == program) {
             return pid;
         }
     }
     return std::nullopt;
 }
 
+std::optional<pid_t> client_of(pid_t script) {
+    return process_of(script, ZUVO_CLIENT_PATH);
+}
+
+// Kills the stand-ins and waits until the script has reaped them, so that they are gone
+// by the time the script stops what it started.
+void end_the_stand_ins(pid_t script) {
+    for (const char* program :
+         {"fake-daemon/fake-daemon", "fake-account-service/fake-account-service",
+          "speedtest-server/speedtest-server", "fake-update-server/fake-update-server"}) {
+        const auto stand_in =
+            process_of(script, std::filesystem::path(ZUVO_BUILD_DIR) / "tools" / program);
+        ASSERT_TRUE(stand_in) << "no " << program << " among the run's processes";
+        ::kill(*stand_in, SIGKILL);
+        ASSERT_TRUE(eventually(
+            [&] { return !std::filesystem::exists("/proc/" + std::to_string(*stand_in)); }));
+    }
+}
+
 struct Ending {
     std::string name;
-    // Ends the run; whether the script is to end with status 0.
+    // Ends the run.
     std::function<void(pid_t script, const TestTrayHost&, const zuvo::tools::TrayItemRef&)> end;
-    bool clean;
+    // The script's exit status, or -1 when `signal` killed it.
+    int status;
+    int signal = 0;
 };
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+    *out << ending.name;
+}
+
+// How long whatever a run started may outlive its end.
+constexpr auto run_leftover_bound = std::chrono::seconds(10);
 
 class DemoRun : public ::testing::TestWithParam<Ending> {};
 
@@ -118,19 +148,21 @@ TEST_P(DemoRun, ConnectsThroughTheTrayAndLeavesNoProcessWhenTheClientEnds) {
     EXPECT_GE(zuvo::road::descendants(run.pid()).size(), 6u);
     ASSERT_TRUE(client_of(run.pid()));
     GetParam().end(run.pid(), **host, *item);
-    ASSERT_TRUE(eventually([&] { return !run.running(); })) << read_file(output);
-    ASSERT_NE(run.exit_code(), -1) << "ended by a signal";
-    if (GetParam().clean) {
-        EXPECT_EQ(run.exit_code(), 0) << read_file(output);
-    } else {
-        EXPECT_NE(run.exit_code(), 0);
-    }
     std::set<pid_t> left;
-    EXPECT_TRUE(eventually([&] {
-        left = zuvo::road::processes_with(mark);
-        return left.empty();
-    })) << left.size()
-        << " of its processes remain, the first " << zuvo::road::program_of(*left.begin());
+    EXPECT_TRUE(zuvo::road::within(run_leftover_bound,
+                                   [&] {
+                                       left = zuvo::road::processes_with(mark);
+                                       return left.empty();
+                                   }))
+        << left.size() << " of its processes remain, the first "
+        << zuvo::road::program_of(*left.begin());
+    ASSERT_TRUE(eventually([&] { return !run.running(); })) << read_file(output);
+    EXPECT_EQ(run.exit_code(), GetParam().status) << read_file(output);
+    EXPECT_EQ(run.end_signal(), GetParam().signal);
+    // What a failed case left would hold the next case's ports.
+    for (const auto pid : zuvo::road::processes_with(mark)) {
+        ::kill(pid, SIGKILL);
+    }
     std::filesystem::remove(output);
 }
 
@@ -142,13 +174,29 @@ INSTANTIATE_TEST_SUITE_P(
                    ASSERT_TRUE(zuvo::road::quit_through_tray(host, item))
                        << zuvo::road::tray_menu_problem(host, item);
                },
-               true},
-        // A terminal's Ctrl-C goes to every process of the foreground group.
+               0},
+        // A terminal's Ctrl-C and its hang-up go to every process of the foreground group.
         Ending{"CtrlC", [](pid_t script, const auto&, const auto&) { ::kill(-script, SIGINT); },
-               false},
+               130},
+        // The clean-up stops what is left and still ends with the signal's status.
+        Ending{"CtrlCAfterTheStandInsEnded",
+               [](pid_t script, const auto&, const auto&) {
+                   ASSERT_NO_FATAL_FAILURE(end_the_stand_ins(script));
+                   ::kill(-script, SIGINT);
+               },
+               130},
+        Ending{"HangUp", [](pid_t script, const auto&, const auto&) { ::kill(-script, SIGHUP); },
+               129},
+        Ending{"Terminate", [](pid_t script, const auto&, const auto&) { ::kill(script, SIGTERM); },
+               143},
+        // The script ends with the client's status, as the shell tells it.
         Ending{"ClientCrash",
                [](pid_t script, const auto&, const auto&) { ::kill(*client_of(script), SIGKILL); },
-               false}),
+               128 + SIGKILL},
+        // No clean-up of the script's own runs: the kernel ends what it started.
+        Ending{"ScriptKilled",
+               [](pid_t script, const auto&, const auto&) { ::kill(script, SIGKILL); }, -1,
+               SIGKILL}),
     [](const auto& info) { return info.param.name; });
 
 // The windows of the screen from the bottom of the stack to its top.

@@ -12,9 +12,9 @@ using Clock = std::chrono::steady_clock;
 
 inline constexpr auto patience = std::chrono::seconds(60);
 
-// Whether `done` holds within the patience, asked every 50 ms and once more at the end.
-inline bool eventually(const std::function<bool()>& done) {
-    const auto deadline = Clock::now() + patience;
+// Whether `done` holds within `bound`, asked every 50 ms and once more at the end.
+inline bool within(Clock::duration bound, const std::function<bool()>& done) {
+    const auto deadline = Clock::now() + bound;
     while (Clock::now() < deadline) {
         if (done()) {
             return true;
@@ -22,6 +22,11 @@ inline bool eventually(const std::function<bool()>& done) {
         std::this_thread::sleep_for(50ms);
     }
     return done();
+}
+
+// Whether `done` holds within the patience.
+inline bool eventually(const std::function<bool()>& done) {
+    return within(patience, done);
 }
 
 inline std::chrono::milliseconds since(Clock::time_point start) {
