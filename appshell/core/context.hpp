@@ -65,10 +65,13 @@ struct WindowSettings {
     std::optional<std::string> background_color;
     // What a transparent window draws under its page, so that its first frame is not
     // empty before the page draws: the page's own starting background, a "#rrggbb"
-    // colour filling the window with rounded corners. None leaves the window clear.
+    // colour filling the window with rounded corners; `dark_colour` in its place where
+    // the desktop prefers a dark scheme (which the page is told), unless empty. None
+    // leaves the window clear.
     struct Backdrop {
         std::string colour;
         double corner_radius = 0;
+        std::string dark_colour{};
     };
     std::optional<Backdrop> backdrop;
     std::optional<std::string> background_throttling;

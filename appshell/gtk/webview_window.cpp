@@ -1,6 +1,7 @@
 #include "appshell/gtk/webview_window.hpp"
 
 #include "appshell/gtk/application.hpp"
+#include "appshell/gtk/desktop_scheme.hpp"
 
 #include <algorithm>
 #include <numbers>
@@ -51,6 +52,16 @@ GdkPixbuf* pixbuf_from_image(const Image& image) {
     return pixbuf;
 }
 
+namespace {
+
+// The backdrop's colour in the scheme the page starts in.
+const char* backdrop_colour(const WindowSettings::Backdrop& backdrop) {
+    const bool dark = !backdrop.dark_colour.empty() && desktop_prefers_dark();
+    return (dark ? backdrop.dark_colour : backdrop.colour).c_str();
+}
+
+} // namespace
+
 WebviewWindow::WebviewWindow(const WindowSettings& settings, WebKitWebView* view, const Image& icon,
                              Callbacks callbacks)
     : label_(settings.label), maximizable_(settings.maximizable),
@@ -94,7 +105,7 @@ WebviewWindow::WebviewWindow(const WindowSettings& settings, WebKitWebView* view
         // window itself draws the page's starting background under it, so the
         // frames before the page's first paint already show it.
         GdkRGBA colour;
-        if (settings.backdrop && gdk_rgba_parse(&colour, settings.backdrop->colour.c_str())) {
+        if (settings.backdrop && gdk_rgba_parse(&colour, backdrop_colour(*settings.backdrop))) {
             backdrop_colour_ = colour;
             backdrop_radius_ = settings.backdrop->corner_radius;
             g_signal_connect_after(window_, "draw", G_CALLBACK(on_draw), this);

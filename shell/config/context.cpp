@@ -130,8 +130,10 @@ appshell::WindowSettings main_window_settings() {
     window.javascript_disabled = false;
     window.allow_link_preview = true;
     window.scroll_bar_style = appshell::ScrollBarStyle::default_style;
-    // The page's own rounded dark background, drawn by the window until the page draws.
-    window.backdrop = appshell::WindowSettings::Backdrop{"#1a1f26", 8};
+    // The page's own rounded background, drawn by the window until the page draws: the
+    // theme's primary background in the desktop's scheme, which the page's default theme
+    // follows.
+    window.backdrop = appshell::WindowSettings::Backdrop{"#ffffff", 8, "#1a1f26"};
     return window;
 }
 

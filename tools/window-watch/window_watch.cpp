@@ -12,8 +12,7 @@ namespace zuvo::window_watch {
 
 namespace {
 
-// The page's background (#1a1f26) and how far a read pixel may stray from it.
-constexpr Rgb page_colour{0x1a, 0x1f, 0x26};
+// How far a read pixel may stray from the page's background.
 constexpr int colour_tolerance = 8;
 
 // The tab bar: 49 px high, 7 px above the window's bottom edge; its icons are 22 px
@@ -24,6 +23,9 @@ constexpr int icon_band_bottom = 7 + 49 / 2 - 8; // from the bottom edge
 constexpr int bar_reference_x = 40;
 constexpr int contrast = 50;
 constexpr long drawn_pixels = 40;
+
+// The big switch's middle ring, at the window's middle 248 px above its bottom edge.
+constexpr int switch_ring_from_bottom = 248;
 
 // A frame counts as blank when this share of its pixels has one colour.
 constexpr double blank_share = 0.98;
@@ -60,15 +62,15 @@ int luma(Rgb c) {
     return (c.red * 299 + c.green * 587 + c.blue * 114) / 1000;
 }
 
-bool is_page_background(Rgb c) {
-    return std::abs(c.red - page_colour.red) <= colour_tolerance &&
-           std::abs(c.green - page_colour.green) <= colour_tolerance &&
-           std::abs(c.blue - page_colour.blue) <= colour_tolerance;
+bool near(Rgb c, Rgb page) {
+    return std::abs(c.red - page.red) <= colour_tolerance &&
+           std::abs(c.green - page.green) <= colour_tolerance &&
+           std::abs(c.blue - page.blue) <= colour_tolerance;
 }
 
 // The share of the page's background, and the one colour of a blank window. Every
 // second pixel of every second row is enough.
-void read_colours(XImage* image, int width, int height, Frame& frame) {
+void read_colours(XImage* image, int width, int height, Rgb page_colour, Frame& frame) {
     long pixels = 0;
     long page = 0;
     std::vector<std::pair<unsigned long, long>> counts; // few colours on a blank frame
@@ -76,7 +78,7 @@ void read_colours(XImage* image, int width, int height, Frame& frame) {
         for (int x = 0; x < width; x += 2) {
             ++pixels;
             const unsigned long value = XGetPixel(image, x, y) & 0xffffff;
-            page += is_page_background(pixel_of(image, x, y)) ? 1 : 0;
+            page += near(pixel_of(image, x, y), page_colour) ? 1 : 0;
             auto found = std::ranges::find(counts, value, &std::pair<unsigned long, long>::first);
             if (found != counts.end()) {
                 ++found->second;
@@ -147,7 +149,7 @@ std::optional<Window> mapped_window_of(Display* display, pid_t pid) {
     return found;
 }
 
-std::optional<Frame> read_frame(Display* display, Window window) {
+std::optional<Frame> read_frame(Display* display, Window window, Rgb page) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes)) {
         return std::nullopt;
@@ -162,9 +164,11 @@ std::optional<Frame> read_frame(Display* display, Window window) {
         return std::nullopt;
     }
     Frame frame;
-    frame.page_background = is_page_background(pixel_of(image, 20, height / 4));
-    read_colours(image, width, height, frame);
+    frame.page_background = near(pixel_of(image, 20, height / 4), page);
+    read_colours(image, width, height, page, frame);
     frame.tab_bar = tab_bar_drawn(image, width, height);
+    frame.switch_rings = frame.page_background &&
+                         !near(pixel_of(image, width / 2, height - switch_ring_from_bottom), page);
     XDestroyImage(image);
     return frame;
 }
@@ -173,6 +177,9 @@ bool StartWatch::take(const Frame& frame) {
     if (!any_read_) {
         first_frame_page_ = frame.page_background || frame.tab_bar;
         any_read_ = true;
+    }
+    if (frame.switch_rings && !frame.tab_bar) {
+        ++switch_without_icons_;
     }
     if (home_drawn_) {
         return true;

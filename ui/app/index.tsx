@@ -3,17 +3,14 @@ import { observer } from "mobx-react-lite";
 
 import { LoadingSplash } from "@/components/LoadingSplash";
 import { useRootStore } from "@/stores/RootStoreContext";
-import { ThemeProvider } from "@/theme/ThemeProvider";
 
 export default observer(function StartRedirect() {
   const { user } = useRootStore();
-  // The start screen stays up until the screen it leads to draws: an empty screen in
-  // the user's theme would flash between the two.
+  // The start screen stays up until the screen it leads to draws: an empty screen
+  // would flash between the two.
   return (
     <>
-      <ThemeProvider forceMode="dark">
-        <LoadingSplash />
-      </ThemeProvider>
+      <LoadingSplash />
       <Redirect href={user.freeUsageExceeded ? "/(locked)" : "/(tabs)/(home)"} />
     </>
   );

@@ -22,7 +22,7 @@ async function commandsOf(page: OpenedPage, prefix: RegExp): Promise<string[]> {
   return (await shellCalls(page)).map((c) => c.cmd).filter((cmd) => prefix.test(cmd));
 }
 
-const DARK_BACKGROUND = "rgb(26, 31, 38)";
+const LIGHT_BACKGROUND = "rgb(255, 255, 255)";
 
 /** The colour the element is painted on: its own background or the nearest one behind it. */
 function backgroundOf(element: Locator): Promise<string> {
@@ -57,8 +57,8 @@ describe("the boot check", () => {
     });
     const progress = page.page.getByTestId("update-progress");
     await progress.getByText("Checking for updates...").waitFor();
-    // Dark until the stores run, whatever the system prefers.
-    expect(await backgroundOf(progress)).toBe(DARK_BACKGROUND);
+    // In the system's scheme before the stores run, as after: no switch of colours at the boot.
+    expect(await backgroundOf(progress)).toBe(LIGHT_BACKGROUND);
     await releaseShellCommand(page, "ota_check_update");
     await progress.getByText("Downloading app update...").waitFor();
     await releaseShellCommand(page, "ota_download_update");
@@ -66,7 +66,7 @@ describe("the boot check", () => {
     const home = page.page.getByTestId("screen-home");
     await home.waitFor({ state: "attached" });
     expect(await progress.count()).toBe(0);
-    await expect.poll(() => backgroundOf(home)).toBe("rgb(255, 255, 255)");
+    await expect.poll(() => backgroundOf(home)).toBe(LIGHT_BACKGROUND);
     expect(await commandsOf(page, /^ota_(?!get_status)|^plugin:process/)).toEqual([
       "ota_check_update",
       "ota_download_update",

@@ -55,9 +55,11 @@ TEST(Context, MainWindowIsHiddenFixedFramelessAndTransparent) {
     EXPECT_FALSE(w.decorations);
     EXPECT_TRUE(w.transparent);
     EXPECT_FALSE(w.background_color);
-    // Until the page draws, the window shows the page's own rounded dark background.
+    // Until the page draws, the window shows the page's own rounded background, light or
+    // dark as the desktop's scheme.
     ASSERT_TRUE(w.backdrop);
-    EXPECT_EQ(w.backdrop->colour, "#1a1f26");
+    EXPECT_EQ(w.backdrop->colour, "#ffffff");
+    EXPECT_EQ(w.backdrop->dark_colour, "#1a1f26");
     EXPECT_EQ(w.backdrop->corner_radius, 8);
     EXPECT_FALSE(w.skip_taskbar);
     EXPECT_FALSE(w.incognito);

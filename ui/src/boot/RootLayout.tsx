@@ -80,7 +80,7 @@ export const RootLayout = observer(function RootLayout() {
   return (
     <GestureHandlerRootView style={styles.fill}>
       <SafeAreaProvider>
-        <ThemeProvider forceMode={root ? undefined : "dark"}>
+        <ThemeProvider>
           {content}
           <ToastManager />
         </ThemeProvider>

@@ -29,28 +29,19 @@ function storedPreference(): ThemePreference {
   return stored === "light" || stored === "dark" || stored === "system" ? stored : "system";
 }
 
-export function ThemeProvider({
-  forceMode,
-  children,
-}: {
-  forceMode?: ThemeMode;
-  children: ReactNode;
-}) {
+/** The user's theme from the page's first frame on, the start screen included. */
+export function ThemeProvider({ children }: { children: ReactNode }) {
   const [preference, setPreference] = useState<ThemePreference>(storedPreference);
   const scheme = useColorScheme();
-  const resolved: ThemeMode =
+  const mode: ThemeMode =
     preference === "system" ? (scheme === "dark" ? "dark" : "light") : preference;
-  const mode = forceMode ?? resolved;
 
   useEffect(() => {
-    if (forceMode) return;
     AppStorage.setString(StorageKeys.themePreference, preference);
-    Appearance.setColorScheme?.(preference === "system" ? "unspecified" : resolved);
-    StatusBar.setBarStyle?.(resolved === "light" ? "dark-content" : "light-content");
-    StatusBar.setBackgroundColor?.(
-      (resolved === "light" ? lightColors : darkColors).backgroundPrimary,
-    );
-  }, [forceMode, preference, resolved]);
+    Appearance.setColorScheme?.(preference === "system" ? "unspecified" : mode);
+    StatusBar.setBarStyle?.(mode === "light" ? "dark-content" : "light-content");
+    StatusBar.setBackgroundColor?.((mode === "light" ? lightColors : darkColors).backgroundPrimary);
+  }, [preference, mode]);
 
   const value = useMemo<ThemeContextValue>(
     () => ({

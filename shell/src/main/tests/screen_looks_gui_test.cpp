@@ -2,8 +2,9 @@
 // under the header and the tab bar, and the speed-test screen after a test, in the dark
 // and the light theme and in each language, each left as a picture in the build's
 // screenshot folder. The glass of the header hides what scrolls under it: the header's
-// pixels stay as they were while the list moves. And from the dark start screen to the
-// home screen no frame of another colour shows, over five starts.
+// pixels stay as they were while the list moves. And from the window's first frame, in
+// the dark and the light scheme, through the start screen to the home screen no frame
+// of another colour shows, over five starts.
 #include "shell/src/main/tests/home_page.hpp"
 #include "shell/src/main/tests/program_test.hpp"
 #include "shell/src/main/tests/window_pixels.hpp"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -223,21 +225,40 @@ INSTANTIATE_TEST_SUITE_P(EachThemeAndLanguage, ScreenLooksGui,
                                            Look{"light", "en_US"}, Look{"light", "tr_TR"}),
                          look_name);
 
-// Five first starts, each watched from its window's mapping to the home screen drawn.
-class StartFramesGui : public zuvo::testing::ProgramTest {};
+// Five first starts in each of the desktop's schemes, which the page's default theme
+// follows, each watched from its window's mapping to the home screen drawn: the first
+// frame already shows the page's background in that theme, and so does every frame
+// until the home screen, which comes with its icons.
+struct StartScheme {
+    const char* name;
+    // The desktop's theme; empty: its default, light.
+    const char* gtk_theme;
+    zuvo::window_watch::Rgb page;
+};
 
-TEST_F(StartFramesGui, NoFrameOfAnotherColourFromTheStartScreenToTheHomeScreen) {
+void PrintTo(const StartScheme& scheme, std::ostream* out) {
+    *out << scheme.name;
+}
+
+class StartFramesGui : public zuvo::testing::ProgramTest,
+                       public ::testing::WithParamInterface<StartScheme> {};
+
+TEST_P(StartFramesGui, NoFrameOfAnotherColourFromTheStartScreenToTheHomeScreen) {
     namespace watch = zuvo::window_watch;
     ASSERT_NO_FATAL_FAILURE(start_daemon());
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "no X display";
     const auto keep_going = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    std::vector<std::string> environment;
+    if (*GetParam().gtk_theme != '\0') {
+        environment.push_back(std::string("GTK_THEME=") + GetParam().gtk_theme);
+    }
     for (int start = 1; start <= 5; ++start) {
         zuvo::testing::use_fresh_home(home_ / fmt::format("start-{}", start));
         watch::StartWatch frames;
         std::size_t read = 0;
         {
-            ClientProgram program;
+            ClientProgram program({}, environment);
             ASSERT_TRUE(program.started());
             // A start takes seconds; the bound only ends a start that hangs, with room for
             // a machine busy with other programs' starts.
@@ -246,7 +267,8 @@ TEST_F(StartFramesGui, NoFrameOfAnotherColourFromTheStartScreenToTheHomeScreen) 
             while (!frames.home_drawn() && std::chrono::steady_clock::now() < deadline) {
                 if (!window) {
                     window = watch::mapped_window_of(display, program.pid());
-                } else if (const auto frame = watch::read_frame(display, *window)) {
+                } else if (const auto frame =
+                               watch::read_frame(display, *window, GetParam().page)) {
                     ++read;
                     frames.take(*frame);
                 }
@@ -254,17 +276,28 @@ TEST_F(StartFramesGui, NoFrameOfAnotherColourFromTheStartScreenToTheHomeScreen) 
             }
         }
         const auto seen = fmt::format(
-            "start {}: {} frames read, {} blank between the start screen and the home "
-            "screen{}{}, {} partly drawn",
-            start, read, frames.blank_between(), frames.blank_between() ? ", the first " : "",
-            frames.first_blank_colour(), frames.partly_drawn_between());
-        std::printf("%s\n", seen.c_str());
+            "start {}: {} frames read, the first {}, {} blank between the start screen and "
+            "the home screen{}{}, {} partly drawn, {} with the big switch but no icons",
+            start, read, frames.first_frame_page() ? "the page's" : "of another colour",
+            frames.blank_between(), frames.blank_between() ? ", the first " : "",
+            frames.first_blank_colour(), frames.partly_drawn_between(),
+            frames.switch_without_icons());
+        std::printf("%s: %s\n", GetParam().name, seen.c_str());
         EXPECT_TRUE(frames.home_drawn()) << seen;
+        EXPECT_TRUE(frames.first_frame_page()) << seen;
         EXPECT_TRUE(frames.start_screen_seen()) << seen;
         EXPECT_EQ(frames.blank_between(), 0u) << seen;
+        // The icons' fonts are read before the page counts its fonts as ready.
+        EXPECT_EQ(frames.switch_without_icons(), 0u) << seen;
     }
     XSetErrorHandler(keep_going);
     XCloseDisplay(display);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachScheme, StartFramesGui,
+                         ::testing::Values(StartScheme{"dark", "Adwaita:dark",
+                                                       zuvo::window_watch::dark_page},
+                                           StartScheme{"light", "", {0xff, 0xff, 0xff}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
