@@ -11,13 +11,19 @@
 #include "tools/speedtest-server/speedtest_server.hpp"
 #include "tools/window-watch/window_watch.hpp"
 
+#include <X11/Xutil.h>
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -33,6 +39,7 @@ using zuvo::testing::ClientProgram;
 using zuvo::testing::eventually;
 using zuvo::testing::find_visible_window;
 using zuvo::testing::HomePage;
+using zuvo::testing::lit_within;
 using zuvo::testing::port_of;
 using zuvo::testing::requests_to;
 using zuvo::testing::run_command;
@@ -60,6 +67,10 @@ struct Look {
     const char* mode; // "dark" or "light"
     const char* language;
 };
+
+void PrintTo(const Look& look, std::ostream* out) {
+    *out << look.mode << " " << look.language;
+}
 
 std::string look_name(const ::testing::TestParamInfo<Look>& info) {
     return fmt::format("{}_{}", info.param.mode, info.param.language);
@@ -139,6 +150,77 @@ class ScreenLooksGui : public zuvo::testing::ProgramTest,
     std::optional<std::string> outer_tmp_;
 };
 
+// The big switch's icon over its disc in one frame: the disc's colour beside the icon,
+// and the contrast ratio of the icon's pixel that stands out most from it.
+struct IconLook {
+    zuvo::window_watch::Rgb disc;
+    double contrast = 0;
+};
+
+double luminance(zuvo::window_watch::Rgb c) {
+    const auto linear = [](int channel) {
+        const double v = channel / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+}
+
+double contrast_ratio(zuvo::window_watch::Rgb a, zuvo::window_watch::Rgb b) {
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// The icon (24 px) in the middle of its disc (61 px) at the switch's centre.
+std::optional<IconLook> read_icon(Display* display, Window window) {
+    constexpr int half = 14;
+    XImage* image = XGetImage(display, window, big_switch.x - 24, big_switch.y - half, 48, 2 * half,
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return std::nullopt;
+    }
+    const auto at = [&](int x, int y) {
+        const unsigned long v = XGetPixel(image, x, y);
+        return zuvo::window_watch::Rgb{static_cast<int>((v >> 16) & 0xff),
+                                       static_cast<int>((v >> 8) & 0xff),
+                                       static_cast<int>(v & 0xff)};
+    };
+    IconLook look{at(0, half), 0};
+    for (int y = 0; y < 2 * half; ++y) {
+        for (int x = 24 - half; x < 24 + half; ++x) {
+            look.contrast = std::max(look.contrast, contrast_ratio(at(x, y), look.disc));
+        }
+    }
+    XDestroyImage(image);
+    return look;
+}
+
+int distance(zuvo::window_watch::Rgb a, zuvo::window_watch::Rgb b) {
+    return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
+}
+
+constexpr zuvo::window_watch::Rgb accent_rgb{speedtest_accent.r, speedtest_accent.g,
+                                             speedtest_accent.b};
+
+// The icon's looks from now until its disc has come to rest (the same colour for
+// a third of a second) away from the accent: the switch's fade at the end of a test.
+std::vector<IconLook> follow_the_fade(Display* display, Window window,
+                                      std::chrono::steady_clock::time_point deadline) {
+    std::vector<IconLook> looks;
+    std::size_t still = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (const auto look = read_icon(display, window)) {
+            still = !looks.empty() && distance(look->disc, looks.back().disc) <= 2 ? still + 1 : 0;
+            looks.push_back(*look);
+            if (still >= 20 && distance(look->disc, accent_rgb) > lit_within) {
+                break;
+            }
+        }
+        std::this_thread::sleep_for(15ms);
+    }
+    return looks;
+}
+
 // How many pixels of two reads of one area differ by more than the bound in a channel;
 // all of them when the reads do not match in size.
 std::size_t changed_pixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
@@ -213,9 +295,28 @@ TEST_P(ScreenLooksGui, TheGlassHidesTheListAndTheSpeedTestShowsItsResult) {
     ASSERT_TRUE(eventually(
         [&] { return page.lit(speedtest_accent) || requests_to(speed, "/__up") > 0; }, patience))
         << "the speed test never ran (" << requests_to(speed, "/__down?bytes=0") << " pings)";
+    // Through the fade at the test's end the icon stands out from its disc no less than
+    // on the lit disc or at rest: two icon colours cross-faded left it faint halfway.
+    std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_NE(display, nullptr);
+    const auto window = zuvo::window_watch::mapped_window_of(display.get(), program_->pid());
+    ASSERT_TRUE(window) << "no window of the program";
+    const auto looks =
+        follow_the_fade(display.get(), *window, std::chrono::steady_clock::now() + patience);
     ASSERT_TRUE(eventually(
         [&] { return requests_to(speed, "/__up") > 0 && !page.lit(speedtest_accent); }, patience))
         << "the speed test never finished";
+    ASSERT_GE(looks.size(), 2u);
+    // The disc lit fullest: the farthest from its colour at rest.
+    const auto lit = std::ranges::max(
+        looks, {}, [&](const IconLook& look) { return distance(look.disc, looks.back().disc); });
+    const auto faintest = std::ranges::min(looks, {}, &IconLook::contrast).contrast;
+    std::printf("%s: the icon's contrast %.2f on the lit disc, %.2f at rest, at least %.2f over "
+                "%zu frames\n",
+                name("speedtest").c_str(), lit.contrast, looks.back().contrast, faintest,
+                looks.size());
+    EXPECT_GE(faintest, std::min(lit.contrast, looks.back().contrast) - 0.2)
+        << "the icon faded while its disc did";
     page.picture(ZUVO_SCREENSHOT_DIR, name("speedtest"));
 }
 

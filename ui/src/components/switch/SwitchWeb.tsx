@@ -17,6 +17,7 @@ import {
 import * as Haptics from "@/tabs/haptics";
 import { useTheme } from "@/theme/ThemeProvider";
 
+import { ICON_DISC_SHEEN, iconColour, type Blends } from "./iconColour";
 import {
   ACCENT,
   ERROR_COLOUR,
@@ -84,6 +85,36 @@ function BlendDisc({
       {layer(ERROR_COLOUR, blends.error)}
     </Animated.View>
   );
+}
+
+const AT_REST: Blends = { progress: 0, yellow: 0, error: 0 };
+
+/**
+ * The icon's colour over its disc as the blends move: set again only when the choice
+ * changes, so the motion itself needs no re-render.
+ */
+function useIconColour(
+  blends: Record<keyof Blends, Value>,
+  base: string,
+  accent: string,
+  text: string,
+): string {
+  // The blends' last values (they start at 0), kept across a change of theme.
+  const now = useRef<Blends>(AT_REST);
+  const [colour, setColour] = useState(() => iconColour(base, accent, text, AT_REST));
+  useEffect(() => {
+    const choose = () => setColour(iconColour(base, accent, text, now.current));
+    choose();
+    const names = Object.keys(blends) as (keyof Blends)[];
+    const ids = names.map((name) =>
+      blends[name].addListener(({ value }) => {
+        now.current = { ...now.current, [name]: value };
+        choose();
+      }),
+    );
+    return () => names.forEach((name, i) => blends[name].removeListener(ids[i]));
+  }, [blends, base, accent, text]);
+  return colour;
 }
 
 /** Runs the effect of a state once, when the switch enters it. */
@@ -169,24 +200,7 @@ export function SwitchWeb({ variant, state, onPress, idlePulse }: SwitchWebProps
     inputRange: [0, 0.001, 1],
     outputRange: [0, 0.6, 0],
   });
-  const lit = blends.progress.interpolate({ inputRange: [0, 0.5, 1], outputRange: [0, 0.6, 1] });
-  const iconColour = (colour: string, opacity: Animated.AnimatedInterpolation<number> | number) => (
-    <Animated.View
-      pointerEvents="none"
-      style={[StyleSheet.absoluteFill, styles.centred, { opacity }]}
-    >
-      {vpn ? (
-        <MaterialIcons
-          name={state === "error" ? "warning" : "power-settings-new"}
-          size={28}
-          color={colour}
-        />
-      ) : (
-        <Feather name="activity" size={24} color={colour} />
-      )}
-    </Animated.View>
-  );
-  const unlit = Animated.subtract(1, lit);
+  const icon = useIconColour(blends, colors.backgroundTertiary, accent, colors.textPrimary);
 
   return (
     <Animated.View
@@ -238,8 +252,17 @@ export function SwitchWeb({ variant, state, onPress, idlePulse }: SwitchWebProps
             blends={blends}
           />
           <View style={[StyleSheet.absoluteFill, styles.highlight]} />
-          {iconColour(colors.textPrimary, unlit)}
-          {iconColour("#FFFFFF", lit)}
+          <View pointerEvents="none" style={[StyleSheet.absoluteFill, styles.centred]}>
+            {vpn ? (
+              <MaterialIcons
+                name={state === "error" ? "warning" : "power-settings-new"}
+                size={28}
+                color={icon}
+              />
+            ) : (
+              <Feather name="activity" size={24} color={icon} />
+            )}
+          </View>
         </View>
       </Pressable>
     </Animated.View>
@@ -281,5 +304,5 @@ const styles = StyleSheet.create({
     borderRadius: ICON_DISC / 2,
     overflow: "hidden",
   },
-  highlight: { borderRadius: ICON_DISC / 2, backgroundColor: "rgba(255, 255, 255, 0.08)" },
+  highlight: { borderRadius: ICON_DISC / 2, backgroundColor: ICON_DISC_SHEEN },
 });
