@@ -249,7 +249,7 @@ describe("the live value while a test runs", () => {
     (["dark", "light"] as const).flatMap((mode) =>
       LANGUAGES.map((language) => [mode, language] as const),
     ),
-  )("in %s mode, in %s, is drawn whole and clear of the hub", async (mode, language) => {
+  )("in %s mode, in %s, is drawn whole, legible and clear of the hub", async (mode, language) => {
     const page = await bootOnSpeedtest({
       language,
       colorScheme: mode,
@@ -279,6 +279,15 @@ describe("the live value while a test runs", () => {
       expect(within(rect, gauge), `${where} gauge ${JSON.stringify(gauge)}`).toBe(true);
       expect(await shownOpacity(page, `speed-gauge-${name}`)).toBe(1);
     }
+    // Legible in the gauge of this window (about 140 across), where its share of the
+    // gauge's size alone draws the unit at 6 px: at least the dial labels' size.
+    const drawnSize = (id: string) =>
+      page.page
+        .getByTestId(id)
+        .evaluate((element) => parseFloat(getComputedStyle(element).fontSize));
+    expect(await drawnSize("speed-gauge-unit")).toBeGreaterThanOrEqual(
+      await drawnSize("speed-gauge-label-0"),
+    );
     await saveScreenshot(page.page, `speedtest-running-${mode}-${language}`);
     await holdAt(page, null);
     await expect.poll(() => page.page.getByTestId("speed-gauge-value").count()).toBe(0);

@@ -7,9 +7,12 @@ import { useTheme } from "@/theme/ThemeProvider";
 
 import {
   arcPath,
+  dialLabels,
   dialRadius,
   discRadius,
+  HUB_RADIUS,
   NEEDLE_WIDTH,
+  needleLength,
   pointAt,
   progressPieces,
   ticks,
@@ -19,6 +22,9 @@ import { DIAL_START, DIAL_SWEEP, gaugeValue } from "./needle";
 import type { SpeedtestPhase, SpeedtestUiProgress } from "./progress";
 
 const NEEDLE_COLOUR = "#8B8CAE";
+// Below these the unit of a gauge as small as the screen makes it is a blob; the unit's
+// is the size of the dial's own labels.
+const TEXT_FLOORS = { value: fontSize.F14, unit: fontSize.F10 };
 const DOT_END = 135.54;
 const TICKS = ticks();
 
@@ -38,9 +44,7 @@ export const SpeedGauge = memo(function SpeedGauge({ size, needle, progress }: S
   const resting =
     progress.phase === "idle" || progress.phase === "done" || progress.phase === "error";
   const value = gaugeValue(progress);
-  const tip = pointAt(c, 0.92 * (r - 18), needle);
-  const zero = pointAt(c, r, DIAL_START);
-  const hundred = pointAt(c, r, end);
+  const tip = pointAt(c, needleLength(size), needle);
 
   return (
     <Svg width={size} height={size} testID="speed-gauge">
@@ -110,26 +114,28 @@ export const SpeedGauge = memo(function SpeedGauge({ size, needle, progress }: S
         strokeLinecap="round"
         testID="speed-gauge-needle"
       />
-      <Circle cx={c} cy={c} r={8} fill={NEEDLE_COLOUR} opacity={0.25} testID="speed-gauge-hub" />
+      <Circle
+        cx={c}
+        cy={c}
+        r={HUB_RADIUS}
+        fill={NEEDLE_COLOUR}
+        opacity={0.25}
+        testID="speed-gauge-hub"
+      />
       <Circle cx={c} cy={c} r={5} fill={NEEDLE_COLOUR} />
       <Circle cx={c} cy={c} r={2} fill={colors.backgroundSecondary} />
-      {(
-        [
-          ["0", zero],
-          ["100", hundred],
-        ] as const
-      ).map(([label, { x, y }]) => (
+      {dialLabels(size).map(({ text, x, y }) => (
         <SvgText
-          key={label}
+          key={text}
           x={x}
-          y={y + 16}
+          y={y}
           fill={colors.textTertiary}
           fontFamily="Inter-Regular"
           fontSize={fontSize.F10}
           textAnchor="middle"
-          testID={`speed-gauge-label-${label}`}
+          testID={`speed-gauge-label-${text}`}
         >
-          {label}
+          {text}
         </SvgText>
       ))}
       {value !== null ? (
@@ -159,7 +165,7 @@ function LiveValue({
   value: string;
   phase: SpeedtestPhase;
 }) {
-  const layout = valueLayout(size, value);
+  const layout = valueLayout(size, value, TEXT_FLOORS);
   return (
     <>
       <SvgText

@@ -1,6 +1,17 @@
 import { describe, expect, it } from "vitest";
 
-import { arcPath, gaugeSize, pointAt, progressPieces, ticks, valueLayout } from "./gaugeGeometry";
+import {
+  arcPath,
+  dialLabels,
+  dialRadius,
+  discRadius,
+  gaugeSize,
+  needleReach,
+  pointAt,
+  progressPieces,
+  ticks,
+  valueLayout,
+} from "./gaugeGeometry";
 
 describe("the gauge's geometry", () => {
   it("measures angles clockwise from the right, y downwards", () => {
@@ -61,6 +72,8 @@ describe("gaugeSize", () => {
 });
 
 describe("valueLayout", () => {
+  // The screen's: its F14 and F10 texts.
+  const floors = { value: 12, unit: 9 };
   // SpaceMono's glyphs: 0.612 em wide, digits 0.7 em high, "p" 0.25 em below the line.
   const glyphs = (text: string, size: number, baseline: number, centre: number) => ({
     left: centre - (0.612 * size * text.length) / 2,
@@ -68,27 +81,63 @@ describe("valueLayout", () => {
     top: baseline - 0.7 * size,
     bottom: baseline + 0.25 * size,
   });
+  // Inter's digits at the dial labels' size: about 0.6 em wide, 0.75 em high.
+  const label = ({ text, x, y }: { text: string; x: number; y: number }) => ({
+    left: x - (0.6 * 9 * text.length) / 2,
+    right: x + (0.6 * 9 * text.length) / 2,
+    top: y - 0.75 * 9,
+    bottom: y,
+  });
+  type Box = ReturnType<typeof glyphs>;
+  const overlap = (a: Box, b: Box) =>
+    a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  const corners = (box: Box) =>
+    [box.left, box.right].flatMap((x) => [box.top, box.bottom].map((y) => ({ x, y })));
 
+  // 80 is the smallest gauge the screen draws; 147 the one of its window.
   it.each(
-    [60, 80, 147, 180].flatMap((size) =>
+    [60, 80, 100, 130, 147, 180].flatMap((size) =>
       ["3", "93", "17349", "4294967295"].map((v) => [size, v] as const),
     ),
-  )(
-    "in a gauge %d across keeps %s clear of the hub and the needle, inside the gauge",
-    (size, value) => {
-      const c = size / 2;
-      const layout = valueLayout(size, value);
-      expect(layout.valueSize).toBeLessThanOrEqual(0.12 * size);
-      if (value.length <= 5) expect(layout.valueSize).toBeCloseTo(0.12 * size);
-      expect(layout.unitSize).toBeCloseTo(0.045 * size);
-      const shown = glyphs(value, layout.valueSize, layout.valueY, c);
-      const unit = glyphs("Mbps", layout.unitSize, layout.unitY, c);
-      // Below the hub's outer ring, and where the needle never points: for a corner
-      // at (x, y) from the centre, |x| <= y, with room for the needle's width.
-      expect(shown.top - c).toBeGreaterThan(8);
-      expect(Math.max(c - shown.left, shown.right - c) + 1.5).toBeLessThanOrEqual(shown.top - c);
-      expect(unit.top).toBeGreaterThan(layout.valueY);
-      expect(unit.bottom).toBeLessThanOrEqual(size);
-    },
-  );
+  )("in a gauge %d across draws %s clear of everything else, inside the gauge", (size, value) => {
+    const c = size / 2;
+    const r = dialRadius(size);
+    const layout = valueLayout(size, value, floors);
+    const shown = glyphs(value, layout.valueSize, layout.valueY, c);
+    const unit = glyphs("Mbps", layout.unitSize, layout.unitY, c);
+    for (const box of [shown, unit]) {
+      // Below the inner disc and the hub, apart from them.
+      expect(box.top - c).toBeGreaterThanOrEqual(Math.max(discRadius(size), 8) + 2);
+      // Where the needle never points (for a point at (x, y) from the centre, |x| <= y),
+      // or beyond its reach, with room for its width.
+      const inItsQuarter = Math.max(c - box.left, box.right - c) + 1.5 <= box.top - c;
+      const beyondItsReach = (box.top - c) * Math.SQRT2 >= needleReach(size) + 1.5;
+      expect(inItsQuarter || beyondItsReach).toBe(true);
+      // Inside the ticks and the arc where they are drawn, outside the quarter below.
+      for (const { x, y } of corners(box)) {
+        if (Math.abs(x - c) > y - c) expect(Math.hypot(x - c, y - c)).toBeLessThan(r - 5);
+      }
+      for (const end of dialLabels(size)) expect(overlap(box, label(end))).toBe(false);
+      expect(box.bottom).toBeLessThanOrEqual(size);
+    }
+    expect(unit.top).toBeGreaterThan(layout.valueY);
+  });
+
+  // The Part's shares of the gauge's size, but never a blob: the floors hold at every
+  // size the screen gives the gauge.
+  it.each([
+    [80, 12, 9],
+    [130, 15.6, 9],
+    [147, 17.64, 9],
+    [180, 21.6, 9],
+    [240, 28.8, 10.8],
+  ])("in a gauge %d across draws a short value at %d and the unit at %d", (size, value, unit) => {
+    const layout = valueLayout(size, "93", floors);
+    expect(layout.valueSize).toBeCloseTo(value);
+    expect(layout.unitSize).toBeCloseTo(unit);
+  });
+
+  it("shrinks a value longer than five characters to the room of five", () => {
+    expect(valueLayout(147, "4294967295", floors).valueSize).toBeCloseTo(17.64 / 2);
+  });
 });

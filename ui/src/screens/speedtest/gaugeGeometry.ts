@@ -70,16 +70,58 @@ export function progressPieces(needle: number): ArcPiece[] {
   });
 }
 
-/** SpaceMono's advance and cap height, in ems. */
+export interface DialLabel {
+  text: string;
+  /** Where the label's baseline is centred. */
+  x: number;
+  y: number;
+}
+
+/** The labels "0" and "100" under the dial's two ends. */
+export function dialLabels(size: number): DialLabel[] {
+  const ends: [string, number][] = [
+    ["0", DIAL_START],
+    ["100", DIAL_START + DIAL_SWEEP],
+  ];
+  return ends.map(([text, angle]) => {
+    const end = pointAt(size / 2, dialRadius(size), angle);
+    return { text, x: end.x, y: end.y + 16 };
+  });
+}
+
+/** SpaceMono's advance, cap height and descent, in ems. */
 const MONO_ADVANCE = 0.612;
 const MONO_CAP = 0.7;
-/** The value's and the unit's largest sizes, as shares of the gauge's size. */
+const MONO_DESCENT = 0.25;
+/** The value's and the unit's sizes, as shares of the gauge's size. */
 const VALUE_SIZE = 0.12;
 const UNIT_SIZE = 0.045;
 /** The longest value drawn at full size: up to 99999 Mbps. */
 const FULL_SIZE_CHARACTERS = 5;
 /** Kept between the value and where the needle can reach: its width. */
 const NEEDLE_CLEARANCE = NEEDLE_WIDTH;
+/** Kept between the value's top and the inner disc and the hub. */
+const DISC_CLEARANCE = 3;
+/** The hub's outer ring. */
+export const HUB_RADIUS = 8;
+/** How far in from the dial the ticks and the arcs beside the open quarter reach. */
+const TICK_DEPTH = 4;
+
+/** The needle's length in a gauge `size` across. */
+export function needleLength(size: number): number {
+  return 0.92 * Math.max(dialRadius(size) - 18, 0);
+}
+
+/** How far the needle reaches from the centre, its round cap included. */
+export function needleReach(size: number): number {
+  return needleLength(size) + NEEDLE_WIDTH / 2;
+}
+
+/** The smallest sizes the value and the unit are drawn at. */
+export interface TextFloors {
+  value: number;
+  unit: number;
+}
 
 export interface ValueLayout {
   /** The value's baseline and size. */
@@ -95,16 +137,43 @@ export interface ValueLayout {
  * the inner disc in the open bottom of the dial: the needle sweeps from 135 to 405
  * degrees and never enters the quarter below the hub, so nothing covers them there. A
  * value longer than five characters is drawn smaller, so that it keeps to that room.
+ * The value and the unit keep their shares of the gauge's size, but never drop below
+ * their floors where the gauge holds them (every size the screen gives it).
  */
-export function valueLayout(size: number, text: string): ValueLayout {
-  const full = VALUE_SIZE * size;
+export function valueLayout(size: number, text: string, floors: TextFloors): ValueLayout {
+  const floored = layoutAt(
+    size,
+    text,
+    Math.max(VALUE_SIZE * size, floors.value),
+    Math.max(UNIT_SIZE * size, floors.unit),
+  );
+  const bottom = floored.unitY + MONO_DESCENT * floored.unitSize;
+  return bottom <= size ? floored : layoutAt(size, text, VALUE_SIZE * size, UNIT_SIZE * size);
+}
+
+function layoutAt(size: number, text: string, full: number, unitSize: number): ValueLayout {
   const room = FULL_SIZE_CHARACTERS * MONO_ADVANCE * full;
   const valueSize = Math.min(full, room / (MONO_ADVANCE * Math.max(text.length, 1)));
-  // The room's top corners stay in that quarter, where |x| <= y below the centre.
-  const top = Math.max(discRadius(size) + 1, room / 2 + NEEDLE_CLEARANCE);
-  const valueY = size / 2 + top + MONO_CAP * full;
-  const unitSize = UNIT_SIZE * size;
+  const valueY =
+    size / 2 + roomTop(size, room / 2, (MONO_CAP + MONO_DESCENT) * full) + MONO_CAP * full;
   return { valueY, valueSize, unitY: valueY + 1.5 * unitSize, unitSize };
+}
+
+/**
+ * How far below the centre the value's room (`halfWidth` either side, `height` high)
+ * begins: clear of the disc and the hub, and of the needle, either in the quarter below
+ * the hub, which the needle never enters (|x| <= y from the centre), or, in a small
+ * gauge, beyond the needle's reach (its nearest point outside that quarter lies on the
+ * diagonal) with the corners outside that quarter inside the ticks.
+ */
+function roomTop(size: number, halfWidth: number, height: number): number {
+  const clearOfHub = Math.max(discRadius(size), HUB_RADIUS) + DISC_CLEARANCE;
+  const inQuarter = Math.max(clearOfHub, halfWidth + NEEDLE_CLEARANCE);
+  const pastNeedle = Math.max(clearOfHub, (needleReach(size) + NEEDLE_CLEARANCE) / Math.SQRT2);
+  const insideTicks = [pastNeedle, pastNeedle + height].every(
+    (y) => y >= halfWidth || Math.hypot(halfWidth, y) <= dialRadius(size) - TICK_DEPTH - 1,
+  );
+  return insideTicks ? Math.min(inQuarter, pastNeedle) : inQuarter;
 }
 
 /** Room kept under the results for the big switch, and the heights around the gauge. */
