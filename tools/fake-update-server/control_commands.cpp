@@ -26,7 +26,8 @@ const std::string_view control_help =
                       one file of the published bundle by its path, or "*" for
                       all: none | status CODE | unavailable N (503 for the next N
                       requests) | wrong-bytes | cut-off | stall | no-answer |
-                      trickle N MS (the file in N pieces, MS apart)
+                      trickle N MS (the file in N pieces, MS apart) | late MS
+                      (the file, answered MS after its request)
   fault release KIND  the self-update check: none | no-update | status CODE |
                       bad-signature (fails at download) | stall | hold (no
                       answer until an offer or a fault changes, then the
@@ -104,12 +105,12 @@ std::expected<FileFault, std::string> file_fault(const std::vector<std::string>&
     using Kind = FileFault::Kind;
     const auto kind = first < words.size() ? words[first] : "";
     const auto argument = first + 1 < words.size() ? words[first + 1] : "";
-    const std::size_t arity = kind == "status" || kind == "unavailable" ? 2
-                              : kind == "trickle"                       ? 3
-                                                                        : 1;
+    const std::size_t arity = kind == "status" || kind == "unavailable" || kind == "late" ? 2
+                              : kind == "trickle"                                         ? 3
+                                                                                          : 1;
     if (words.size() != first + arity) {
         return std::unexpected("a file fault is none, status CODE, unavailable N, wrong-bytes, "
-                               "cut-off, stall, no-answer or trickle N MS");
+                               "cut-off, stall, no-answer, trickle N MS or late MS");
     }
     if (kind == "none") {
         return FileFault{};
@@ -148,6 +149,13 @@ std::expected<FileFault, std::string> file_fault(const std::vector<std::string>&
         }
         return FileFault{
             .kind = Kind::trickle, .times = *pieces, .pause = std::chrono::milliseconds(*pause)};
+    }
+    if (kind == "late") {
+        const auto pause = number(argument, 0, 3'600'000);
+        if (!pause) {
+            return std::unexpected("late takes a pause in milliseconds");
+        }
+        return FileFault{.kind = Kind::late, .pause = std::chrono::milliseconds(*pause)};
     }
     return std::unexpected("unknown file fault " + kind);
 }

@@ -469,6 +469,9 @@ asio::awaitable<void> FakeUpdateServer::serve_bytes(test_http::Exchange& exchang
         case Kind::wrong_bytes:
             response.body = "not the file: " + served->bytes;
             break;
+        case Kind::late:
+            co_await exchange.sleep(fault.pause);
+            break;
         case Kind::cut_off:
         case Kind::stall:
         case Kind::no_answer:

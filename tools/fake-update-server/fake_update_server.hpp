@@ -85,6 +85,8 @@ struct FileFault {
         no_answer,
         // 200, the body in `times` pieces with `pause` between them.
         trickle,
+        // The file, its answer sent `pause` after the request came.
+        late,
     };
     Kind kind = Kind::none;
     int status = 404;

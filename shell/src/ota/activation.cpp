@@ -13,6 +13,7 @@ constexpr const char* reload_url = "http://ota.localhost/";
 
 boost::asio::awaitable<VoidResult> OtaManager::activate_pending() {
     std::string pending_hash;
+    std::optional<std::string> superseded;
     {
         const auto state = co_await state_.write();
         if (!state->pending_bundle_hash) {
@@ -20,20 +21,27 @@ boost::asio::awaitable<VoidResult> OtaManager::activate_pending() {
         }
         pending_hash = *std::exchange(state->pending_bundle_hash, std::nullopt);
         auto pending_version = std::exchange(state->pending_version, std::nullopt);
-        if (state->active_bundle_hash && *state->active_bundle_hash != pending_hash) {
-            // The superseded bundle goes now; a failure leaves it on disk.
-            if (is_valid_bundle_hash(*state->active_bundle_hash)) {
-                remove_bundle_quietly(ota_dir(app_handle_), *state->active_bundle_hash);
-            }
+        if (state->active_bundle_hash != pending_hash) {
+            superseded = std::exchange(state->active_bundle_hash, pending_hash);
         }
-        state->active_bundle_hash = pending_hash;
         state->active_version = std::move(pending_version);
     }
     {
         std::unique_lock lock(active_bundle_lock_);
         active_bundle_ = pending_hash;
     }
-    co_return co_await save_state();
+    if (auto saved = co_await save_state(); !saved) {
+        // The file still names the superseded bundle, so it stays.
+        co_return saved;
+    }
+    // Only once the saved state no longer names it, and unless something named it since.
+    if (superseded && is_valid_bundle_hash(*superseded)) {
+        const auto state = co_await state_.write();
+        if (!names_bundle(*state, *superseded)) {
+            remove_bundle_quietly(ota_dir(app_handle_), *superseded);
+        }
+    }
+    co_return VoidResult{};
 }
 
 boost::asio::awaitable<VoidResult> OtaManager::hot_reload(appshell::AppHandle app) {

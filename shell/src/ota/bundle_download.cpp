@@ -44,8 +44,8 @@ struct AttemptFailure {
     bool retry;
 };
 
-// Reads the body in pieces, hashing as it comes, within the size bound. The whole body
-// is progress; its pieces are once they come fast enough.
+// Reads the body in pieces, hashing as it comes, within the size bound. Its bytes are
+// progress once they come fast enough.
 boost::asio::awaitable<std::expected<std::pair<Bytes, std::string>, http::HttpError>>
 read_hashed_body(http::Response& response, ProgressDeadline& deadline) {
     Bytes body;
@@ -56,7 +56,6 @@ read_hashed_body(http::Response& response, ProgressDeadline& deadline) {
             co_return std::unexpected(chunk.error());
         }
         if (chunk->empty()) {
-            deadline.progressed();
             co_return std::pair{std::move(body), to_hex(hasher.finish())};
         }
         deadline.received(chunk->size());
@@ -84,7 +83,6 @@ attempt_download(const http::Client& http, std::string address, const OtaAsset& 
     if (!response) {
         co_return failed(response.error().display(), true);
     }
-    deadline.progressed();
     const auto status = response->status();
     if (status >= 400 && status <= 499) {
         co_return failed(http::status_display(status), false);
@@ -131,6 +129,29 @@ std::optional<std::expected<void, std::string>> copy_if_same(int bundles, std::s
         return std::nullopt;
     }
     return write_asset(destination, *bytes, what, asset.path);
+}
+
+// Renames the staging folder to the final name. What stands there (an earlier copy of the
+// bundle, which the state may name as pending) is exchanged out in the same step and
+// removed after, so that the final name holds a whole bundle at every instant.
+std::expected<void, int> put_in_place(int bundles, const std::string& staging,
+                                      const std::string& final_name) {
+    if (::renameat2(bundles, staging.c_str(), bundles, final_name.c_str(), RENAME_EXCHANGE) == 0) {
+        (void)remove_tree_at(bundles, staging);
+        return {};
+    }
+    // ENOENT: nothing stands there. EINVAL: a file system that cannot exchange.
+    const int error = errno;
+    if (error != ENOENT && error != EINVAL) {
+        return std::unexpected(error);
+    }
+    if (error == EINVAL) {
+        (void)remove_tree_at(bundles, final_name);
+    }
+    if (::renameat(bundles, staging.c_str(), bundles, final_name.c_str()) != 0) {
+        return std::unexpected(errno);
+    }
+    return {};
 }
 
 } // namespace
@@ -210,10 +231,12 @@ OtaManager::download_pending_bundle(std::optional<std::chrono::milliseconds> sta
         std::string path;
     };
     std::map<std::string, Fetched> fetched_this_run;
-    // Counted from here: the wait for the lock above is no silence of the server's.
+    // One bound for the whole run, across its files and the gaps between them. Its clock
+    // runs only while the run waits on the server: the wait for the lock above and the
+    // run's own file work are no silence of the server's.
     ProgressDeadline deadline(stall_bound);
+    deadline.pause();
     for (const auto& asset : manifest.assets) {
-        deadline.progressed();
         if (auto checked = check_asset_path(asset.path); !checked) {
             co_return fail(checked.error());
         }
@@ -271,7 +294,9 @@ OtaManager::download_pending_bundle(std::optional<std::chrono::milliseconds> sta
             }
             continue;
         }
+        deadline.resume();
         auto bytes = co_await download_asset(manifest, asset, deadline);
+        deadline.pause();
         if (!bytes) {
             co_return fail(std::move(bytes.error()));
         }
@@ -300,10 +325,10 @@ OtaManager::download_pending_bundle(std::optional<std::chrono::milliseconds> sta
             if (!is_entry_of(bundles->get(), staging_name, staging_folder->get())) {
                 co_return fail("Failed to finalize bundle: " + os_error_text(ESTALE));
             }
-            (void)remove_tree_at(bundles->get(), manifest.bundle_hash);
-            if (::renameat(bundles->get(), staging_name.c_str(), bundles->get(),
-                           manifest.bundle_hash.c_str()) != 0) {
-                co_return fail("Failed to finalize bundle: " + os_error_text(errno));
+            if (const auto placed =
+                    put_in_place(bundles->get(), staging_name, manifest.bundle_hash);
+                !placed) {
+                co_return fail("Failed to finalize bundle: " + os_error_text(placed.error()));
             }
             sync_folder(*bundles);
         }

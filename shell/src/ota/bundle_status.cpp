@@ -27,8 +27,9 @@ boost::asio::awaitable<OtaStatus> OtaManager::get_status() {
 boost::asio::awaitable<VoidResult> OtaManager::reset() {
     {
         const auto state = co_await state_.write();
+        // A download under way must not put its bundle back; nor one whose staging folder
+        // the removal below takes.
         ++resets_;
-        remove_bundles_quietly(ota_dir(app_handle_));
         state->active_bundle_hash.reset();
         state->active_version.reset();
         state->pending_bundle_hash.reset();
@@ -39,7 +40,14 @@ boost::asio::awaitable<VoidResult> OtaManager::reset() {
         active_bundle_.reset();
     }
     if (auto saved = co_await save_state(); !saved) {
+        // The file still names its bundles, so they stay.
         co_return saved;
+    }
+    {
+        // Only once the saved state names none of them.
+        const auto state = co_await state_.write();
+        ++resets_;
+        remove_unnamed_bundles(ota_dir(app_handle_), *state);
     }
     const auto manifest = co_await pending_manifest_.write();
     manifest->reset();

@@ -13,35 +13,39 @@ namespace zuvo::ota {
 
 namespace {
 
-std::expected<UniqueFd, int> open_root(const std::filesystem::path& ota_root) {
-    UniqueFd root(::open(ota_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!root.valid()) {
-        return std::unexpected(errno);
+// The folder `name` of `at`, made first with `make`; a link in its place reads as ELOOP.
+std::expected<UniqueFd, int> open_store_folder(int at, std::string_view name, bool make) {
+    auto folder = make ? make_folder_at(at, name) : open_folder_at(at, name);
+    if (!folder && folder.error() == ENOTDIR && is_link_at(at, name)) {
+        return std::unexpected(ELOOP);
     }
-    return root;
+    return folder;
 }
 
 } // namespace
 
-std::expected<UniqueFd, int> open_bundles(const std::filesystem::path& ota_root, bool make) {
+std::expected<UniqueFd, int> open_store_root(const std::filesystem::path& ota_root, bool make) {
+    const auto data = ota_root.has_parent_path() ? ota_root.parent_path() : ".";
     if (make) {
-        // The root and what lies above it are the user's data folder, taken as they are.
         std::error_code error;
-        std::filesystem::create_directories(ota_root, error);
+        std::filesystem::create_directories(data, error);
         if (error) {
             return std::unexpected(error.value());
         }
     }
-    const auto root = open_root(ota_root);
+    UniqueFd data_folder(::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!data_folder.valid()) {
+        return std::unexpected(errno);
+    }
+    return open_store_folder(data_folder.get(), ota_root.filename().native(), make);
+}
+
+std::expected<UniqueFd, int> open_bundles(const std::filesystem::path& ota_root, bool make) {
+    const auto root = open_store_root(ota_root, make);
     if (!root) {
         return std::unexpected(root.error());
     }
-    auto bundles = make ? make_folder_at(root->get(), bundles_folder_name)
-                        : open_folder_at(root->get(), bundles_folder_name);
-    if (!bundles && bundles.error() == ENOTDIR && is_link_at(root->get(), bundles_folder_name)) {
-        return std::unexpected(ELOOP);
-    }
-    return bundles;
+    return open_store_folder(root->get(), bundles_folder_name, make);
 }
 
 bool is_damaged_store(int error) {
@@ -72,15 +76,31 @@ read_bundle_file(int bundles, std::string_view bundle, std::string_view relative
     return read_whole_file(*file);
 }
 
-void remove_bundles_quietly(const std::filesystem::path& ota_root) {
-    if (const auto root = open_root(ota_root)) {
-        (void)remove_tree_at(root->get(), bundles_folder_name);
-    }
-}
-
 void remove_bundle_quietly(const std::filesystem::path& ota_root, std::string_view name) {
     if (const auto bundles = open_bundles(ota_root, false)) {
         (void)remove_tree_at(bundles->get(), name);
+    }
+}
+
+void remove_unnamed_bundles(const std::filesystem::path& ota_root, const OtaState& state) {
+    if (!state.active_bundle_hash && !state.pending_bundle_hash) {
+        if (const auto root = open_store_root(ota_root, false)) {
+            (void)remove_tree_at(root->get(), bundles_folder_name);
+        }
+        return;
+    }
+    const auto bundles = open_bundles(ota_root, false);
+    if (!bundles) {
+        return;
+    }
+    const auto names = folder_names(bundles->get());
+    if (!names) {
+        return;
+    }
+    for (const auto& name : *names) {
+        if (!names_bundle(state, name)) {
+            (void)remove_tree_at(bundles->get(), name);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/util/unique_fd.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -27,12 +28,20 @@ read_regular_file(const std::filesystem::path& path);
 // for a folder, EINVAL for another kind of file).
 std::expected<void, int> require_regular(const UniqueFd& file);
 
-// The rest of an open file, read to its end.
-std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const UniqueFd& file);
+// The regular file `name` of the open folder, read whole without following a link at its
+// name and without waiting: a link, a pipe, a device or a folder there reads as an error,
+// as does a file of more than `max_size` bytes ("File too large (os error 27)").
+std::expected<std::vector<std::uint8_t>, std::string>
+read_regular_file_at(int folder, std::string_view name, std::size_t max_size);
 
-// Creates or truncates the file `name` in the open folder and writes the bytes; with
-// `durable`, flushes the file to the disk, so that a rename that follows never exposes an
-// empty or partial file after a power loss.
+// The rest of an open file, read to its end; more than `max_size` bytes is an error.
+std::expected<std::vector<std::uint8_t>, std::string>
+read_whole_file(const UniqueFd& file, std::size_t max_size = SIZE_MAX);
+
+// Creates or empties the file `name` in the open folder and writes the bytes; whatever
+// else stands at the name (a link, a pipe, a device) is replaced, never written through
+// or waited on. With `durable`, flushes the file to the disk, so that a rename that
+// follows never exposes an empty or partial file after a power loss.
 std::expected<void, std::string> write_file_at(int folder, std::string_view name,
                                                std::span<const std::uint8_t> bytes, bool durable);
 

@@ -21,7 +21,8 @@ ota_check_update(std::string js_version, std::optional<std::chrono::milliseconds
 // Answers the current status.
 boost::asio::awaitable<shell::CommandResult> ota_get_status();
 // Downloads the update held by the last check; answers null. `stall_timeout` ends it
-// once it has gone that long without progress, a trickle below the minimal rate included.
+// once it has waited that long on the server without progress (body bytes at the minimal
+// rate), counted over the whole download.
 boost::asio::awaitable<shell::CommandResult>
 ota_download_update(std::optional<std::chrono::milliseconds> stall_timeout = {});
 // Makes the pending bundle the active one; answers null.

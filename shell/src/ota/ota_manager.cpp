@@ -1,10 +1,9 @@
 #include "shell/src/ota/ota_manager.hpp"
 
 #include "common/util/fatal.hpp"
-#include "common/util/os_error.hpp"
 #include "shell/src/ota/bundle_store.hpp"
-#include "shell/src/ota/file_io.hpp"
 #include "shell/src/ota/ota_paths.hpp"
+#include "shell/src/ota/state_file.hpp"
 
 #include <fmt/format.h>
 
@@ -26,28 +25,7 @@ OtaManager::bundle_dir(std::string_view hash) const {
 boost::asio::awaitable<VoidResult> OtaManager::save_state() {
     const auto state = co_await state_.read();
     const auto serial = co_await save_lock_.write();
-
-    const auto path = state_path(app_handle_);
-    std::error_code error;
-    if (path.has_parent_path()) {
-        std::filesystem::create_directories(path.parent_path(), error);
-        if (error) {
-            co_return std::unexpected(os_error_text(error));
-        }
-    }
-    const auto text = ota_state_to_json(*state);
-    auto temporary = path;
-    temporary.replace_extension("json.tmp");
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    if (auto written = write_file_durably(temporary, {bytes, text.size()}); !written) {
-        co_return std::unexpected("Failed to write temp state: " + written.error());
-    }
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        co_return std::unexpected("Failed to rename state file: " + os_error_text(error));
-    }
-    sync_folder(path.parent_path());
-    co_return VoidResult{};
+    co_return save_state_file(ota_dir(app_handle_), *state);
 }
 
 std::optional<UniqueFd> OtaManager::open_active_file(std::string_view relative_path) const {

@@ -65,8 +65,9 @@ class OtaManager {
     // compiled-in interface, this run, or the same path of the active bundle. The
     // active bundle's own folder is never replaced, not even by an update of the same
     // hash. Runs one at a time: a second run waits for the first. `stall_bound`, when
-    // given, ends the run once it has gone that long without progress (a response, a
-    // file done, or body bytes at `ProgressDeadline::min_rate`), without a further attempt.
+    // given, ends the run, without a further attempt, once it has waited on the server
+    // that long without body bytes at `ProgressDeadline::min_rate`: one bound for all its
+    // files and the gaps between them.
     boost::asio::awaitable<VoidResult>
     download_pending_bundle(std::optional<std::chrono::milliseconds> stall_bound = std::nullopt);
 

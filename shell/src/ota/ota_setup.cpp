@@ -1,11 +1,9 @@
 #include "shell/src/ota/ota_setup.hpp"
 
-#include "common/json/utf8.hpp"
 #include "common/util/fatal.hpp"
-#include "common/util/no_follow.hpp"
 #include "shell/src/ota/bundle_store.hpp"
-#include "shell/src/ota/file_io.hpp"
 #include "shell/src/ota/ota_paths.hpp"
+#include "shell/src/ota/state_file.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -26,44 +24,15 @@ bool repair_due(const OtaState& state) {
 
 } // namespace
 
-OtaState load_ota_state(const std::filesystem::path& state_file) {
-    const auto bytes = read_whole_file(state_file);
-    if (!bytes) {
-        return {};
-    }
-    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    return parse_ota_state(text).value_or(OtaState{});
-}
-
-OtaState repair_ota_state(OtaState state, const std::filesystem::path& state_file) {
+OtaState repair_ota_state(OtaState state, const std::filesystem::path& ota_root) {
     if (!repair_due(state)) {
         return state;
     }
     OtaState repaired;
     repaired.runtime_version = RUNTIME_VERSION;
     repaired.binary_version = BINARY_VERSION;
-    std::error_code ignored;
-    std::filesystem::create_directories(state_file.parent_path(), ignored);
-    const auto text = ota_state_to_json(repaired);
-    (void)write_whole_file(state_file,
-                           {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    write_state_file_in_place(ota_root, repaired);
     return repaired;
-}
-
-void remove_staging_leftovers(const std::filesystem::path& ota_root) {
-    const auto bundles = open_bundles(ota_root, false);
-    if (!bundles) {
-        return;
-    }
-    const auto names = folder_names(bundles->get());
-    if (!names) {
-        return;
-    }
-    for (const auto& name : *names) {
-        if (json::is_utf8(name) && name.starts_with(staging_prefix)) {
-            (void)remove_tree_at(bundles->get(), name);
-        }
-    }
 }
 
 http::Client make_ota_http_client() {
@@ -79,9 +48,10 @@ http::Client make_ota_http_client() {
 }
 
 std::shared_ptr<OtaManager> init_ota_manager(appshell::AppHandle app, OtaSettings settings) {
-    const auto state_file = state_path(app);
-    auto state = repair_ota_state(load_ota_state(state_file), state_file);
-    remove_staging_leftovers(ota_dir(app));
+    const auto root = ota_dir(app);
+    auto state = repair_ota_state(read_state_file(root), root);
+    // What an interrupted download, activation or reset left.
+    remove_unnamed_bundles(root, state);
     auto manager = std::make_shared<OtaManager>(app, std::move(state), make_ota_http_client(),
                                                 std::move(settings));
     set_ota_manager(manager);

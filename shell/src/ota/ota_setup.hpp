@@ -11,27 +11,19 @@
 // The bundle manager's part of the start-up step.
 namespace zuvo::ota {
 
-// The state file as stored: the empty state when it is missing, unreadable or not a
-// state.
-OtaState load_ota_state(const std::filesystem::path& state_file);
-
 // When the stored version pair is not this program's, gives the state with only the
 // pair set and writes it over the state file in place (failures ignored). Otherwise
-// gives the state unchanged and writes nothing. Bundles are left alone.
-OtaState repair_ota_state(OtaState state, const std::filesystem::path& state_file);
-
-// Removes every entry of the bundles folder whose name begins with ".downloading-":
-// what an interrupted download left. Failures are ignored.
-void remove_staging_leftovers(const std::filesystem::path& ota_root);
+// gives the state unchanged and writes nothing.
+OtaState repair_ota_state(OtaState state, const std::filesystem::path& ota_root);
 
 // The one client of all update traffic: 60 s for a whole request, 10 s to connect,
 // user agent "ZUVO-Shell/0.9.0". Ends the program with "Failed to create HTTP client: {}"
 // when it cannot be made.
 http::Client make_ota_http_client();
 
-// Load, repair, clean up, make the client, create the manager and set it as the
-// process-wide one (a second time ends the program with "OTA manager already
-// initialized"). Settings default to the build's.
+// Load, repair, clean up (what the state does not name goes), make the client, create
+// the manager and set it as the process-wide one (a second time ends the program with
+// "OTA manager already initialized"). Settings default to the build's.
 std::shared_ptr<OtaManager> init_ota_manager(appshell::AppHandle app,
                                              OtaSettings settings = build_ota_settings());
 

@@ -15,6 +15,10 @@ inline auto json_record(json::record_tag<OtaState>) {
                                   json::field("binaryVersion", &OtaState::binary_version));
 }
 
+bool names_bundle(const OtaState& state, std::string_view hash) {
+    return state.active_bundle_hash == hash || state.pending_bundle_hash == hash;
+}
+
 std::string ota_state_to_json(const OtaState& state) {
     return json::to_json_pretty(json::Object{
         {"activeBundleHash", state.active_bundle_hash},

@@ -23,6 +23,9 @@ struct OtaState {
     friend bool operator==(const OtaState&, const OtaState&) = default;
 };
 
+// True when the state names the bundle `hash` as its active or its pending one.
+bool names_bundle(const OtaState& state, std::string_view hash);
+
 // The state file's text: the six keys in order, one per line with an indent of two,
 // null for an absent field, no line end after the closing brace. Cannot fail for
 // this record, so it returns the text directly.

@@ -113,7 +113,8 @@ TEST(PrepareBundleManager, RepairsAForeignStateAndRemovesStagingLeftovers) {
     EXPECT_NE(state.find(R"("runtimeVersion": "8")"), std::string::npos) << state;
     EXPECT_NE(state.find(R"("binaryVersion": "0.9.0")"), std::string::npos) << state;
     EXPECT_FALSE(std::filesystem::exists(ota / "bundles" / ".downloading-abc"));
-    EXPECT_TRUE(std::filesystem::exists(ota / "bundles" / "abc.downloading-def"));
+    // The repaired state names no bundle, so no entry of "bundles" stays.
+    EXPECT_FALSE(std::filesystem::exists(ota / "bundles" / "abc.downloading-def"));
     std::filesystem::remove_all(data);
 }
 

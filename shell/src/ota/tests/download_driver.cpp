@@ -1,7 +1,9 @@
-// A small program for the interrupted-download test: starts the bundle manager as the
-// start-up step does, over a given data folder and update server, and then either stops
-// ("start") or invokes ota_check_update and ota_download_update through the program's
-// dispatcher ("download"), printing one line per answer.
+// A small program for the tests that kill the bundle manager: starts it as the start-up
+// step does, over a given data folder and update server, and then either shows what the
+// start shows and answers the status ("start"), or runs one operation through the
+// program's dispatcher: ota_check_update and ota_download_update ("download"),
+// ota_activate_pending ("activate") or ota_reset ("reset"). It prints one line per answer,
+// and "begin" just before it invokes the operation a test kills it in.
 #include "appshell/core/invocation.hpp"
 #include "shell/src/lib/invoke_handler.hpp"
 #include "shell/src/ota/ota_setup.hpp"
@@ -30,25 +32,37 @@ std::string invoke(std::string command, std::string args, const appshell::AppHan
     return "err " + std::get<appshell::Rejected>(outcome).error;
 }
 
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace zuvo::ota;
     if (argc != 6) {
-        std::fputs("usage: download_driver DATA_DIR BASE_URL APP_ID KEY start|download\n", stderr);
+        std::fputs("usage: download_driver DATA_DIR BASE_URL APP_ID KEY "
+                   "start|download|activate|reset\n",
+                   stderr);
         return 2;
     }
     auto app = appshell::testing::make_recording_handle(argv[1]);
     const auto manager = init_ota_manager(app.handle, {argv[2], argv[3], "shell-ota", argv[4]});
-    std::printf("started, active %s\n", manager->active_bundle().value_or("none").c_str());
-    std::fflush(stdout);
-    if (std::string_view(argv[5]) != "download") {
-        return 0;
+    say("started, active " + manager->active_bundle().value_or("none"));
+    const std::string_view mode = argv[5];
+    if (mode == "start") {
+        show_active_bundle_or_reset(app.handle, appshell::WindowRef{"main"});
+        say(app.app->navigations().empty() ? "shows embedded" : "shows ota");
+        say(invoke("ota_get_status", "{}", app.handle));
+    } else if (mode == "download") {
+        say(invoke("ota_check_update", R"({"jsVersion":"1.0.0"})", app.handle));
+        say("begin");
+        say(invoke("ota_download_update", "{}", app.handle));
+    } else if (mode == "activate" || mode == "reset") {
+        say("begin");
+        say(invoke(mode == "activate" ? "ota_activate_pending" : "ota_reset", "{}", app.handle));
     }
-    std::printf("%s\n", invoke("ota_check_update", R"({"jsVersion":"1.0.0"})", app.handle).c_str());
-    std::fflush(stdout);
-    std::printf("%s\n", invoke("ota_download_update", "{}", app.handle).c_str());
-    std::fflush(stdout);
     // The runtime's workers never end on their own.
     std::quick_exit(0);
 }

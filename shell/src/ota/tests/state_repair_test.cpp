@@ -1,6 +1,8 @@
 // The start-up step's reading and repair of the state file: whatever a crash, a disk
 // fault or another program version left there.
+#include "shell/src/ota/bundle_store.hpp"
 #include "shell/src/ota/ota_setup.hpp"
+#include "shell/src/ota/state_file.hpp"
 #include "shell/src/ota/tests/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -33,11 +35,12 @@ class StateRepair : public ::testing::TestWithParam<StoredState> {};
 
 TEST_P(StateRepair, KeepsASoundStateAndRewritesAnyOtherInPlace) {
     TempDir temp;
-    const auto file = temp.path() / "ota" / "state.json";
+    const auto root = temp.path() / "ota";
+    const auto file = root / "state.json";
     if (GetParam().text) {
         write_text(file, *GetParam().text);
     }
-    const auto state = repair_ota_state(load_ota_state(file), file);
+    const auto state = repair_ota_state(read_state_file(root), root);
     if (GetParam().kept) {
         EXPECT_EQ(state, *GetParam().kept);
         EXPECT_EQ(read_text(file), *GetParam().text) << "a sound state is not rewritten";
@@ -89,39 +92,57 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StateRepair, AStateFileThatIsAFolderIsReadAsEmptyAndLeftStanding) {
     TempDir temp;
-    const auto file = temp.path() / "ota" / "state.json";
+    const auto root = temp.path() / "ota";
+    const auto file = root / "state.json";
     std::filesystem::create_directories(file / "inside");
-    EXPECT_EQ(repair_ota_state(load_ota_state(file), file), fresh());
+    EXPECT_EQ(repair_ota_state(read_state_file(root), root), fresh());
     EXPECT_TRUE(std::filesystem::is_directory(file / "inside"));
 }
 
-// Only names that are well-formed UTF-8 and begin with the staging prefix are leftovers.
-TEST(StagingLeftovers, GoWhileEverythingElseInTheStoreStays) {
+// Whatever the state names stays; everything else in the bundles folder goes: staging
+// folders, superseded bundles and names of any form.
+TEST(Leftovers, GoWhileTheBundlesTheStateNamesStay) {
     TempDir temp;
     const auto bundles = temp.path() / "ota" / "bundles";
-    const std::vector<std::string> leftovers = {".downloading-bb", ".downloading-",
-                                                ".downloading-\xC3\xA9"};
-    const std::vector<std::string> kept = {
-        "bb",
+    const std::vector<std::string> leftovers = {
+        ".downloading-bb",
+        ".downloading-",
+        ".downloading-\xC3\xA9",
+        "aa",
         "x.downloading-bb",
         ".Downloading-bb",
         ".downloading-\xC0\xAF",         // an overlong form
         ".downloading-\xED\xA0\x80",     // a surrogate
         ".downloading-\xF4\x90\x80\x80", // beyond U+10FFFF
+        "BB",
     };
+    const std::vector<std::string> named = {"bb", "cc"};
     for (const auto& name : leftovers) {
         write_text(bundles / name / "index.html", "x");
     }
-    for (const auto& name : kept) {
+    for (const auto& name : named) {
         write_text(bundles / name / "index.html", "x");
     }
-    remove_staging_leftovers(temp.path() / "ota");
+    write_text(bundles / "a-file", "x");
+    remove_unnamed_bundles(temp.path() / "ota",
+                           {.active_bundle_hash = "bb", .pending_bundle_hash = "cc"});
     for (const auto& name : leftovers) {
         EXPECT_FALSE(std::filesystem::exists(bundles / name)) << name;
     }
-    for (const auto& name : kept) {
+    EXPECT_FALSE(std::filesystem::exists(bundles / "a-file"));
+    for (const auto& name : named) {
         EXPECT_TRUE(std::filesystem::exists(bundles / name / "index.html")) << name;
     }
+}
+
+TEST(Leftovers, TakeTheWholeFolderWhenTheStateNamesNoBundle) {
+    TempDir temp;
+    const auto bundles = temp.path() / "ota" / "bundles";
+    write_text(bundles / ".downloading-bb" / "index.html", "x");
+    write_text(bundles / "aa" / "index.html", "x");
+    remove_unnamed_bundles(temp.path() / "ota", fresh());
+    EXPECT_FALSE(std::filesystem::exists(bundles));
+    EXPECT_TRUE(std::filesystem::is_directory(temp.path() / "ota"));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // makes no links, so it never follows one: nothing is read, written, removed or renamed
 // where a link points, and a link where its "bundles" folder should be is a damaged store,
 // which a reset mends.
+#include "shell/src/ota/bundle_store.hpp"
+#include "shell/src/ota/state_file.hpp"
 #include "shell/src/ota/tests/update_fixture.hpp"
 
 #include <functional>
@@ -201,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedWork{"start_with_the_bundles_folder_a_link", "bundles", "",
                     [](StoreLinkFixture& f) {
                         auto manager = f.make(active_aa);
-                        remove_staging_leftovers(f.ota);
+                        remove_unnamed_bundles(f.ota, active_aa);
                         show_active_bundle_or_reset(*manager, appshell::WindowRef{"main"});
                         EXPECT_EQ(f.app.app->navigations(), std::vector<std::string>{});
                         EXPECT_FALSE(fs::exists(fs::symlink_status(f.ota / "bundles")));
@@ -227,8 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         PlantedWork{"repair_with_the_state_file_a_link", "state.json", "file.txt",
                     [](StoreLinkFixture& f) {
-                        const auto state = repair_ota_state(load_ota_state(f.ota / "state.json"),
-                                                            f.ota / "state.json");
+                        const auto state = repair_ota_state(read_state_file(f.ota), f.ota);
                         EXPECT_EQ(state.binary_version, "0.9.0");
                         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(f.ota / "state.json")));
                         EXPECT_EQ(read_text(f.ota / "state.json"), ota_state_to_json(state));
