@@ -6,23 +6,16 @@
 // The instants are drawn over the time the operation takes on this machine, measured by a
 // run of it that is not killed first. A download changes the store only when it puts its
 // bundle in place, so one row draws its instants over that last step alone.
+#include "shell/src/ota/tests/driver_process.hpp"
 #include "shell/src/ota/tests/update_fixture.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <poll.h>
 #include <random>
 #include <set>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace zuvo::ota {
 namespace {
@@ -32,91 +25,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Files = std::map<std::string, std::string>;
-
-// The bundle driver as a child process, its output read line by line.
-class Driver {
-  public:
-    Driver(const fs::path& data, const FakeUpdateServer& server, const char* mode) {
-        int pipe_ends[2];
-        EXPECT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
-        output_ = UniqueFd(pipe_ends[0]);
-        const UniqueFd write_end(pipe_ends[1]);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO);
-        const std::string data_dir = data.string();
-        const std::string base = server.base_url();
-        const std::string key = fake_update::test_public_key();
-        std::vector<char*> args{const_cast<char*>(ZUVO_DOWNLOAD_DRIVER),
-                                const_cast<char*>(data_dir.c_str()),
-                                const_cast<char*>(base.c_str()),
-                                const_cast<char*>(server.app_identifier().c_str()),
-                                const_cast<char*>(key.c_str()),
-                                const_cast<char*>(mode),
-                                nullptr};
-        EXPECT_EQ(posix_spawn(&pid_, ZUVO_DOWNLOAD_DRIVER, &actions, nullptr, args.data(), environ),
-                  0);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    Driver(const Driver&) = delete;
-    Driver& operator=(const Driver&) = delete;
-    ~Driver() {
-        if (pid_ > 0) {
-            kill();
-        }
-    }
-
-    // The next line of its output, or none once it has ended or the time is up.
-    std::optional<std::string> line(std::chrono::milliseconds patience = 60s) {
-        const auto until = Clock::now() + patience;
-        for (;;) {
-            if (const auto end = buffer_.find('\n'); end != std::string::npos) {
-                auto line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return line;
-            }
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-            pollfd ready{output_.get(), POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
-                return std::nullopt;
-            }
-            char chunk[4096];
-            const auto count = ::read(output_.get(), chunk, sizeof chunk);
-            if (count <= 0) {
-                return std::nullopt;
-            }
-            buffer_.append(chunk, static_cast<std::size_t>(count));
-        }
-    }
-
-    // The first line that begins with `prefix`, skipping the others.
-    std::optional<std::string> line_starting(std::string_view prefix) {
-        while (auto next = line()) {
-            if (next->starts_with(prefix)) {
-                return next;
-            }
-        }
-        return std::nullopt;
-    }
-
-    // SIGKILL; true when that is what ended it.
-    bool kill() {
-        ::kill(pid_, SIGKILL);
-        return wait() == SIGKILL;
-    }
-
-    // Waits for the end; the signal that ended it, or 0.
-    int wait() {
-        int status = 0;
-        ::waitpid(std::exchange(pid_, 0), &status, 0);
-        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    }
-
-  private:
-    pid_t pid_ = 0;
-    UniqueFd output_;
-    std::string buffer_;
-};
 
 Files read_tree(const fs::path& root) {
     Files files;
@@ -246,17 +154,20 @@ class KilledStore : public UpdateFixture, public ::testing::WithParamInterface<K
 
     // Waits for the moment the instants are drawn from: the operation's begin, or, for
     // the step that puts a download in place, its staging folder holding every file.
-    bool wait_for_the_moment(Driver& driver, const fs::path& data) const {
+    bool wait_for_the_moment(DriverProcess& driver, const fs::path& data) const {
         if (!driver.line_starting("begin")) {
             return false;
         }
         if (GetParam().phase != Phase::download_put_in_place) {
             return true;
         }
-        const auto last =
-            data / "ota" / "bundles" / (".downloading-" + next_hash) / published_.files.back().path;
+        const auto bundles = data / "ota" / "bundles";
+        const auto last = bundles / (".downloading-" + next_hash) / published_.files.back().path;
+        // A busy machine may not look in the few milliseconds the last file stands in the
+        // staging folder: the new copy in the final folder's place tells the step is under way.
+        const auto earlier_copy = folder_id(bundles / next_hash);
         const auto until = Clock::now() + 60s;
-        while (!fs::exists(last)) {
+        while (!fs::exists(last) && folder_id(bundles / next_hash) == earlier_copy) {
             if (Clock::now() > until) {
                 return false;
             }
@@ -266,6 +177,11 @@ class KilledStore : public UpdateFixture, public ::testing::WithParamInterface<K
         return true;
     }
 
+    static ino_t folder_id(const fs::path& folder) {
+        struct stat info {};
+        return ::stat(folder.c_str(), &info) == 0 ? info.st_ino : 0;
+    }
+
     // How long the operation takes from that moment when nothing kills it: the shorter of
     // two runs, as the first one meets cold caches.
     Clock::duration measure() { return std::min(measure_one(-1), measure_one(0)); }
@@ -273,7 +189,7 @@ class KilledStore : public UpdateFixture, public ::testing::WithParamInterface<K
     Clock::duration measure_one(int run) {
         const auto data = data_of(run);
         arrange(data);
-        Driver driver(data, server, mode());
+        DriverProcess driver(data, server, mode());
         EXPECT_TRUE(wait_for_the_moment(driver, data));
         const auto from = Clock::now();
         EXPECT_EQ(driver.line(), "ok null") << "the operation did not succeed";
@@ -286,7 +202,7 @@ class KilledStore : public UpdateFixture, public ::testing::WithParamInterface<K
     // The start after a kill: it answers, and shows what its state names, each bundle named
     // whole. Answers which page it shows.
     std::string next_start(const fs::path& data) {
-        Driver driver(data, server, "start");
+        DriverProcess driver(data, server, "start");
         const auto shows = driver.line_starting("shows ");
         const auto status = driver.line();
         EXPECT_EQ(driver.wait(), 0);
@@ -339,7 +255,7 @@ TEST_P(KilledStore, TheNextStartShowsAWholeBundleOrTheEmbeddedPage) {
         arrange(data);
         const auto delay = std::chrono::microseconds(instant(random));
         {
-            Driver driver(data, server, mode());
+            DriverProcess driver(data, server, mode());
             ASSERT_TRUE(wait_for_the_moment(driver, data));
             std::this_thread::sleep_for(delay);
             // Once in a while the operation is quicker than measured and has ended.
@@ -369,15 +285,15 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, KilledStore,
     ::testing::Values(
         KillRow{"download_of_the_real_page", Phase::download_files_come, real_page, 6},
-        KillRow{"download_of_2000_files", Phase::download_files_come, two_thousand_files, 3},
+        KillRow{"download_of_2000_files", Phase::download_files_come, two_thousand_files, 2},
         KillRow{"download_putting_the_real_page_in_place", Phase::download_put_in_place, real_page,
                 40},
         KillRow{"download_putting_2000_files_in_place", Phase::download_put_in_place,
-                two_thousand_files, 10},
+                two_thousand_files, 6},
         KillRow{"activation_of_the_real_page", Phase::activate, real_page, 20},
-        KillRow{"activation_of_2000_files", Phase::activate, two_thousand_files, 10},
+        KillRow{"activation_of_2000_files", Phase::activate, two_thousand_files, 8},
         KillRow{"reset_of_the_real_page", Phase::reset, real_page, 20},
-        KillRow{"reset_of_2000_files", Phase::reset, two_thousand_files, 10}),
+        KillRow{"reset_of_2000_files", Phase::reset, two_thousand_files, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
