@@ -4,6 +4,7 @@
 #include "shell/src/ota/progress_deadline.hpp"
 #include "shell/src/ota/tests/update_fixture.hpp"
 
+#include <fmt/format.h>
 #include <functional>
 #include <gmock/gmock.h>
 #include <thread>
@@ -14,6 +15,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using namespace testing;
+using namespace std::chrono_literals;
 
 const std::string index_page = "<html>new</html>";
 const std::string script = "console.log('new')";
@@ -392,6 +394,73 @@ INSTANTIATE_TEST_SUITE_P(Rows, HeldFiles,
                                                      .pause = std::chrono::milliseconds(250)},
                                                     "Failed to read index.html: "}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The boot road against servers that keep each file just inside the boot's bound: 140 KiB
+// files trickled at 15 KiB/s (1 KiB every 67 ms, 9.3 s a file), or small files each
+// answered after 9.5 s. The bound holds the download as a whole, so the start goes on
+// within it and a few seconds; the store stays as it was, and the silent road, which
+// keeps the client's own bounds, still gets the bundle and can install it.
+struct HeldEachFile {
+    const char* name;
+    int files;
+    std::size_t size;
+    FileFault fault;
+    friend std::ostream& operator<<(std::ostream& out, const HeldEachFile& c) {
+        return out << c.name;
+    }
+};
+
+class HeldEachFiles : public DownloadFixture, public ::testing::WithParamInterface<HeldEachFile> {};
+
+TEST_P(HeldEachFiles, HoldTheBootsDownloadOnlyWithinItsBound) {
+    constexpr auto boot_bound = std::chrono::seconds(10);
+    std::vector<BundleFile> files;
+    for (int i = 0; i < GetParam().files; ++i) {
+        files.push_back({fmt::format("assets/file{:03}.js", i),
+                         fmt::format("{:03}", i) + std::string(GetParam().size - 3, 'x')});
+    }
+    auto manager = checked(files);
+    ASSERT_TRUE(server.set_file_fault("*", GetParam().fault));
+    const auto before = tree_of(temp.path());
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto downloaded = run_task(manager->download_pending_bundle(boot_bound));
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    ASSERT_FALSE(downloaded);
+    EXPECT_THAT(downloaded.error(), HasSubstr("operation timed out"));
+    EXPECT_LT(took, boot_bound + std::chrono::seconds(5))
+        << std::chrono::duration<double>(took).count() << " s";
+    EXPECT_EQ(tree_of(temp.path()), before);
+    EXPECT_EQ(run_task(OtaManagerTestAccess::state(*manager)), active);
+
+    // The silent road waits on the same server as long as the client lets it.
+    ASSERT_TRUE(server.set_file_fault("*", {}));
+    const auto again = run_task(manager->download_pending_bundle());
+    ASSERT_TRUE(again) << again.error();
+    ASSERT_TRUE(run_task(manager->activate_pending()));
+    EXPECT_EQ(manager->active_bundle(), "bb");
+    EXPECT_EQ(read_text(bundle("bb") / files.back().path), files.back().bytes);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HeldEachFiles,
+    ::testing::Values(HeldEachFile{"five_trickled_files",
+                                   5,
+                                   140 * 1024,
+                                   {.kind = FileFault::Kind::trickle, .times = 140, .pause = 67ms}},
+                      HeldEachFile{"twenty_five_trickled_files",
+                                   25,
+                                   140 * 1024,
+                                   {.kind = FileFault::Kind::trickle, .times = 140, .pause = 67ms}},
+                      HeldEachFile{"a_hundred_trickled_files",
+                                   100,
+                                   140 * 1024,
+                                   {.kind = FileFault::Kind::trickle, .times = 140, .pause = 67ms}},
+                      HeldEachFile{"six_small_files_answered_late",
+                                   6,
+                                   1024,
+                                   {.kind = FileFault::Kind::late, .pause = 9500ms}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadFixture, ASlowFileThatKeepsMovingAtTheMinimalRateOutlastsTheBound) {
     // Eight pieces of the minimal rate's second, 400 ms apart: 2.8 s in all, two and a
