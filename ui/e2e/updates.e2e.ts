@@ -82,7 +82,11 @@ const INSTALL = "plugin:updater|download_and_install";
 const INFO_PATH = "/updates/com.zuvo.client/shell/windows-x86_64";
 
 /** A page offered a program update, which the website (the fake service) marks or not. */
-async function offering(mandatory: boolean, failures: Record<string, string> = {}) {
+async function offering(
+  mandatory: boolean,
+  failures: Record<string, string> = {},
+  storage: Record<string, string> = {},
+) {
   await website().control("reset");
   await website().control("update-info", { mandatory });
   return session.open({
@@ -94,6 +98,7 @@ async function offering(mandatory: boolean, failures: Record<string, string> = {
       },
       failures,
     },
+    storage,
     forwardHttp: true,
   });
 }
@@ -135,6 +140,27 @@ describe("the program update dialog", () => {
       path: INFO_PATH,
       token: false,
     });
+  });
+
+  it.each([
+    [
+      "a program file made by a build",
+      "Updates do not replace a program file made by a build: /home/u/zuvo/build/zuvo-client",
+      "Diese Kopie von ZUVO wurde aus ihrem Quellcode gebaut",
+    ],
+    [
+      "a release this machine cannot start",
+      "The update is not a program for this machine; /opt/zuvo/zuvo-client stays as it is",
+      "Das heruntergeladene Update kann auf diesem Computer nicht laufen.",
+    ],
+  ])("says why it leaves %s alone in the user's language", async (_what, refusal, german) => {
+    const page = await offering(false, { [INSTALL]: refusal }, { "app.locale": "de_DE" });
+    const dialog = await modal(page);
+    await dialog.getByText("Herunterladen & installieren").click();
+    await dialog.getByTestId("update-error").getByText(german, { exact: false }).waitFor();
+    expect(await dialog.getByText(refusal).count()).toBe(0);
+    await dialog.getByText("Später erinnern").click();
+    await page.page.getByTestId("update-modal").waitFor({ state: "detached" });
   });
 
   it.each([

@@ -1,5 +1,6 @@
 #include "appshell/plugins/updater/program_file.hpp"
 
+#include "appshell/plugins/updater/install_rules.hpp"
 #include "common/util/os_error.hpp"
 
 #include <cerrno>
@@ -146,6 +147,16 @@ std::expected<void, std::string> StagedFile::install_over(const std::filesystem:
         return std::unexpected(fmt::format("Failed to install the update: {} {}: {}", step,
                                            program.string(), last_os_error()));
     };
+    const auto runnable = check_contents(
+        [&](std::span<const std::uint8_t> bytes) -> std::expected<void, std::string> {
+            if (!runs_on_this_machine(bytes)) {
+                return std::unexpected(not_a_program_text(program));
+            }
+            return {};
+        });
+    if (!runnable) {
+        return runnable;
+    }
     struct stat status {};
     if (::stat(program.c_str(), &status) != 0) {
         return fail("cannot read");

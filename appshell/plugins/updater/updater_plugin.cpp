@@ -3,6 +3,7 @@
 #include "appshell/core/command_arguments.hpp"
 #include "appshell/core/process_control.hpp"
 #include "appshell/core/task_runtime.hpp"
+#include "appshell/plugins/updater/install_rules.hpp"
 #include "appshell/plugins/updater/minisign.hpp"
 #include "appshell/plugins/updater/program_file.hpp"
 #include "appshell/plugins/updater/update_check.hpp"
@@ -235,6 +236,11 @@ class UpdaterPlugin final : public Plugin {
         const auto rid = CommandArguments(std::string(command), invocation.payload).u64("rid");
         if (!rid) {
             responder.reject(rid.error());
+            return;
+        }
+        // Refused before anything is fetched: nothing a release holds may go there.
+        if (updater::is_build_output(state_->settings.program, state_->settings.build_output)) {
+            responder.reject(updater::made_by_a_build_text(state_->settings.program));
             return;
         }
         std::unique_lock lock(state_->mutex);

@@ -27,6 +27,9 @@ struct UpdaterSettings {
     std::string arch;
     // The file an update replaces; empty: the running program's file.
     std::filesystem::path program;
+    // The program file the build of this program wrote, if any: an update never replaces
+    // that file (a demo or test build runs from it).
+    std::filesystem::path build_output = {};
     // How long checks and downloads may take.
     updater::NetworkBounds bounds{};
 };

@@ -8,6 +8,8 @@ target_link_libraries(zuvo_shell_plugins
           appshell_plugin_process appshell_plugin_autostart appshell_plugin_secure_storage
           zuvo_ota
           zuvo_build_settings Boost::json)
+# The program file this build writes, which a self-update leaves alone.
+target_compile_definitions(zuvo_shell_plugins PRIVATE ZUVO_BUILT_PROGRAM="$<TARGET_FILE:zuvo-client>")
 
 zuvo_add_test(NAME shell_plugins_tests LABEL unit
   SOURCES tests/plugins_test.cpp

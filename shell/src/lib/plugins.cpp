@@ -128,6 +128,7 @@ std::vector<std::unique_ptr<appshell::Plugin>> program_plugins() {
     updater.endpoints = {config::updater_endpoint()};
     updater.pubkey = config::updater_public_key();
     updater.current_version = config::package_version;
+    updater.build_output = ZUVO_BUILT_PROGRAM;
     plugins.push_back(appshell::make_updater_plugin(std::move(updater)));
     plugins.push_back(appshell::make_process_plugin());
     plugins.push_back(appshell::make_os_plugin());

@@ -84,11 +84,13 @@ class CompiledInSelfUpdate : public ::testing::Test {
 };
 
 TEST_F(CompiledInSelfUpdate, InstallsTheFakesSignedRelease) {
-    server_.publish_release({.version = "1.0.0", .file = "the new program"});
+    // A program of this machine, as a release is: this test's own.
+    const auto release = read_file("/proc/self/exe");
+    server_.publish_release({.version = "1.0.0", .file = release});
     auto updater = plugin();
     const auto installed = update(*updater);
     EXPECT_TRUE(std::holds_alternative<appshell::Resolved>(installed));
-    EXPECT_EQ(read_file(program_), "the new program");
+    EXPECT_TRUE(read_file(program_) == release) << "the release is not installed";
     const auto log = server_.request_log();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_TRUE(log[0].path.starts_with("/updates/" ZUVO_APP_IDENTIFIER "/shell/windows-"));

@@ -226,6 +226,10 @@ export const de_DE: TranslationTable = {
     retry: "Download wiederholen",
     mandatoryMessage:
       "Diese Version wird nicht mehr unterstützt. Bitte aktualisiere, um ZUVO weiter zu nutzen.",
+    builtProgram:
+      "Diese Kopie von ZUVO wurde aus ihrem Quellcode gebaut und aktualisiert sich nicht selbst. Baue oder installiere stattdessen die neue Version.",
+    notAProgram:
+      "Das heruntergeladene Update kann auf diesem Computer nicht laufen. ZUVO bleibt bei deiner jetzigen Version.",
   },
   speedtest: {
     title: "Speedtest",

@@ -222,6 +222,10 @@ export const en_US = {
     later: "Remind Me Later",
     retry: "Retry Download",
     mandatoryMessage: "This version is no longer supported. Please update to keep using ZUVO.",
+    builtProgram:
+      "This copy of ZUVO was built from its source code and does not update itself. Build or install the new version instead.",
+    notAProgram:
+      "The downloaded update cannot run on this computer. ZUVO stays on the version you have.",
   },
   speedtest: {
     title: "Speedtest",

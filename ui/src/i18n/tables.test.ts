@@ -13,8 +13,8 @@ function leaves(node: object, prefix = ""): [string, unknown][] {
 const en = leaves(en_US);
 
 describe("translation tables", () => {
-  it("holds 416 keys, all texts", () => {
-    expect(en).toHaveLength(416);
+  it("holds 418 keys, all texts", () => {
+    expect(en).toHaveLength(418);
     for (const [, value] of en) expect(typeof value).toBe("string");
   });
 
@@ -57,7 +57,7 @@ describe("translation tables", () => {
     ["daemonInstall", 15],
     ["diagnostics", 14],
     ["common", 14],
-    ["appUpdate", 10],
+    ["appUpdate", 12],
     ["freeUsageExceeded", 8],
     ["update", 5],
     ["language", 2],

@@ -222,6 +222,9 @@ export const tr_TR: TranslationTable = {
     retry: "İndirmeyi Tekrarla",
     mandatoryMessage:
       "Bu sürüm artık desteklenmiyor. ZUVO'yu kullanmaya devam etmek için lütfen güncelle.",
+    builtProgram:
+      "ZUVO'nun bu kopyası kaynak kodundan derlendi ve kendini güncellemez. Bunun yerine yeni sürümü derle veya yükle.",
+    notAProgram: "İndirilen güncelleme bu bilgisayarda çalışamaz. ZUVO mevcut sürümünde kalıyor.",
   },
   speedtest: {
     title: "Hız Testi",

@@ -21,6 +21,7 @@ import { IconSize, Spacing } from "@/theme/scales";
 import { useThemeStyles } from "@/theme/ThemeProvider";
 
 import { IconLabel, InfoNote } from "./dialogParts";
+import { shownInstallFailure } from "./installFailure";
 
 type Translate = (key: string, options?: Record<string, unknown>) => string;
 
@@ -81,7 +82,7 @@ export const UpdateModal = observer(function UpdateModal() {
       {update.error !== null ? (
         <View style={styles.errorBox} testID="update-error">
           <ThemedText color="textError" style={styles.centred}>
-            {update.error}
+            {shownInstallFailure(update.error, t)}
           </ThemedText>
           <ThemedButton variant="text" onPress={install} testID="update-retry">
             <IconLabel icon="refresh" label={t("appUpdate.retry")} color="primary" />

@@ -80,8 +80,17 @@ KeyPair make_key_pair(const fs::path& folder) {
     return pair;
 }
 
+// The header of the running test program: what makes a file a program of this machine.
+std::string own_program_header() {
+    std::ifstream in("/proc/self/exe", std::ios::binary);
+    std::string header(64, '\0');
+    in.read(header.data(), static_cast<std::streamsize>(header.size()));
+    return header;
+}
+
+// A program of this machine, as a release is.
 std::string payload_bytes() {
-    std::string bytes;
+    std::string bytes = own_program_header();
     for (std::uint32_t i = 0; i < 300'000; ++i) {
         bytes.push_back(static_cast<char>(i * 7919u % 251u));
     }
@@ -472,6 +481,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "required key rid"}),
     [](const auto& info) { return info.param.name; });
 
+// An empty file is no program: it verifies, and the program stays.
 TEST_F(UpdaterTest, AnEmptyFileVerifiesUnderBothAlgorithms) {
     write_file(payload_file_, "");
     serve_file("");
@@ -484,10 +494,144 @@ TEST_F(UpdaterTest, AnEmptyFileVerifiesUnderBothAlgorithms) {
         const auto answer =
             call(*plugin, "download_and_install", fmt::format(R"({{"rid":{}}})", rid));
 
-        EXPECT_TRUE(result_of(answer).is_null()) << (legacy ? "legacy" : "prehashed");
-        EXPECT_EQ(read_file(program_), "");
+        EXPECT_EQ(error_of(answer), fmt::format("The update is not a program for this machine; "
+                                                "{} stays as it is",
+                                                program_.string()))
+            << (legacy ? "legacy" : "prehashed");
+        EXPECT_EQ(read_file(program_), "the old program");
     }
 }
+
+// Verified files that would leave a program that cannot start: each is refused before it
+// takes the program's place, in one step or in two, and the program stays as it was.
+struct NotAProgram {
+    const char* name;
+    std::string (*file)();
+    friend std::ostream& operator<<(std::ostream& out, const NotAProgram& c) {
+        return out << c.name;
+    }
+};
+
+// The running program's header with one of its bytes changed.
+std::string own_header_with(std::size_t at, char value) {
+    auto header = own_program_header();
+    header[at] = value;
+    return header + std::string(1000, 'x');
+}
+
+class NotAPrograms : public UpdaterTest, public ::testing::WithParamInterface<NotAProgram> {};
+
+TEST_P(NotAPrograms, AreNeverInstalled) {
+    const auto file = GetParam().file();
+    write_file(payload_file_, file);
+    serve_file(file);
+    offer("1.0.0", update_key_.sign(payload_file_));
+    const auto refusal = fmt::format(
+        "The update is not a program for this machine; {} stays as it is", program_.string());
+    for (const bool in_two_steps : {false, true}) {
+        auto plugin = make_updater_plugin(settings());
+        const auto rid = fmt::format(R"({{"rid":{}}})", check_offers(*plugin));
+        if (in_two_steps) {
+            EXPECT_TRUE(result_of(call(*plugin, "download", rid)).is_null());
+            EXPECT_EQ(error_of(call(*plugin, "install", rid)), refusal);
+        } else {
+            EXPECT_EQ(error_of(call(*plugin, "download_and_install", rid)), refusal);
+        }
+        EXPECT_EQ(read_file(program_), "the old program");
+        EXPECT_EQ(fs::status(program_).permissions(), fs::perms(0754));
+    }
+    expect_no_leftovers();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Updater, NotAPrograms,
+    ::testing::Values(
+        // What the stand-in update server hands out by default.
+        NotAProgram{"AShortText", [] { return std::string("fake program release 1.0.1\n"); }},
+        NotAProgram{"AScript", [] { return std::string("#!/bin/sh\nexit 0\n"); }},
+        NotAProgram{"AHeaderCutShort", [] { return own_program_header().substr(0, 18); }},
+        // EI_CLASS: the other word size.
+        NotAProgram{"OfTheOtherWordSize",
+                    [] { return own_header_with(4, 3 - own_program_header()[4]); }},
+        // EI_DATA: the other byte order.
+        NotAProgram{"OfTheOtherByteOrder",
+                    [] { return own_header_with(5, 3 - own_program_header()[5]); }},
+        // e_type: a relocatable object and a core file.
+        NotAProgram{"AnObjectFile", [] { return own_header_with(16, 1); }},
+        NotAProgram{"ACoreFile", [] { return own_header_with(16, 4); }},
+        // e_machine: another processor.
+        NotAProgram{"ForAnotherProcessor",
+                    [] {
+                        return own_header_with(18,
+                                               static_cast<char>(own_program_header()[18] ^ 0x40));
+                    }}),
+    [](const auto& info) { return info.param.name; });
+
+// A build's own program file (a demo or test build runs from it): no update replaces it,
+// however it is named, and nothing is fetched for it.
+struct BuildOutput {
+    const char* name;
+    // The build's file, made beside the program file.
+    fs::path (*make)(const fs::path& program);
+    bool refused;
+    friend std::ostream& operator<<(std::ostream& out, const BuildOutput& c) {
+        return out << c.name;
+    }
+};
+
+// Where a row makes its build's file: outside the program's own folder.
+fs::path beside(const fs::path& program) {
+    return program.parent_path().parent_path() / "built";
+}
+
+class BuildOutputs : public UpdaterTest, public ::testing::WithParamInterface<BuildOutput> {};
+
+TEST_P(BuildOutputs, AreLeftAlone) {
+    offer("1.0.0", update_key_.sign(payload_file_));
+    auto with_build = settings();
+    with_build.build_output = GetParam().make(program_);
+    const auto refusal =
+        fmt::format("Updates do not replace a program file made by a build: {}", program_.string());
+    auto plugin = make_updater_plugin(with_build);
+    const auto rid = fmt::format(R"({{"rid":{}}})", check_offers(*plugin));
+
+    const auto answer = call(*plugin, "download_and_install", rid);
+
+    if (GetParam().refused) {
+        EXPECT_EQ(error_of(answer), refusal);
+        EXPECT_EQ(error_of(call(*plugin, "download", rid)), refusal);
+        EXPECT_EQ(error_of(call(*plugin, "install", rid)), refusal);
+        EXPECT_EQ(read_file(program_), "the old program");
+        EXPECT_EQ(download_requests(), 0u);
+    } else {
+        EXPECT_TRUE(result_of(answer).is_null());
+        EXPECT_TRUE(read_file(program_) == payload_) << "the update is not installed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Updater, BuildOutputs,
+                         ::testing::Values(BuildOutput{"TheProgramItself",
+                                                       [](const fs::path& p) { return p; }, true},
+                                           BuildOutput{"ALinkToIt",
+                                                       [](const fs::path& p) {
+                                                           fs::create_symlink(p, beside(p));
+                                                           return beside(p);
+                                                       },
+                                                       true},
+                                           BuildOutput{"AHardLinkToIt",
+                                                       [](const fs::path& p) {
+                                                           fs::create_hard_link(p, beside(p));
+                                                           return beside(p);
+                                                       },
+                                                       true},
+                                           BuildOutput{"AnotherFile",
+                                                       [](const fs::path& p) {
+                                                           write_file(beside(p), "the old program");
+                                                           return beside(p);
+                                                       },
+                                                       false},
+                                           BuildOutput{"AMissingFile", beside, false}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(UpdaterTest, OneDownloadAtATime) {
     auto release = std::make_shared<std::atomic<bool>>(false);
