@@ -63,7 +63,9 @@ Keys: manifests are signed with the bundle test key (Ed25519), releases with the
 program update test key (minisign, prehashed); both pairs live in
 cmake/BuildSettings.cmake, and the test build verifies with their public halves.
 Installing a release replaces the program file that the self-update plugin runs
-from: let such a test run a copy of the program.
+from, unless a build made that file (the plugin refuses then) or the release is no
+program of this machine (the default file is none): a test that installs runs a copy
+of the program and publishes a program file.
 
 Control socket: one command per line; one answer line each, "ok", "ok VALUE" or
 "error: TEXT" ("log" answers "ok N" and then N lines):

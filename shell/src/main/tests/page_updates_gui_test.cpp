@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 // Last: Xlib defines macros such as None and Bool.
 #include "shell/src/main/tests/close_request.hpp"
@@ -248,6 +249,75 @@ TEST_F(PageUpdatesGui, ABundleOfferedWhileThePageRunsIsAppliedOnTheNextHideAndTh
         << json::serialize(reported);
     EXPECT_TRUE(daemon_->must("state").starts_with("tunnel=up")) << daemon_->must("state");
     EXPECT_TRUE(program_->running());
+}
+
+// Where the program update's sheet draws, in the 450 x 715 window: its main button
+// ("Download & Install"), which gives way to the error box when the update fails, and
+// "Remind Me Later" at its foot.
+constexpr zuvo::testing::Spot install_button{225, 600};
+constexpr zuvo::testing::Spot install_button_edge{40, 600};
+constexpr zuvo::testing::Spot later_button{225, 667};
+
+// The program file as the build left it: its bytes and which file it is.
+std::string program_file_identity() {
+    struct stat info {};
+    ::stat(ZUVO_CLIENT_PATH, &info);
+    return fmt::format("{}:{}:{}", info.st_dev, info.st_ino, read_file(ZUVO_CLIENT_PATH).size()) +
+           read_file(ZUVO_CLIENT_PATH);
+}
+
+// The demo's road: the program update server offers a release at start, and the user
+// installs it. The program runs from its build's own file, so the update is refused
+// before anything is fetched; the file stays as the build made it, and the window goes
+// on as before.
+TEST_F(PageUpdatesGui, AProgramUpdateLeavesTheBuildsProgramFileAndTheWindowUsable) {
+    auto server = FakeUpdateServerProcess::start(
+        {"--port", "47805", "--release-port", "47806", "--release", "1.0.1"});
+    ASSERT_TRUE(server) << server.error();
+    ASSERT_NO_FATAL_FAILURE(start_daemon());
+    ASSERT_NO_FATAL_FAILURE(start_page_stand_ins());
+    const auto built = program_file_identity();
+    ASSERT_NO_FATAL_FAILURE(start_program_keeping_its_errors());
+    const auto window = find_visible_window("ZUVO", patience);
+    ASSERT_FALSE(window.empty()) << stderr_text();
+    const zuvo::testing::HomePage home(window);
+    const auto requests = [&] { return fmt::format("{}", fmt::join(server->requests(), "\n")); };
+
+    // The page offers the release in its sheet: the solid main button is the sheet's
+    // only large patch of one colour that the backdrop does not cover.
+    ASSERT_TRUE(eventually([&] { return requests().find("/shell/windows-") != std::string::npos; },
+                           patience))
+        << requests();
+    std::optional<zuvo::testing::PageColour> button;
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto left = home.pixel(install_button_edge);
+            const auto middle = home.pixel({install_button.x + 150, install_button.y});
+            if (left.distance(middle) < 10 && left.distance(home.pixel({225, 300})) > 60) {
+                button = left;
+            }
+            return button.has_value();
+        },
+        patience))
+        << "the update's sheet never came\n"
+        << stderr_text();
+
+    home.click(install_button);
+    ASSERT_TRUE(eventually([&] { return home.pixel(install_button_edge).distance(*button) > 60; },
+                           patience))
+        << "the sheet never showed the refusal\n"
+        << stderr_text();
+    EXPECT_EQ(requests().find("/releases/"), std::string::npos) << "the release was fetched";
+    EXPECT_TRUE(program_file_identity() == built) << "the build's program file changed";
+    EXPECT_TRUE(program_->running());
+
+    // The sheet closes, the home screen is drawn and the tunnel connects from the tray.
+    home.click(later_button);
+    ASSERT_TRUE(eventually([&] { return home.painted(); }, patience))
+        << "the home screen was never drawn again\n"
+        << stderr_text();
+    ASSERT_NO_FATAL_FAILURE(connect_through_tray());
+    EXPECT_TRUE(program_file_identity() == built);
 }
 
 // Whether the page has sent the account service anything yet.
