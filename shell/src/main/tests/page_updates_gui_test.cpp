@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 
@@ -335,6 +336,12 @@ struct HoldingServer {
     const char* healthy;
     // A part of the request line the server logs as it begins to hold the page.
     const char* held_request;
+    // Files the bundle holds besides its page, of this many bytes each.
+    int more_files = 0;
+    std::size_t more_file_size = 0;
+    friend std::ostream& operator<<(std::ostream& out, const HoldingServer& server) {
+        return out << server.name;
+    }
 };
 
 class HoldingUpdateServer : public PageUpdatesGui,
@@ -344,9 +351,14 @@ TEST_P(HoldingUpdateServer, HoldsTheStartOnlyWithinTheBootsBound) {
     const std::string active = "ac71ce00ac71ce00";
     install_active_bundle(active);
     const std::string offered = "0ffe7ed00ffe7ed0";
+    const auto bundle = write_bundle("bundle");
+    for (int file = 0; file < GetParam().more_files; ++file) {
+        std::ofstream(bundle / fmt::format("part-{:03}.bin", file))
+            << std::string(GetParam().more_file_size, 'z');
+    }
     auto server = FakeUpdateServerProcess::start({"--port", "47805", "--release-port", "47806",
-                                                  "--dir", write_bundle("bundle").native(),
-                                                  "--version", "1.0.1", "--bundle-hash", offered});
+                                                  "--dir", bundle.native(), "--version", "1.0.1",
+                                                  "--bundle-hash", offered});
     ASSERT_TRUE(server) << server.error();
     server->must(GetParam().fault);
     ASSERT_NO_FATAL_FAILURE(start_daemon());
@@ -420,7 +432,14 @@ INSTANTIATE_TEST_SUITE_P(
                                     "fault file * none", ".html 200"},
                       // One byte a second, for as many seconds as the file has bytes.
                       HoldingServer{"file download trickling", "fault file * trickle 1000000 1000",
-                                    "fault file * none", ".html 200"}),
+                                    "fault file * none", ".html 200"},
+                      // Each file of 140 KiB in 140 pieces 67 ms apart, just inside the
+                      // bound on its own: the bound holds for the download as a whole.
+                      HoldingServer{"each of 27 files trickling", "fault file * trickle 140 67",
+                                    "fault file * none", "/check 200", 25, 140 * 1024},
+                      // Each small file answered only after 9.5 s.
+                      HoldingServer{"each of 8 files answered late", "fault file * late 9500",
+                                    "fault file * none", "/check 200", 6, 1024}),
     [](const auto& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
