@@ -13,9 +13,10 @@ export const SHOW_UI_DELAY_MS = 1500;
 
 /**
  * How long the boot waits on an update server that does not answer, or on a download
- * that makes no progress (the shell counts a body slower than 16 KiB/s as none), before
- * it goes on with the bundle it has: well inside the 15 s a start may be held, so the
- * home screen follows soon after. The silent road keeps the shell's own bounds: nothing
+ * that makes no progress, before it goes on with the bundle it has: the shell counts
+ * this bound across the whole download, every file and the gaps between them, and only
+ * body bytes at 16 KiB/s or more give it back. Well inside the 15 s a start may be
+ * held, so the home screen follows soon after. The silent road keeps the shell's own bounds: nothing
  * waits on it.
  */
 export const BOOT_SERVER_WAIT_MS = 10_000;
