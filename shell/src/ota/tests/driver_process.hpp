@@ -100,16 +100,17 @@ class DriverProcess {
     // SIGKILL; true when that is what ended it.
     bool kill() {
         ::kill(pid_, SIGKILL);
-        return wait() == SIGKILL;
+        const int status = wait();
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
 
-    // Waits for the end; the signal that ended it, or 0.
+    // Waits for the end; its wait status, 0 when it exited with 0.
     int wait() {
         int status = 0;
         rusage usage{};
         ::wait4(std::exchange(pid_, 0), &status, 0, &usage);
         peak_memory_ = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
-        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        return status;
     }
 
     // The most memory it held at once, in bytes, once it has ended.
