@@ -51,36 +51,11 @@ std::expected<UniqueFd, std::string> open_parent(const std::filesystem::path& pa
     return folder;
 }
 
-std::expected<void, std::string> write_path(const std::filesystem::path& path,
-                                            std::span<const std::uint8_t> bytes, bool durable) {
-    const auto folder = open_parent(path);
-    if (!folder) {
-        return std::unexpected(folder.error());
-    }
-    return write_file_at(folder->get(), path.filename().string(), bytes, durable);
-}
-
 } // namespace
 
 std::expected<std::vector<std::uint8_t>, std::string>
-read_whole_file(const std::filesystem::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) {
-        return std::unexpected(last_error());
-    }
-    return read_whole_file(fd);
-}
-
-std::expected<std::vector<std::uint8_t>, std::string>
 read_regular_file(const std::filesystem::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) {
-        return std::unexpected(last_error());
-    }
-    if (const auto regular = require_regular(fd); !regular) {
-        return std::unexpected(os_error_text(regular.error()));
-    }
-    return read_whole_file(fd);
+    return read_regular_file_at(AT_FDCWD, path.native(), SIZE_MAX);
 }
 
 std::expected<void, int> require_regular(const UniqueFd& file) {
@@ -168,19 +143,13 @@ std::expected<void, std::string> write_file_at(int folder, std::string_view name
     return {};
 }
 
-std::expected<void, std::string> write_whole_file(const std::filesystem::path& path,
-                                                  std::span<const std::uint8_t> bytes) {
-    return write_path(path, bytes, false);
-}
-
 std::expected<void, std::string> write_file_durably(const std::filesystem::path& path,
                                                     std::span<const std::uint8_t> bytes) {
-    return write_path(path, bytes, true);
-}
-
-void sync_folder(const std::filesystem::path& folder) {
-    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    sync_folder(fd);
+    const auto folder = open_parent(path);
+    if (!folder) {
+        return std::unexpected(folder.error());
+    }
+    return write_file_at(folder->get(), path.filename().string(), bytes, true);
 }
 
 void sync_folder(const UniqueFd& folder) {

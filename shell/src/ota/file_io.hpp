@@ -16,9 +16,6 @@
 // where the file should be is replaced by the file.
 namespace zuvo::ota {
 
-std::expected<std::vector<std::uint8_t>, std::string>
-read_whole_file(const std::filesystem::path& path);
-
 // The whole of the regular file at the path, its last name not followed: a link there, a
 // pipe or a folder reads as an error.
 std::expected<std::vector<std::uint8_t>, std::string>
@@ -45,16 +42,12 @@ read_whole_file(const UniqueFd& file, std::size_t max_size = SIZE_MAX);
 std::expected<void, std::string> write_file_at(int folder, std::string_view name,
                                                std::span<const std::uint8_t> bytes, bool durable);
 
-// Creates or truncates the file and writes the bytes.
-std::expected<void, std::string> write_whole_file(const std::filesystem::path& path,
-                                                  std::span<const std::uint8_t> bytes);
-
-// As write_whole_file, then flushes the file to the disk.
+// Creates or empties the file at the path, as write_file_at does, writes the bytes and
+// flushes the file to the disk.
 std::expected<void, std::string> write_file_durably(const std::filesystem::path& path,
                                                     std::span<const std::uint8_t> bytes);
 
 // Flushes a folder's entries (a rename inside it) to the disk. Best effort.
-void sync_folder(const std::filesystem::path& folder);
 void sync_folder(const UniqueFd& folder);
 
 // Removes the file or folder with everything below it; failures are ignored, since

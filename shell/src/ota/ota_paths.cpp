@@ -15,10 +15,6 @@ std::filesystem::path ota_dir(const appshell::AppHandle& app) {
     return *data_dir / "ota";
 }
 
-std::filesystem::path state_path(const appshell::AppHandle& app) {
-    return ota_dir(app) / "state.json";
-}
-
 std::filesystem::path bundles_dir(const std::filesystem::path& ota_root) {
     return ota_root / bundles_folder_name;
 }

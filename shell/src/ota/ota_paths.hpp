@@ -14,9 +14,6 @@ namespace zuvo::ota {
 // cannot name the data folder.
 std::filesystem::path ota_dir(const appshell::AppHandle& app);
 
-// "state.json" inside ota_dir.
-std::filesystem::path state_path(const appshell::AppHandle& app);
-
 // The name of the store's folder of every downloaded bundle and staging folder.
 inline constexpr std::string_view bundles_folder_name = "bundles";
 
