@@ -2,85 +2,42 @@
 
 // The bundle driver (download_driver.cpp) as a child process over a data folder and the
 // fake update server, its output read line by line.
-#include "common/util/unique_fd.hpp"
+#include "tools/control-socket/child_process.hpp"
+#include "tools/control-socket/line_client.hpp"
 #include "tools/fake-update-server/fake_update_server.hpp"
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace zuvo::ota::testing {
 
 class DriverProcess {
   public:
-    using Clock = std::chrono::steady_clock;
-
     DriverProcess(const std::filesystem::path& data, const fake_update::FakeUpdateServer& server,
-                  const char* mode) {
-        int pipe_ends[2];
-        EXPECT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
-        output_ = UniqueFd(pipe_ends[0]);
-        const UniqueFd write_end(pipe_ends[1]);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO);
-        const std::string data_dir = data.string();
-        const std::string base = server.base_url();
-        const std::string key = fake_update::test_public_key();
-        std::vector<char*> args{const_cast<char*>(ZUVO_DOWNLOAD_DRIVER),
-                                const_cast<char*>(data_dir.c_str()),
-                                const_cast<char*>(base.c_str()),
-                                const_cast<char*>(server.app_identifier().c_str()),
-                                const_cast<char*>(key.c_str()),
-                                const_cast<char*>(mode),
-                                nullptr};
-        EXPECT_EQ(posix_spawn(&pid_, ZUVO_DOWNLOAD_DRIVER, &actions, nullptr, args.data(), environ),
-                  0);
-        posix_spawn_file_actions_destroy(&actions);
-    }
+                  const char* mode)
+        : child_(started({ZUVO_DOWNLOAD_DRIVER, data.string(), server.base_url(),
+                          server.app_identifier(), fake_update::test_public_key(), mode})),
+          output_(child_.output.get()) {}
     DriverProcess(const DriverProcess&) = delete;
     DriverProcess& operator=(const DriverProcess&) = delete;
     ~DriverProcess() {
-        if (pid_ > 0) {
+        if (child_.pid > 0) {
             kill();
         }
     }
 
     // The next line of its output, or none once it has ended or the time is up.
     std::optional<std::string> line(std::chrono::milliseconds patience = std::chrono::seconds(60)) {
-        const auto until = Clock::now() + patience;
-        for (;;) {
-            if (const auto end = buffer_.find('\n'); end != std::string::npos) {
-                auto next = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return next;
-            }
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-            pollfd ready{output_.get(), POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
-                return std::nullopt;
-            }
-            char chunk[4096];
-            const auto count = ::read(output_.get(), chunk, sizeof chunk);
-            if (count <= 0) {
-                return std::nullopt;
-            }
-            buffer_.append(chunk, static_cast<std::size_t>(count));
-        }
+        return line_before(Clock::now() + patience);
     }
 
     // The first line that begins with `prefix`, skipping the others.
@@ -88,8 +45,7 @@ class DriverProcess {
     line_starting(std::string_view prefix,
                   std::chrono::milliseconds patience = std::chrono::seconds(60)) {
         const auto until = Clock::now() + patience;
-        while (auto next =
-                   line(std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()))) {
+        while (auto next = line_before(until)) {
             if (next->starts_with(prefix)) {
                 return next;
             }
@@ -99,16 +55,22 @@ class DriverProcess {
 
     // SIGKILL; true when that is what ended it.
     bool kill() {
-        ::kill(pid_, SIGKILL);
+        if (child_.pid <= 0) {
+            return false;
+        }
+        ::kill(child_.pid, SIGKILL);
         const int status = wait();
         return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
 
-    // Waits for the end; its wait status, 0 when it exited with 0.
+    // Waits for the end; its wait status, 0 when it exited with 0 (-1 when it never started).
     int wait() {
+        if (child_.pid <= 0) {
+            return -1;
+        }
         int status = 0;
         rusage usage{};
-        ::wait4(std::exchange(pid_, 0), &status, 0, &usage);
+        ::wait4(std::exchange(child_.pid, 0), &status, 0, &usage);
         peak_memory_ = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
         return status;
     }
@@ -117,9 +79,21 @@ class DriverProcess {
     std::size_t peak_memory() const { return peak_memory_; }
 
   private:
-    pid_t pid_ = 0;
-    UniqueFd output_;
-    std::string buffer_;
+    using Clock = control_socket::Clock;
+
+    static control_socket::Child started(std::vector<std::string> arguments) {
+        auto child = control_socket::spawn_with_output(std::move(arguments));
+        EXPECT_TRUE(child) << child.error();
+        return child ? std::move(*child) : control_socket::Child{};
+    }
+
+    std::optional<std::string> line_before(Clock::time_point until) {
+        auto next = output_.next(until);
+        return next ? std::optional(std::move(*next)) : std::nullopt;
+    }
+
+    control_socket::Child child_;
+    control_socket::LineReader output_;
     std::size_t peak_memory_ = 0;
 };
 
