@@ -486,14 +486,22 @@ TEST_F(HttpPlugin, CancelBeforeTheHeadAnswersTheSend) {
     EXPECT_EQ(rejected(sending.get()), "request cancelled");
 }
 
-TEST_F(HttpPlugin, ARequestIdIsUsedByOneRequestAtATime) {
+// A request id names one request at a time, a streamed or a one-shot one, whichever took it.
+class RequestIds : public HttpPlugin, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RequestIds, AreUsedByOneRequestAtATime) {
     server.route("GET", "/stall", stall_before_head);
-    auto first = start("fetch_send", args_json({.url = server.url("/stall"), .rid = 1}));
-    EXPECT_EQ(rejected(call("fetch_send", args_json({.url = server.url("/stall"), .rid = 1}))),
-              "request id 1 is already in use");
+    auto first = start(GetParam(), args_json({.url = server.url("/stall"), .rid = 1}));
+    for (const char* second : {"fetch_send", "fetch"}) {
+        EXPECT_EQ(rejected(call(second, args_json({.url = server.url("/stall"), .rid = 1}))),
+                  "request id 1 is already in use")
+            << second;
+    }
     resolved(call("fetch_cancel", rid_json(1)));
     EXPECT_EQ(rejected(first.get()), "request cancelled");
 }
+
+INSTANTIATE_TEST_SUITE_P(TakenBy, RequestIds, ::testing::Values("fetch_send", "fetch"));
 
 // A request of the page's that gives no time-out, against a server that stops answering.
 struct SilentCase {
@@ -605,17 +613,6 @@ INSTANTIATE_TEST_SUITE_P(
                       AbandonedCase{"ThePluginsBound", std::nullopt, false,
                                     "error sending request for url ({url}): operation timed out"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(HttpPlugin, AFetchNumberIsUsedByOneRequestAtATime) {
-    server.route("GET", "/stall", stall_before_head);
-    auto first = start("fetch", args_json({.url = server.url("/stall"), .rid = 1}));
-    EXPECT_EQ(rejected(call("fetch_send", args_json({.url = server.url("/stall"), .rid = 1}))),
-              "request id 1 is already in use");
-    EXPECT_EQ(rejected(call("fetch", args_json({.url = server.url("/stall"), .rid = 1}))),
-              "request id 1 is already in use");
-    resolved(call("fetch_cancel", rid_json(1)));
-    EXPECT_EQ(rejected(first.get()), "request cancelled");
-}
 
 // Spellings of a denied address and of an open one on the same server: what the scope judges is
 // what the server gets.
