@@ -1,5 +1,8 @@
 #include "appshell/core/embedded_lookup.hpp"
 
+#include "common/util/ascii_case.hpp"
+#include "common/util/percent_encoding.hpp"
+
 #include <algorithm>
 #include <array>
 #include <glib.h>
@@ -43,14 +46,6 @@ constexpr std::array<MimeRow, 22> mime_rows{{
 
 constexpr std::string_view octet_stream = "application/octet-stream";
 
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    std::ranges::transform(lower, lower.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return lower;
-}
-
 // The path's components joined by "/": empty and "." components fall away.
 std::string normalize(std::string_view path) {
     std::string joined;
@@ -76,19 +71,6 @@ std::string trim_spaces(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 } // namespace
 
 std::string_view raw_uri_path(std::string_view uri) {
@@ -102,20 +84,7 @@ std::string_view raw_uri_path(std::string_view uri) {
 }
 
 std::string percent_decode(std::string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hex_value(text[i + 1]);
-            const int low = hex_value(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                bytes += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        bytes += text[i];
-    }
+    const std::string bytes = zuvo::percent_decoded(text);
     // The library's repair takes a NUL for a fault, so it mends the runs between them.
     std::string repaired;
     repaired.reserve(bytes.size());
@@ -140,7 +109,7 @@ std::string mime_type_for(std::string_view path) {
     if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) {
         return std::string(octet_stream);
     }
-    const std::string extension = ascii_lower(name.substr(dot + 1));
+    const std::string extension = zuvo::ascii_lower(name.substr(dot + 1));
     const auto row =
         std::ranges::lower_bound(mime_rows, std::string_view(extension), {}, &MimeRow::extension);
     if (row == mime_rows.end() || row->extension != extension) {

@@ -1,12 +1,11 @@
 #include "common/http/headers.hpp"
 
-#include <algorithm>
+#include "common/util/ascii_case.hpp"
 
 namespace zuvo::http {
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
+    return equal_ignoring_ascii_case(a, b);
 }
 
 std::optional<std::string_view> find_header(const Headers& headers, std::string_view name) {

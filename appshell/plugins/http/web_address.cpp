@@ -1,7 +1,8 @@
 #include "appshell/plugins/http/web_address.hpp"
 
-#include "appshell/plugins/http/percent_encoding.hpp"
 #include "appshell/plugins/http/web_host.hpp"
+#include "common/util/ascii_case.hpp"
+#include "common/util/percent_encoding.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -9,6 +10,12 @@
 
 namespace appshell {
 namespace {
+
+using zuvo::ascii_lower;
+using zuvo::equal_ignoring_ascii_case;
+using zuvo::for_each_escape;
+using zuvo::hex_digit;
+using zuvo::percent_encoded;
 
 bool in(std::string_view set, unsigned char byte) {
     return set.find(static_cast<char>(byte)) != std::string_view::npos;
@@ -40,12 +47,33 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+bool unreserved(unsigned char byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
+// Escapes of unreserved characters (letters, digits, "-", ".", "_", "~") decoded, the
+// others' digits in upper case: the one spelling of what a server reads alike.
+std::string with_normal_escapes(std::string_view text) {
+    std::string out;
+    // A lone "%" and a hexadecimal digit before it: a decoded digit would make it an escape.
+    const auto after_lone_percent = [&] {
+        const auto size = out.size();
+        return (size >= 1 && out[size - 1] == '%') ||
+               (size >= 2 && out[size - 2] == '%' && hex_digit(out[size - 1]));
+    };
+    for_each_escape(
+        text,
+        [&](unsigned char byte) {
+            const char c = static_cast<char>(byte);
+            if (unreserved(byte) && !(hex_digit(c) && after_lone_percent())) {
+                out += c;
+            } else {
+                out += percent_encoded(std::string_view(&c, 1), [](unsigned char) { return true; });
+            }
+        },
+        [&](char c) { out += c; });
+    return out;
 }
 
 // Without the C0 controls and spaces at either end and without tabs and line breaks inside.
@@ -75,9 +103,7 @@ std::optional<Scheme> split_scheme(std::string_view text) {
     for (std::size_t i = 1; i < text.size(); ++i) {
         const char c = text[i];
         if (c == ':') {
-            std::string name(text.substr(0, i));
-            std::ranges::transform(name, name.begin(), lower);
-            return Scheme{std::move(name), text.substr(i + 1)};
+            return Scheme{ascii_lower(text.substr(0, i)), text.substr(i + 1)};
         }
         if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') {
             return std::nullopt;
@@ -87,12 +113,13 @@ std::optional<Scheme> split_scheme(std::string_view text) {
 }
 
 bool single_dot(std::string_view segment) {
-    return segment == "." || equal_ignoring_case(segment, "%2e");
+    return segment == "." || equal_ignoring_ascii_case(segment, "%2e");
 }
 
 bool double_dot(std::string_view segment) {
-    return segment == ".." || equal_ignoring_case(segment, ".%2e") ||
-           equal_ignoring_case(segment, "%2e.") || equal_ignoring_case(segment, "%2e%2e");
+    return segment == ".." || equal_ignoring_ascii_case(segment, ".%2e") ||
+           equal_ignoring_ascii_case(segment, "%2e.") ||
+           equal_ignoring_ascii_case(segment, "%2e%2e");
 }
 
 // The path after the authority, "/" and "\" both separators: its segments encoded, "." and

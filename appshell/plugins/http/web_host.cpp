@@ -1,6 +1,7 @@
 #include "appshell/plugins/http/web_host.hpp"
 
-#include "appshell/plugins/http/percent_encoding.hpp"
+#include "common/util/ascii_case.hpp"
+#include "common/util/percent_encoding.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,9 +14,7 @@
 namespace appshell {
 namespace {
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using zuvo::hex_digit;
 
 // The pieces of `text` between the dots, empty ones included.
 std::vector<std::string_view> split_on_dots(std::string_view text) {
@@ -287,13 +286,10 @@ std::optional<std::string> domain_to_ascii(const std::string& domain) {
         std::ranges::none_of(domain, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     const auto parts = split_on_dots(domain);
     const bool punycode = std::ranges::any_of(parts, [](std::string_view part) {
-        return part.size() >= 4 && lower(part[0]) == 'x' && lower(part[1]) == 'n' &&
-               part[2] == '-' && part[3] == '-';
+        return zuvo::equal_ignoring_ascii_case(part.substr(0, 4), "xn--");
     });
     if (ascii && !punycode) {
-        std::string out = domain;
-        std::ranges::transform(out, out.begin(), lower);
-        return out;
+        return zuvo::ascii_lower(domain);
     }
     auto converted = unicode_to_ascii(domain);
     if (!converted || converted->empty()) {
@@ -312,7 +308,7 @@ std::optional<std::string> read_web_host(std::string_view input) {
         const auto address = ipv6_pieces(input.substr(1, input.size() - 2));
         return address ? std::optional(ipv6_text(*address)) : std::nullopt;
     }
-    const auto ascii = domain_to_ascii(percent_decoded(input));
+    const auto ascii = domain_to_ascii(zuvo::percent_decoded(input));
     if (!ascii || std::ranges::any_of(*ascii, forbidden_in_a_domain)) {
         return std::nullopt;
     }

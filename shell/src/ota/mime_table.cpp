@@ -1,5 +1,7 @@
 #include "shell/src/ota/mime_table.hpp"
 
+#include "common/util/ascii_case.hpp"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -25,10 +27,7 @@ static_assert(rows_sorted(), "the extension table must stay sorted for bisection
 } // namespace
 
 std::string_view mime_type_for_extension(std::string_view extension) {
-    std::string lower(extension);
-    std::ranges::transform(lower, lower.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
+    const std::string lower = ascii_lower(extension);
     const auto found =
         std::ranges::lower_bound(mime_rows, std::string_view(lower), {}, &MimeRow::extension);
     if (lower.empty() || found == std::end(mime_rows) || found->extension != lower) {

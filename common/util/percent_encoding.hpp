@@ -5,20 +5,31 @@
 #include <string>
 #include <string_view>
 
-namespace appshell {
+namespace zuvo {
 
 std::optional<unsigned> hex_digit(char c);
+
+// Calls `escape` with each byte that "%" and two hexadecimal digits spell, `plain` with every
+// other character.
+template <class Escape, class Plain>
+void for_each_escape(std::string_view text, Escape escape, Plain plain) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto high =
+            text[i] == '%' && i + 2 < text.size() ? hex_digit(text[i + 1]) : std::nullopt;
+        const auto low = high ? hex_digit(text[i + 2]) : std::nullopt;
+        if (low) {
+            escape(static_cast<unsigned char>(*high * 16 + *low));
+            i += 2;
+        } else {
+            plain(text[i]);
+        }
+    }
+}
 
 // Every "%" with two hexadecimal digits becomes its byte; any other "%" stays as it is.
 std::string percent_decoded(std::string_view text);
 
 // Each byte that `encode` picks becomes "%" and two upper-case hexadecimal digits.
-template <class Encode> std::string percent_encoded(std::string_view text, Encode encode);
-
-// Escapes of unreserved characters (letters, digits, "-", ".", "_", "~") decoded, the
-// others' digits in upper case: the one spelling of what a server reads alike.
-std::string with_normal_escapes(std::string_view text);
-
 template <class Encode> std::string percent_encoded(std::string_view text, Encode encode) {
     constexpr std::string_view digits = "0123456789ABCDEF";
     std::string out;
@@ -35,4 +46,4 @@ template <class Encode> std::string percent_encoded(std::string_view text, Encod
     return out;
 }
 
-} // namespace appshell
+} // namespace zuvo
