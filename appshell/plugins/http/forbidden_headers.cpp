@@ -47,26 +47,9 @@ bool listed(const std::array<std::string_view, N>& names, std::string_view name)
                                [&](std::string_view n) { return equal_ignoring_case(n, name); });
 }
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // Whether any of the comma-separated methods in `value` is one a page may not use.
 bool names_forbidden_method(std::string_view value) {
-    for (;;) {
-        const auto comma = value.find(',');
-        if (is_forbidden_method(trimmed(value.substr(0, comma)))) {
-            return true;
-        }
-        if (comma == std::string_view::npos) {
-            return false;
-        }
-        value.remove_prefix(comma + 1);
-    }
+    return std::ranges::any_of(zuvo::http::list_elements(value), is_forbidden_method);
 }
 
 } // namespace
@@ -77,7 +60,7 @@ bool is_forbidden_method(std::string_view method) {
 
 bool asks_to_close_connection(const zuvo::http::Header& header) {
     return equal_ignoring_case(header.name, "connection") &&
-           equal_ignoring_case(trimmed(header.value), "close");
+           equal_ignoring_case(zuvo::http::without_blanks(header.value), "close");
 }
 
 bool is_forbidden_request_header(const zuvo::http::Header& header) {

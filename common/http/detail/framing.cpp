@@ -7,26 +7,6 @@
 namespace zuvo::http::detail {
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// Calls `take` with each element of a comma-separated list, without its blanks.
-template <class Take> void for_each_element(std::string_view list, Take take) {
-    for (;;) {
-        const auto comma = list.find(',');
-        take(trimmed(list.substr(0, comma)));
-        if (comma == std::string_view::npos) {
-            return;
-        }
-        list.remove_prefix(comma + 1);
-    }
-}
-
 // 1*DIGIT that the client's own length type holds.
 std::optional<std::uint64_t> decimal(std::string_view text) {
     constexpr std::uint64_t most = std::numeric_limits<std::int64_t>::max();
@@ -59,23 +39,23 @@ std::optional<std::string_view> framing_fault(const Headers& fields) {
     std::size_t chunked = 0;
     for (const auto& field : fields) {
         if (equal_ignoring_case(field.name, "content-length")) {
-            for_each_element(field.value, [&](std::string_view element) {
+            for (const auto element : list_elements(field.value)) {
                 const auto value = decimal(element);
                 bad_length = bad_length || !value;
                 differing = differing || (value && length && *value != *length);
                 length = length ? length : value;
-            });
+            }
         } else if (equal_ignoring_case(field.name, "transfer-encoding")) {
             transfer_encoding = true;
             // The whole element, as the client compares it: "chunked;x" is not chunked.
-            for_each_element(field.value, [&](std::string_view coding) {
+            for (const auto coding : list_elements(field.value)) {
                 if (equal_ignoring_case(coding, "chunked")) {
                     ++chunked;
                     codings_after_chunked = 0;
                 } else if (!coding.empty() && chunked > 0) {
                     ++codings_after_chunked;
                 }
-            });
+            }
         }
     }
     if (bad_length) {
