@@ -52,12 +52,6 @@ std::optional<pid_t> window_pid(Display* display, Window window) {
     return pid;
 }
 
-Rgb pixel_of(XImage* image, int x, int y) {
-    const unsigned long value = XGetPixel(image, x, y);
-    return {static_cast<int>((value >> 16) & 0xff), static_cast<int>((value >> 8) & 0xff),
-            static_cast<int>(value & 0xff)};
-}
-
 int luma(Rgb c) {
     return (c.red * 299 + c.green * 587 + c.blue * 114) / 1000;
 }
@@ -117,6 +111,12 @@ bool tab_bar_drawn(XImage* image, int width, int height) {
 }
 
 } // namespace
+
+Rgb pixel_of(XImage* image, int x, int y) {
+    const unsigned long value = XGetPixel(image, x, y);
+    return {static_cast<int>((value >> 16) & 0xff), static_cast<int>((value >> 8) & 0xff),
+            static_cast<int>(value & 0xff)};
+}
 
 std::string hex_of(Rgb colour) {
     char text[8];

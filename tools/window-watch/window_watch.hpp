@@ -22,6 +22,10 @@ struct Rgb {
 // "#rrggbb".
 std::string hex_of(Rgb colour);
 
+// The colour of the image's pixel at (x, y), of a read of a window in the server's 24-bit
+// colour.
+Rgb pixel_of(XImage* image, int x, int y);
+
 // The mapped top-level window of the process, if it has one yet.
 std::optional<Window> mapped_window_of(Display* display, pid_t pid);
 

@@ -179,12 +179,7 @@ std::optional<IconLook> read_icon(Display* display, Window window) {
     if (image == nullptr) {
         return std::nullopt;
     }
-    const auto at = [&](int x, int y) {
-        const unsigned long v = XGetPixel(image, x, y);
-        return zuvo::window_watch::Rgb{static_cast<int>((v >> 16) & 0xff),
-                                       static_cast<int>((v >> 8) & 0xff),
-                                       static_cast<int>(v & 0xff)};
-    };
+    const auto at = [&](int x, int y) { return zuvo::window_watch::pixel_of(image, x, y); };
     IconLook look{at(0, half), 0};
     for (int y = 0; y < 2 * half; ++y) {
         for (int x = 24 - half; x < 24 + half; ++x) {
