@@ -7,9 +7,7 @@
 // The test's policy admits the loopback server as a frame source, so that its frame loads.
 #include "appshell/gtk/application.hpp"
 #include "appshell/testing/run_within.hpp"
-#include "shell/config/context.hpp"
 #include "shell/src/ota/ota_scheme_adapter.hpp"
-#include "shell/src/ota/ota_setup.hpp"
 #include "shell/src/ota/tests/loopback_page.hpp"
 #include "shell/src/ota/tests/shell_window.hpp"
 #include "shell/src/ota/tests/test_support.hpp"
@@ -252,8 +250,7 @@ TEST(OtaOriginGuardGui, NothingOfThePageReachesTheShellsOriginsOnTheNetwork) {
     builder.setup([&frame](appshell::App& app) {
         g_signal_connect(main_view(), "decide-policy", G_CALLBACK(FrameDecision::on_decide_policy),
                          &frame);
-        (void)init_ota_manager(app.handle());
-        show_active_bundle_or_reset(app.handle(), appshell::WindowRef{"main"});
+        testing::show_the_active_bundle_at_start(app);
     });
     builder.invoke_handler([&](appshell::Invocation& invocation, const appshell::AppHandle&) {
         const auto& text = std::get<appshell::JsonArgs>(invocation.payload).text;
@@ -276,9 +273,9 @@ TEST(OtaOriginGuardGui, NothingOfThePageReachesTheShellsOriginsOnTheNetwork) {
         invocation.responder.resolve("null");
         return true;
     });
-    auto app = builder.build(testing::one_window_context(
-        identifier, {{"/index.html", "<!doctype html>embedded"}},
-        std::string(shell::config::content_security_policy) + "; frame-src 'self' " + origin));
+    auto app = builder.build(
+        testing::one_window_context(identifier, {{"/index.html", "<!doctype html>embedded"}},
+                                    testing::policy_admitting_frames_of(origin)));
     ASSERT_TRUE(app) << app.error();
     const bool finished = appshell::testing::run_within(*app, std::chrono::seconds(90));
 

@@ -6,9 +6,7 @@
 // loads and meets the bridge.
 #include "appshell/gtk/application.hpp"
 #include "appshell/testing/run_within.hpp"
-#include "shell/config/context.hpp"
 #include "shell/src/ota/ota_scheme_adapter.hpp"
-#include "shell/src/ota/ota_setup.hpp"
 #include "shell/src/ota/tests/loopback_page.hpp"
 #include "shell/src/ota/tests/shell_window.hpp"
 #include "shell/src/ota/tests/test_support.hpp"
@@ -95,10 +93,7 @@ TEST(OtaPageGuardGui, TheBundlesPageIsHeldToThePolicyAndOnlyItReachesTheCommands
     std::string report;
     appshell::Builder builder;
     builder.register_asynchronous_uri_scheme_protocol("ota", ota_scheme);
-    builder.setup([](appshell::App& app) {
-        (void)init_ota_manager(app.handle());
-        show_active_bundle_or_reset(app.handle(), appshell::WindowRef{"main"});
-    });
+    builder.setup(testing::show_the_active_bundle_at_start);
     builder.invoke_handler([&](appshell::Invocation& invocation, const appshell::AppHandle&) {
         std::lock_guard lock(mutex);
         reached.push_back(invocation.command);
@@ -113,9 +108,9 @@ TEST(OtaPageGuardGui, TheBundlesPageIsHeldToThePolicyAndOnlyItReachesTheCommands
         }
         return true;
     });
-    auto app = builder.build(testing::one_window_context(
-        identifier, {{"/index.html", "<!doctype html>embedded"}},
-        std::string(shell::config::content_security_policy) + "; frame-src 'self' " + origin));
+    auto app = builder.build(
+        testing::one_window_context(identifier, {{"/index.html", "<!doctype html>embedded"}},
+                                    testing::policy_admitting_frames_of(origin)));
     ASSERT_TRUE(app) << app.error();
     const bool finished = appshell::testing::run_within(*app, std::chrono::seconds(90));
 

@@ -1,9 +1,12 @@
 #pragma once
 
 // For the tests of the ota scheme in the real web view: a context of one hidden main
-// window over the given embedded files, held to the program's policy.
+// window over the given embedded files, held to the program's policy, and the program's
+// start of that window.
+#include "appshell/gtk/application.hpp"
 #include "appshell/testing/one_window_context.hpp"
 #include "shell/config/context.hpp"
+#include "shell/src/ota/ota_setup.hpp"
 #include "shell/src/ota/ota_state.hpp"
 #include "shell/src/ota/tests/test_support.hpp"
 
@@ -23,6 +26,19 @@ one_window_context(std::string identifier, appshell::testing::MemoryAssets::File
                                                          std::move(csp));
     context.configuration.app.security.dangerous_disable_asset_csp_modification = {"style-src"};
     return context;
+}
+
+// The program's policy with frames of `origin` admitted too, so that a test's loopback
+// frame loads.
+inline std::string policy_admitting_frames_of(const std::string& origin) {
+    return std::string(shell::config::content_security_policy) + "; frame-src 'self' " + origin;
+}
+
+// As the program starts its window: the bundle manager, then the active bundle shown (or
+// the store reset).
+inline void show_the_active_bundle_at_start(appshell::App& app) {
+    (void)init_ota_manager(app.handle());
+    show_active_bundle_or_reset(app.handle(), appshell::WindowRef{"main"});
 }
 
 // Points the data and cache folders into `temp` and records `hash` as the active bundle of the
